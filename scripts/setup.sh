@@ -1,0 +1,46 @@
+# shellcheck shell=bash
+# Shared by scripts/run and scripts/test: installs the missing Debian packages
+# and builds one CMake tree. Source it; it defines functions only.
+
+TOLLHAVEN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+missing_packages() {
+    local pkg
+    while read -r pkg; do
+        pkg=${pkg%%#*}
+        pkg=${pkg//[[:space:]]/}
+        [ -n "$pkg" ] || continue
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            printf '%s\n' "$pkg"
+        fi
+    done < "$TOLLHAVEN_ROOT/scripts/packages.txt"
+}
+
+install_missing_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages)
+    [ "${#missing[@]}" -gt 0 ] || return 0
+
+    local apt=(env DEBIAN_FRONTEND=noninteractive apt-get)
+    local install=("${apt[@]}" install -y --no-install-recommends "${missing[@]}")
+    echo "Installing: ${missing[*]}"
+    if [ "$(id -u)" -eq 0 ]; then
+        "${apt[@]}" update -q && "${install[@]}"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "${apt[@]}" update -q && sudo "${install[@]}"
+    else
+        echo "These packages are missing and neither root nor sudo is available. Run as root:" >&2
+        echo "  apt-get install -y --no-install-recommends ${missing[*]}" >&2
+        return 1
+    fi
+}
+
+# build_tree DIR [cmake options...]: configures DIR once, then builds what changed.
+build_tree() {
+    local dir=$1
+    shift
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S "$TOLLHAVEN_ROOT" -B "$dir" -G Ninja "$@" || return 1
+    fi
+    cmake --build "$dir" --parallel "$(nproc)"
+}

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/MousePointer.h"
+
+#include <QWidget>
+
+class Platform;
+class QComboBox;
+class QGroupBox;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+
+// The main window: the job list, the commands that fill it, the compression
+// method and the button that starts a run. Closing it ends the program.
+class Form1 final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // programFolder: the folder of the executable, where the skin, the
+    // pointer images, the samples and the Ghostscript runtime lie.
+    Form1(Platform& platform, QString programFolder, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    WindowPointer& mousePointer() { return m_pointer; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setupControls();
+    void Form_Load();
+
+    Platform& m_platform;
+    const QString m_programFolder;
+    WindowPointer m_pointer;
+
+    QTreeWidget* ListView1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* PushButton1 = nullptr;
+    QPushButton* PushButton2 = nullptr;
+    QPushButton* PushButton3 = nullptr;
+    QPushButton* PushButton4 = nullptr;
+    QPushButton* PushButton5 = nullptr;
+    QPushButton* PushButton6 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QComboBox* Combo1 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+};

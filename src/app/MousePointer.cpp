@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/MousePointer.h"
+
+#include "platform/IconFile.h"
+#include "platform/ProgramError.h"
+
+#include <QFile>
+#include <QPixmap>
+#include <QWidget>
+
+WindowPointer::WindowPointer(QWidget* window)
+    : m_window(window)
+{
+}
+
+void WindowPointer::set(MousePointer pointer)
+{
+    m_value = pointer;
+    switch (pointer) {
+    case MousePointer::Default:
+        m_window->unsetCursor();
+        break;
+    case MousePointer::Busy:
+        m_window->setCursor(Qt::WaitCursor);
+        break;
+    case MousePointer::Custom:
+        m_window->setCursor(m_custom);
+        break;
+    }
+}
+
+void WindowPointer::hover(MousePointer wanted)
+{
+    if (!isBusy() && m_value != wanted)
+        set(wanted);
+}
+
+void WindowPointer::setCustomCursor(const QCursor& cursor)
+{
+    m_custom = cursor;
+    if (m_value == MousePointer::Custom)
+        set(MousePointer::Custom);
+}
+
+QCursor LoadCursorFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ProgramError(QStringLiteral("File not found: %1").arg(path));
+    const PointerImage pointer = DecodePointerImage(file.readAll());
+    if (pointer.image.isNull())
+        throw ProgramError(QStringLiteral("Invalid picture: %1").arg(path));
+    return QCursor(QPixmap::fromImage(pointer.image), pointer.hotSpot.x(), pointer.hotSpot.y());
+}

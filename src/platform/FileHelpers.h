@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+// Small file and path routines shared by both windows.
+
+// The separator the program joins paths with and shows in paths.
+#ifdef Q_OS_WIN
+inline constexpr QChar kPathSeparator = QLatin1Char('\\');
+#else
+inline constexpr QChar kPathSeparator = QLatin1Char('/');
+#endif
+
+// True when the path names an existing file or folder; false on any failure.
+bool PathExists(const QString& path);
+
+// Deletes a file, forcing it when a plain delete fails; never reports anything.
+// Yields to the event loop once before it deletes.
+void RemoveFile(const QString& path);
+
+// Deletes a file even when it is read-only. Throws ProgramError on failure.
+void ForceDeleteFile(const QString& path);
+
+// Creates or empties the file and writes the text as UTF-8 followed by the
+// platform's line end. Throws ProgramError on failure.
+void WriteTextFile(const QString& path, const QString& text);
+
+// The part of the path after its last separator; empty when it ends with one.
+QString FileNameOf(const QString& path);
+
+// True when the path exists and is a folder; false on any failure.
+bool IsFolder(const QString& path);
+
+// The file-system path of a special folder of the desktop (0: the user's
+// desktop); empty when there is none.
+QString GetSpecialFolderPath(int folder);
+
+// The user's desktop folder followed by a separator. Throws ProgramError when
+// the desktop folder cannot be found.
+QString GetDesktopFolder();

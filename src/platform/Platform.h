@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+class QUrl;
+class QWidget;
+
+// Everything that blocks on a person or reaches outside the process goes
+// through this interface, so that tests can answer it ahead of time.
+class Platform
+{
+public:
+    enum class Buttons { Ok, YesNo };
+    enum class Icon { None, Warning };
+    enum class Answer { Ok, Yes, No };
+
+    virtual ~Platform();
+
+    // A modal message box. The text is passed exactly as the program composed
+    // it; how line breaks look on screen is the implementation's business.
+    virtual Answer messageBox(QWidget* owner, const QString& text, const QString& title,
+                              Buttons buttons, Icon icon) = 0;
+
+    // Opens a folder or web address in the desktop; false when nothing opened it.
+    virtual bool openUrl(const QUrl& url) = 0;
+
+    // A uniformly distributed value in [0, 1).
+    virtual double randomFraction() = 0;
+
+    // Leaves the event loop at once; no window's closing steps run.
+    virtual void endProgram() = 0;
+};

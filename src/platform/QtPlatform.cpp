@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/QtPlatform.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QUrl>
+
+Platform::Answer QtPlatform::messageBox(QWidget* owner, const QString& text, const QString& title,
+                                        Buttons buttons, Icon icon)
+{
+    // The program's texts break lines with bare carriage returns as well as
+    // CR LF; a Qt label breaks only on line feeds.
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+
+    QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, title, shown,
+                    buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                    owner);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    default:
+        return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    }
+}
+
+bool QtPlatform::openUrl(const QUrl& url)
+{
+    return QDesktopServices::openUrl(url);
+}
+
+double QtPlatform::randomFraction()
+{
+    return QRandomGenerator::global()->generateDouble();
+}
+
+void QtPlatform::endProgram()
+{
+    // exit(), not quit(): quit() would first ask every window to close.
+    QCoreApplication::exit(0);
+}

@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/Platform.h"
+
+// The platform seam as the running program uses it: Qt dialogs and the desktop.
+class QtPlatform final : public Platform
+{
+public:
+    Answer messageBox(QWidget* owner, const QString& text, const QString& title, Buttons buttons,
+                      Icon icon) override;
+    bool openUrl(const QUrl& url) override;
+    double randomFraction() override;
+    void endProgram() override;
+};
