@@ -7,12 +7,17 @@
 #include <exception>
 #include <utility>
 
+QString SupportEmailAddress()
+{
+    return QStringLiteral(TOLLHAVEN_SUPPORT_EMAIL);
+}
+
 QString ErrorReportText(const QString& location, int line, const QString& description)
 {
     return description + QStringLiteral("\r\n") + location + QStringLiteral("at line ")
            + QString::number(line) + QStringLiteral("\r\r")
            + QStringLiteral("Please email screenshot of this message to ")
-           + QStringLiteral(TOLLHAVEN_SUPPORT_EMAIL);
+           + SupportEmailAddress();
 }
 
 void ErrorReport(Platform& platform, QWidget* owner, const QString& location, int line,

@@ -8,6 +8,9 @@
 class Platform;
 class QWidget;
 
+// The address the report asks the user to write to, as the build sets it.
+QString SupportEmailAddress();
+
 // The text of the error report: the description, CR LF, the location with its
 // line number, two bare carriage returns and the request for a screenshot.
 QString ErrorReportText(const QString& location, int line, const QString& description);

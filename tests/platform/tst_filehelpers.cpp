@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/FileHelpers.h"
+#include "platform/ProgramError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestFileHelpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void fileNameOf_data();
+    void fileNameOf();
+    void pathExistsAndIsFolder();
+    void removeFile_deletesReadOnlyFile();
+    void removeFile_onMissingFile_isSilent();
+    void removeFile_neverRemovesAFolder();
+    void writeTextFile_writesTextAndLineEnd();
+    void writeTextFile_replacesOldContent();
+    void writeTextFile_intoMissingFolder_throws();
+    void desktopFolder_endsWithSeparator();
+
+private:
+    static QString makeFile(const QString& path, const QByteArray& content = "x");
+};
+
+QString TestFileHelpers::makeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot make %s", qPrintable(path));
+    return path;
+}
+
+void TestFileHelpers::fileNameOf_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("full path") << "/a/b.pdf" << "b.pdf";
+    QTest::newRow("bare name") << "b.pdf" << "b.pdf";
+    QTest::newRow("ends with separator") << "/a/" << "";
+    QTest::newRow("name with spaces and dots") << "/my docs/v1.2 report.PDF" << "v1.2 report.PDF";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestFileHelpers::fileNameOf()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QCOMPARE(FileNameOf(path), name);
+}
+
+void TestFileHelpers::pathExistsAndIsFolder()
+{
+    QTemporaryDir dir;
+    const QString file = makeFile(dir.filePath(QStringLiteral("a.pdf")));
+    const QString missing = dir.filePath(QStringLiteral("missing.pdf"));
+
+    QVERIFY(PathExists(file));
+    QVERIFY(PathExists(dir.path()));
+    QVERIFY(!PathExists(missing));
+    QVERIFY(!PathExists(QString()));
+
+    QVERIFY(IsFolder(dir.path()));
+    QVERIFY(!IsFolder(file));
+    QVERIFY(!IsFolder(missing));
+    QVERIFY(!IsFolder(QString()));
+}
+
+void TestFileHelpers::removeFile_deletesReadOnlyFile()
+{
+    QTemporaryDir dir;
+    const QString file = makeFile(dir.filePath(QStringLiteral("locked.pdf")));
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    RemoveFile(file);
+    QVERIFY(!QFile::exists(file));
+}
+
+void TestFileHelpers::removeFile_onMissingFile_isSilent()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("missing.pdf"));
+    RemoveFile(missing);
+    QVERIFY_THROWS_EXCEPTION(ProgramError, ForceDeleteFile(missing));
+}
+
+void TestFileHelpers::removeFile_neverRemovesAFolder()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("sub"));
+    QVERIFY(QDir().mkdir(folder));
+    RemoveFile(folder);
+    QVERIFY(IsFolder(folder));
+}
+
+void TestFileHelpers::writeTextFile_writesTextAndLineEnd()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("pdfreduced.sh"));
+    WriteTextFile(path, QStringLiteral("x"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("x\n"));
+}
+
+void TestFileHelpers::writeTextFile_replacesOldContent()
+{
+    QTemporaryDir dir;
+    const QString path = makeFile(dir.filePath(QStringLiteral("t.txt")), "a much longer old text");
+    WriteTextFile(path, QStringLiteral("Grüße"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("Gr\xc3\xbc\xc3\x9f" "e\n"));
+}
+
+void TestFileHelpers::writeTextFile_intoMissingFolder_throws()
+{
+    QTemporaryDir dir;
+    QVERIFY_THROWS_EXCEPTION(
+        ProgramError, WriteTextFile(dir.filePath(QStringLiteral("no/such/folder/t.txt")),
+                                    QStringLiteral("x")));
+}
+
+void TestFileHelpers::desktopFolder_endsWithSeparator()
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toLocal8Bit());
+    QCOMPARE(GetDesktopFolder(), home.filePath(QStringLiteral("Desktop")) + QLatin1Char('/'));
+}
+
+QTEST_GUILESS_MAIN(TestFileHelpers)
+#include "tst_filehelpers.moc"

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <QList>
+#include <QQueue>
+#include <QString>
+#include <QUrl>
+
+// A scripted platform: records every request and answers as the test said,
+// so that no test ever waits on a dialog.
+class FakePlatform final : public Platform
+{
+public:
+    struct MessageBoxCall
+    {
+        QString text;
+        QString title;
+        Buttons buttons;
+        Icon icon;
+    };
+
+    Answer messageBox(QWidget* owner, const QString& text, const QString& title, Buttons buttons,
+                      Icon icon) override;
+    bool openUrl(const QUrl& url) override;
+    double randomFraction() override;
+    void endProgram() override;
+
+    // Answers for the next message boxes in order; unscripted boxes answer
+    // OK, or No when they ask Yes or No.
+    QQueue<Answer> answers;
+    // Values for the next random draws; 0.5 once they run out.
+    QQueue<double> randomValues;
+
+    QList<MessageBoxCall> messageBoxes;
+    QList<QUrl> openedUrls;
+    int endProgramCalls = 0;
+};
