@@ -14,8 +14,7 @@ namespace {
 bool writeFile(const QString& path, const QByteArray& data)
 {
     QFile file(path);
-    if (data.isEmpty() || !file.open(QIODevice::WriteOnly)
-        || file.write(data) != data.size()) {
+    if (data.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return false;
     }
@@ -33,9 +32,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    const bool ok =
-        writeFile(folder.filePath(QStringLiteral("HAND-M.CUR")),
-                  EncodeCursorFile(HandPointerImage(), HandPointerHotSpot()))
-        && writeFile(folder.filePath(QStringLiteral("drag.ico")), EncodeIconFile(DragPointerImage()));
+    const bool ok = writeFile(folder.filePath(QStringLiteral("HAND-M.CUR")),
+                              EncodeCursorFile(HandPointerImage(), HandPointerHotSpot()))
+                    && writeFile(folder.filePath(QStringLiteral("drag.ico")),
+                                 EncodeIconFile(DragPointerImage()));
     return ok ? 0 : 1;
 }

@@ -16,8 +16,7 @@ QString ErrorReportText(const QString& location, int line, const QString& descri
 {
     return description + QStringLiteral("\r\n") + location + QStringLiteral("at line ")
            + QString::number(line) + QStringLiteral("\r\r")
-           + QStringLiteral("Please email screenshot of this message to ")
-           + SupportEmailAddress();
+           + QStringLiteral("Please email screenshot of this message to ") + SupportEmailAddress();
 }
 
 void ErrorReport(Platform& platform, QWidget* owner, const QString& location, int line,

@@ -66,7 +66,7 @@ QImage HandPointerImage()
 
     QPainterPath hand;
     hand.moveTo(11, 2);
-    hand.cubicTo(13, 1, 15, 2, 15, 4);   // fingertip
+    hand.cubicTo(13, 1, 15, 2, 15, 4); // fingertip
     hand.lineTo(15, 13);
     hand.cubicTo(17, 11, 20, 12, 20, 14);
     hand.cubicTo(22, 12, 25, 13, 25, 16);

@@ -49,7 +49,7 @@ void ApplySkin(QWidget* window, const QString& programFolder)
     SetFormColors(window);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ProgramError(QStringLiteral("The skin %1 could not be read: %2")
-                               .arg(path, file.errorString()));
+        throw ProgramError(
+            QStringLiteral("The skin %1 could not be read: %2").arg(path, file.errorString()));
     window->setStyleSheet(QString::fromUtf8(file.readAll()));
 }

@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr int kTypeOffset = 2;       // 1 icon, 2 cursor
-constexpr int kEntryOffset = 6;      // the first directory entry
-constexpr int kEntryPlanes = 4;      // hot spot x in a cursor
-constexpr int kEntryBitCount = 6;    // hot spot y in a cursor
+constexpr int kTypeOffset = 2;    // 1 icon, 2 cursor
+constexpr int kEntryOffset = 6;   // the first directory entry
+constexpr int kEntryPlanes = 4;   // hot spot x in a cursor
+constexpr int kEntryBitCount = 6; // hot spot y in a cursor
 constexpr int kMinimumSize = kEntryOffset + 16;
 
 quint16 readWord(const QByteArray& data, int offset)

@@ -11,8 +11,8 @@
 
 struct PointerImage
 {
-    QImage image;    // null when the data is no icon or cursor
-    QPoint hotSpot;  // a cursor's own; the centre of an icon
+    QImage image;   // null when the data is no icon or cursor
+    QPoint hotSpot; // a cursor's own; the centre of an icon
 };
 
 QByteArray EncodeIconFile(const QImage& image);

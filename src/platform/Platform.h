@@ -20,7 +20,8 @@ public:
     // A modal message box. The text is passed exactly as the program composed
     // it; how line breaks look on screen is the implementation's business.
     virtual Answer messageBox(QWidget* owner, const QString& text, const QString& title,
-                              Buttons buttons, Icon icon) = 0;
+                              Buttons buttons, Icon icon)
+        = 0;
 
     // Opens a folder or web address in the desktop; false when nothing opened it.
     virtual bool openUrl(const QUrl& url) = 0;

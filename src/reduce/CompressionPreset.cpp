@@ -4,7 +4,7 @@
 const QStringList& CompressionPresetNames()
 {
     static const QStringList names = {
-        QStringLiteral("Default"), QStringLiteral("Screen"), QStringLiteral("eBook"),
+        QStringLiteral("Default"), QStringLiteral("Screen"),   QStringLiteral("eBook"),
         QStringLiteral("Printer"), QStringLiteral("Prepress"),
     };
     return names;

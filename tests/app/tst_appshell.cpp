@@ -22,15 +22,15 @@ void TestAppShell::titleRule_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
-    QTest::newRow("one word has no cut point") << "Tollhaven" << "Tollhaven";
-    QTest::newRow("short name still loses its last word")
-        << "Tollhaven PDF Reducer" << "Tollhaven PDF";
+    QTest::newRow("one word has no cut point") << "Tollhaven"
+                                               << "Tollhaven";
+    QTest::newRow("short name still loses its last word") << "Tollhaven PDF Reducer"
+                                                          << "Tollhaven PDF";
     QTest::newRow("cut until 40 or shorter")
         << "Tollhaven Batch PDF Size Reducer For Everyone Everywhere"
         << "Tollhaven Batch PDF Size Reducer For";
-    QTest::newRow("exactly 40 after one cut")
-        << "Tollhaven Batch PDF Size Reducer Program Extra"
-        << "Tollhaven Batch PDF Size Reducer Program";
+    QTest::newRow("exactly 40 after one cut") << "Tollhaven Batch PDF Size Reducer Program Extra"
+                                              << "Tollhaven Batch PDF Size Reducer Program";
     QTest::newRow("runs out of spaces") << "Tollhavenbatchpdfsizereducerforeveryoneeverywhere x"
                                         << "Tollhavenbatchpdfsizereducerforeveryoneeverywhere";
 }

@@ -33,10 +33,11 @@ void TestErrorReport::report_hasTheExactText()
 
     QCOMPARE(platform.messageBoxes.size(), 1);
     const auto& box = platform.messageBoxes.first();
-    QCOMPARE(box.text, QStringLiteral("File not found\r\n"
-                                      "in Ferncliffe2021/08/31.Form1.PushButton2_Click at line 104\r\r"
-                                      "Please email screenshot of this message to ")
-                           + SupportEmailAddress());
+    QCOMPARE(box.text,
+             QStringLiteral("File not found\r\n"
+                            "in Ferncliffe2021/08/31.Form1.PushButton2_Click at line 104\r\r"
+                            "Please email screenshot of this message to ")
+                 + SupportEmailAddress());
     QCOMPARE(box.text.count(QLatin1Char('\n')), 1);
     QCOMPARE(box.title, QStringLiteral("Application Error"));
     QCOMPARE(box.buttons, Platform::Buttons::Ok);

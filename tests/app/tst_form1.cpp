@@ -28,8 +28,8 @@ const QString kLoadLocation = QStringLiteral("in Ferncliffe2021/08/31.Form1.Form
 struct Started
 {
     explicit Started(const QString& programFolder = QString())
-        : form(std::make_unique<Form1>(platform, programFolder.isEmpty() ? folder.path()
-                                                                         : programFolder))
+        : form(std::make_unique<Form1>(platform,
+                                       programFolder.isEmpty() ? folder.path() : programFolder))
     {
     }
     TestSettings settings;
@@ -107,32 +107,58 @@ void TestForm1::controls_matchTheLayout_data()
     QTest::addColumn<QRect>("twips");
 
     // Positions in twips, relative to the parent, as the window was drawn.
-    QTest::newRow("ListView1") << "ListView1" << "QTreeWidget" << "Form1" << ""
-                               << QRect(120, 120, 7800, 2385);
-    QTest::newRow("ProgressBar1") << "ProgressBar1" << "QProgressBar" << "Form1" << "Progress Bar"
-                                  << QRect(120, 5055, 7800, 405);
-    QTest::newRow("PushButton1") << "PushButton1" << "QPushButton" << "Form1" << "Add PDF File(s)"
-                                 << QRect(120, 2610, 3840, 405);
-    QTest::newRow("PushButton4") << "PushButton4" << "QPushButton" << "Form1"
+    QTest::newRow("ListView1") << "ListView1"
+                               << "QTreeWidget"
+                               << "Form1"
+                               << "" << QRect(120, 120, 7800, 2385);
+    QTest::newRow("ProgressBar1") << "ProgressBar1"
+                                  << "QProgressBar"
+                                  << "Form1"
+                                  << "Progress Bar" << QRect(120, 5055, 7800, 405);
+    QTest::newRow("PushButton1") << "PushButton1"
+                                 << "QPushButton"
+                                 << "Form1"
+                                 << "Add PDF File(s)" << QRect(120, 2610, 3840, 405);
+    QTest::newRow("PushButton4") << "PushButton4"
+                                 << "QPushButton"
+                                 << "Form1"
                                  << "Add All PDF File(s) In Folder" << QRect(4080, 2610, 3840, 405);
-    QTest::newRow("PushButton2") << "PushButton2" << "QPushButton" << "Form1" << "Start Reducing"
-                                 << QRect(120, 4530, 7800, 405);
-    QTest::newRow("PushButton3") << "PushButton3" << "QPushButton" << "Form1" << "Clear List"
-                                 << QRect(120, 3135, 3840, 405);
-    QTest::newRow("PushButton5") << "PushButton5" << "QPushButton" << "Form1"
+    QTest::newRow("PushButton2") << "PushButton2"
+                                 << "QPushButton"
+                                 << "Form1"
+                                 << "Start Reducing" << QRect(120, 4530, 7800, 405);
+    QTest::newRow("PushButton3") << "PushButton3"
+                                 << "QPushButton"
+                                 << "Form1"
+                                 << "Clear List" << QRect(120, 3135, 3840, 405);
+    QTest::newRow("PushButton5") << "PushButton5"
+                                 << "QPushButton"
+                                 << "Form1"
                                  << "Load Sample/Example Files" << QRect(4080, 3135, 3840, 405);
-    QTest::newRow("Frame1") << "Frame1" << "QGroupBox" << "Form1" << "Compression Method"
-                            << QRect(120, 3600, 7800, 800);
-    QTest::newRow("Combo1") << "Combo1" << "QComboBox" << "Frame1" << "Default"
-                            << QRect(240, 300, 6615, 345);
-    QTest::newRow("PushButton6") << "PushButton6" << "QPushButton" << "Frame1" << "?"
-                                 << QRect(6960, 300, 600, 345);
-    QTest::newRow("Frame2") << "Frame2" << "QGroupBox" << "Form1" << "Reduction Options"
-                            << QRect(120, 5790, 7800, 795);
-    QTest::newRow("Option2") << "Option2" << "QRadioButton" << "Frame2" << "Acrobat Not Installed"
-                             << QRect(240, 360, 2295, 255);
-    QTest::newRow("Option1") << "Option1" << "QRadioButton" << "Frame2" << "Acrobat Installed"
-                             << QRect(2760, 360, 4095, 255);
+    QTest::newRow("Frame1") << "Frame1"
+                            << "QGroupBox"
+                            << "Form1"
+                            << "Compression Method" << QRect(120, 3600, 7800, 800);
+    QTest::newRow("Combo1") << "Combo1"
+                            << "QComboBox"
+                            << "Frame1"
+                            << "Default" << QRect(240, 300, 6615, 345);
+    QTest::newRow("PushButton6") << "PushButton6"
+                                 << "QPushButton"
+                                 << "Frame1"
+                                 << "?" << QRect(6960, 300, 600, 345);
+    QTest::newRow("Frame2") << "Frame2"
+                            << "QGroupBox"
+                            << "Form1"
+                            << "Reduction Options" << QRect(120, 5790, 7800, 795);
+    QTest::newRow("Option2") << "Option2"
+                             << "QRadioButton"
+                             << "Frame2"
+                             << "Acrobat Not Installed" << QRect(240, 360, 2295, 255);
+    QTest::newRow("Option1") << "Option1"
+                             << "QRadioButton"
+                             << "Frame2"
+                             << "Acrobat Installed" << QRect(2760, 360, 4095, 255);
 }
 
 void TestForm1::controls_matchTheLayout()
@@ -147,8 +173,7 @@ void TestForm1::controls_matchTheLayout()
     auto* control = s.control<QWidget>(qPrintable(name));
     QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
     QCOMPARE(control->parentWidget()->objectName(), parent);
-    QCOMPARE(control->geometry(),
-             TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
+    QCOMPARE(control->geometry(), TwipsRect(twips.x(), twips.y(), twips.width(), twips.height()));
 
     QString shown;
     if (auto* button = qobject_cast<QAbstractButton*>(control))
@@ -170,8 +195,8 @@ void TestForm1::fonts()
     QCOMPARE(Twips(7000), 467);
 
     for (const char* name : {"Form1", "ListView1"}) {
-        const QFont font = name == QByteArray("Form1") ? s.form->font()
-                                                       : s.control<QWidget>(name)->font();
+        const QFont font
+            = name == QByteArray("Form1") ? s.form->font() : s.control<QWidget>(name)->font();
         QCOMPARE(font.family(), QStringLiteral("Arial"));
         QCOMPARE(font.pointSizeF(), 9.0);
         QVERIFY(font.bold());
@@ -193,9 +218,9 @@ void TestForm1::fonts()
 void TestForm1::tabOrder()
 {
     Started s;
-    const QStringList expected = {"ListView1", "PushButton1", "PushButton4", "PushButton2",
-                                  "PushButton3", "PushButton5", "Combo1", "Option2",
-                                  "Option1", "PushButton6"};
+    const QStringList expected
+        = {"ListView1",   "PushButton1", "PushButton4", "PushButton2", "PushButton3",
+           "PushButton5", "Combo1",      "Option2",     "Option1",     "PushButton6"};
     QStringList chain;
     QWidget* widget = s.control<QWidget>("ListView1");
     do {
@@ -321,7 +346,8 @@ void TestForm1::handCursor_unreadable_isReported()
 
     Started s(folder.path());
     QCOMPARE(s.platform.messageBoxes.size(), 1);
-    QVERIFY(s.platform.messageBoxes[0].text.contains(kLoadLocation + QStringLiteral("at line 110")));
+    QVERIFY(
+        s.platform.messageBoxes[0].text.contains(kLoadLocation + QStringLiteral("at line 110")));
     QCOMPARE(s.form->mousePointer().customCursor().shape(), Qt::PointingHandCursor);
     // The steps after the failed one still ran.
     QCOMPARE(s.control<QComboBox>("Combo1")->currentIndex(), 0);

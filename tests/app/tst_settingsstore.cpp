@@ -25,10 +25,14 @@ void TestSettingsStore::absentKey_givesTheDefault_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("defaultValue");
-    QTest::newRow("Combo1") << "Combo1" << "0";
-    QTest::newRow("Extension") << "Extension" << "pdf";
-    QTest::newRow("LastFolder") << "LastFolder" << "";
-    QTest::newRow("Snapshot") << "Snapshot" << "";
+    QTest::newRow("Combo1") << "Combo1"
+                            << "0";
+    QTest::newRow("Extension") << "Extension"
+                               << "pdf";
+    QTest::newRow("LastFolder") << "LastFolder"
+                                << "";
+    QTest::newRow("Snapshot") << "Snapshot"
+                              << "";
 }
 
 void TestSettingsStore::absentKey_givesTheDefault()
@@ -79,8 +83,8 @@ void TestSettingsStore::unwritableStore_throws()
     blocker.close();
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker.fileName());
 
-    QVERIFY_THROWS_EXCEPTION(ProgramError,
-                             SettingsStore::WriteSetting(QStringLiteral("Combo1"), QStringLiteral("1")));
+    QVERIFY_THROWS_EXCEPTION(
+        ProgramError, SettingsStore::WriteSetting(QStringLiteral("Combo1"), QStringLiteral("1")));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

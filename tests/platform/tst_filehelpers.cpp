@@ -39,11 +39,16 @@ void TestFileHelpers::fileNameOf_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
-    QTest::newRow("full path") << "/a/b.pdf" << "b.pdf";
-    QTest::newRow("bare name") << "b.pdf" << "b.pdf";
-    QTest::newRow("ends with separator") << "/a/" << "";
-    QTest::newRow("name with spaces and dots") << "/my docs/v1.2 report.PDF" << "v1.2 report.PDF";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("full path") << "/a/b.pdf"
+                               << "b.pdf";
+    QTest::newRow("bare name") << "b.pdf"
+                               << "b.pdf";
+    QTest::newRow("ends with separator") << "/a/"
+                                         << "";
+    QTest::newRow("name with spaces and dots") << "/my docs/v1.2 report.PDF"
+                                               << "v1.2 report.PDF";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestFileHelpers::fileNameOf()
@@ -113,15 +118,16 @@ void TestFileHelpers::writeTextFile_replacesOldContent()
     WriteTextFile(path, QStringLiteral("Grüße"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("Gr\xc3\xbc\xc3\x9f" "e\n"));
+    QCOMPARE(file.readAll(), QByteArray("Gr\xc3\xbc\xc3\x9f"
+                                        "e\n"));
 }
 
 void TestFileHelpers::writeTextFile_intoMissingFolder_throws()
 {
     QTemporaryDir dir;
     QVERIFY_THROWS_EXCEPTION(
-        ProgramError, WriteTextFile(dir.filePath(QStringLiteral("no/such/folder/t.txt")),
-                                    QStringLiteral("x")));
+        ProgramError,
+        WriteTextFile(dir.filePath(QStringLiteral("no/such/folder/t.txt")), QStringLiteral("x")));
 }
 
 void TestFileHelpers::desktopFolder_endsWithSeparator()
