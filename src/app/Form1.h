@@ -2,9 +2,12 @@
 #pragma once
 
 #include "app/MousePointer.h"
+#include "platform/DirectoryReader.h"
 
 #include <QWidget>
 
+class JobList;
+class JobListView;
 class Platform;
 class QComboBox;
 class QGroupBox;
@@ -26,6 +29,7 @@ public:
     ~Form1() override;
 
     WindowPointer& mousePointer() { return m_pointer; }
+    JobList& jobList();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -36,9 +40,20 @@ private:
     void setupControls();
     void Form_Load();
 
+    void PushButton3_Click();
+    void PushButton4_Click();
+    void PushButton6_Click();
+    void Combo1_Click(int index);
+    void Option1_Click();
+    void Option2_Click();
+    void storeOptionStates();
+    void addMatchingFiles(const QString& folderEntry, const QString& pattern);
+
     Platform& m_platform;
     const QString m_programFolder;
     WindowPointer m_pointer;
+    DirectoryReader m_directoryReader;
+    JobListView* m_jobListView = nullptr;
 
     QTreeWidget* ListView1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;

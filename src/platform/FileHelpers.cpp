@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileHelpers.h"
 
+#include "platform/EventLoop.h"
 #include "platform/ProgramError.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <sys/stat.h>
 
 bool PathExists(const QString& path)
 {
@@ -15,7 +17,7 @@ bool PathExists(const QString& path)
 
 void RemoveFile(const QString& path)
 {
-    QCoreApplication::processEvents();
+    YieldToEventLoop();
     if (path.isEmpty() || QFile::remove(path))
         return;
     try {
@@ -76,4 +78,28 @@ QString GetDesktopFolder()
     if (desktop.isEmpty())
         throw ProgramError(QStringLiteral("The desktop folder could not be found."));
     return desktop.endsWith(kPathSeparator) ? desktop : desktop + kPathSeparator;
+}
+
+int FileAttributes(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat link;
+    if (path.isEmpty() || ::lstat(encoded.constData(), &link) != 0)
+        return -1;
+    struct stat target = link;
+    int attributes = 0;
+    if (S_ISLNK(link.st_mode)) {
+        attributes |= AliasAttribute;
+        if (::stat(encoded.constData(), &target) != 0)
+            return attributes;
+    }
+    if (S_ISDIR(target.st_mode))
+        attributes |= DirectoryAttribute;
+    else if (S_ISREG(target.st_mode))
+        attributes |= ArchiveAttribute;
+    if (!(target.st_mode & S_IWUSR))
+        attributes |= ReadOnlyAttribute;
+    if (FileNameOf(path).startsWith(QLatin1Char('.')))
+        attributes |= HiddenAttribute;
+    return attributes;
 }

@@ -40,3 +40,19 @@ QString GetSpecialFolderPath(int folder);
 // The user's desktop folder followed by a separator. Throws ProgramError when
 // the desktop folder cannot be found.
 QString GetDesktopFolder();
+
+// Attribute bits of a file or folder.
+enum FileAttribute : int {
+    ReadOnlyAttribute = 1,
+    HiddenAttribute = 2,
+    SystemAttribute = 4,
+    DirectoryAttribute = 16,
+    ArchiveAttribute = 32,
+    AliasAttribute = 1024,
+};
+
+// The attributes computed from the file's metadata: read-only when the owner
+// cannot write it, hidden when its name starts with ".", directory, archive
+// for every regular file, alias for a symbolic link; never system. -1 when the
+// path cannot be examined.
+int FileAttributes(const QString& path);

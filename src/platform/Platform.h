@@ -23,6 +23,18 @@ public:
                               Buttons buttons, Icon icon)
         = 0;
 
+    // A modal text-input box with a preset answer; the empty text when the
+    // user cancels.
+    virtual QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
+                             const QString& preset)
+        = 0;
+
+    // The modal folder chooser, opened at startFolder when it exists. Returns
+    // the chosen folder's full path as the dialog gives it, or the empty text
+    // when the user cancels.
+    virtual QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder)
+        = 0;
+
     // Opens a folder or web address in the desktop; false when nothing opened it.
     virtual bool openUrl(const QUrl& url) = 0;
 

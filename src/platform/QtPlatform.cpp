@@ -3,19 +3,30 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QUrl>
 
-Platform::Answer QtPlatform::messageBox(QWidget* owner, const QString& text, const QString& title,
-                                        Buttons buttons, Icon icon)
+namespace {
+
+// The program's texts break lines with bare carriage returns as well as CR LF;
+// a Qt label breaks only on line feeds.
+QString shownText(const QString& text)
 {
-    // The program's texts break lines with bare carriage returns as well as
-    // CR LF; a Qt label breaks only on line feeds.
     QString shown = text;
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
 
+} // namespace
+
+Platform::Answer QtPlatform::messageBox(QWidget* owner, const QString& text, const QString& title,
+                                        Buttons buttons, Icon icon)
+{
+    const QString shown = shownText(text);
     QMessageBox box(
         icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, title, shown,
         buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
@@ -27,6 +38,20 @@ Platform::Answer QtPlatform::messageBox(QWidget* owner, const QString& text, con
     default:
         return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
     }
+}
+
+QString QtPlatform::inputBox(QWidget* owner, const QString& prompt, const QString& title,
+                             const QString& preset)
+{
+    bool accepted = false;
+    const QString answer = QInputDialog::getText(owner, title, shownText(prompt), QLineEdit::Normal,
+                                                 preset, &accepted);
+    return accepted ? answer : QString();
+}
+
+QString QtPlatform::chooseFolder(QWidget* owner, const QString& title, const QString& startFolder)
+{
+    return QFileDialog::getExistingDirectory(owner, title, startFolder, QFileDialog::ShowDirsOnly);
 }
 
 bool QtPlatform::openUrl(const QUrl& url)

@@ -9,6 +9,9 @@ class QtPlatform final : public Platform
 public:
     Answer messageBox(QWidget* owner, const QString& text, const QString& title, Buttons buttons,
                       Icon icon) override;
+    QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
+                     const QString& preset) override;
+    QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
     bool openUrl(const QUrl& url) override;
     double randomFraction() override;
     void endProgram() override;

@@ -10,6 +10,19 @@ Platform::Answer FakePlatform::messageBox(QWidget*, const QString& text, const Q
     return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
 }
 
+QString FakePlatform::inputBox(QWidget*, const QString& prompt, const QString& title,
+                               const QString& preset)
+{
+    inputBoxes.append({prompt, title, preset});
+    return inputAnswers.isEmpty() ? QString() : inputAnswers.dequeue();
+}
+
+QString FakePlatform::chooseFolder(QWidget*, const QString& title, const QString& startFolder)
+{
+    folderDialogs.append({title, startFolder});
+    return chosenFolders.isEmpty() ? QString() : chosenFolders.dequeue();
+}
+
 bool FakePlatform::openUrl(const QUrl& url)
 {
     openedUrls.append(url);

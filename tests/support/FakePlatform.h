@@ -21,8 +21,24 @@ public:
         Icon icon;
     };
 
+    struct InputBoxCall
+    {
+        QString prompt;
+        QString title;
+        QString preset;
+    };
+    struct FolderDialogCall
+    {
+        QString title;
+        QString startFolder;
+    };
+
     Answer messageBox(QWidget* owner, const QString& text, const QString& title, Buttons buttons,
                       Icon icon) override;
+    QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
+                     const QString& preset) override;
+    QString chooseFolder(QWidget* owner, const QString& title,
+                         const QString& startFolder) override;
     bool openUrl(const QUrl& url) override;
     double randomFraction() override;
     void endProgram() override;
@@ -30,10 +46,16 @@ public:
     // Answers for the next message boxes in order; unscripted boxes answer
     // OK, or No when they ask Yes or No.
     QQueue<Answer> answers;
+    // Texts the next input boxes answer; an unscripted one is cancelled.
+    QQueue<QString> inputAnswers;
+    // Folders the next folder dialogs return; an unscripted one is cancelled.
+    QQueue<QString> chosenFolders;
     // Values for the next random draws; 0.5 once they run out.
     QQueue<double> randomValues;
 
     QList<MessageBoxCall> messageBoxes;
+    QList<InputBoxCall> inputBoxes;
+    QList<FolderDialogCall> folderDialogs;
     QList<QUrl> openedUrls;
     int endProgramCalls = 0;
 };

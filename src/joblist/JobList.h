@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTreeWidget;
+
+// The list of input files: the rows of the main window's list, one path per
+// row, 1-based, duplicates allowed. The rows are the only copy.
+class JobList final
+{
+public:
+    explicit JobList(QTreeWidget* view);
+
+    void AddJob(const QString& path);
+    // Appends several rows at once, in order.
+    void AddJobs(const QStringList& paths);
+    // True when a row holds exactly this text (letter case counts).
+    bool IsInJobList(const QString& path) const;
+    int JobCount() const;
+    // The text of the row at position 1..JobCount(); throws ProgramError
+    // for any other position.
+    QString JobText(int position) const;
+    // Removes the selected row; nothing when no row is selected.
+    void RemoveSelectedJob();
+    void ClearJobs();
+
+private:
+    QTreeWidget* m_view;
+};

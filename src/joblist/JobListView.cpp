@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "joblist/JobListView.h"
+
+#include "app/MousePointer.h"
+#include "platform/ProgramError.h"
+
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+#include <utility>
+
+int RowToReveal(int screenY, int rowUnderPointer, int rowCount)
+{
+    if (screenY < 305)
+        return rowUnderPointer - 1 >= 0 ? rowUnderPointer - 1 : -1;
+    if (screenY > 364)
+        return rowUnderPointer + 1 < rowCount ? rowUnderPointer + 1 : -1;
+    return -1;
+}
+
+JobListView::JobListView(QTreeWidget* listView, WindowPointer& windowPointer,
+                         QString dragCursorPath, QObject* parent)
+    : QObject(parent)
+    , m_view(listView)
+    , m_viewport(listView->viewport())
+    , m_windowPointer(windowPointer)
+    , m_dragCursorPath(std::move(dragCursorPath))
+    , m_jobs(listView)
+{
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are moved by the gestures below, never dragged out of the list,
+    // and the list scrolls only where a drag asks it to.
+    m_view->setDragEnabled(false);
+    m_view->setAutoScroll(false);
+    m_view->viewport()->setMouseTracking(true);
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
+    connect(m_view, &QAbstractItemView::pressed, this, &JobListView::ListView1_ItemClick);
+}
+
+bool JobListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if (key.key() != Qt::Key_Delete)
+            return false;
+        ListView1_KeyDown(key);
+        return true;
+    }
+    // Compared with the pointer kept from the start: the list may be half
+    // destroyed when its viewport's last events arrive.
+    if (watched != m_viewport)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        ListView1_MouseDown();
+        return false;
+    case QEvent::MouseButtonRelease:
+        ListView1_MouseUp();
+        return false;
+    case QEvent::MouseMove:
+        return ListView1_MouseMove(static_cast<const QMouseEvent&>(*event));
+    case QEvent::MouseButtonDblClick:
+        ListView1_DblClick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void JobListView::ListView1_ItemClick()
+{
+    const QList<QTreeWidgetItem*> selected = m_view->selectedItems();
+    if (selected.isEmpty())
+        return;
+    m_dragItem = m_view->model()->index(m_view->indexOfTopLevelItem(selected.first()), 0);
+    QCursor dragCursor(Qt::SizeVerCursor);
+    try {
+        dragCursor = LoadCursorFile(m_dragCursorPath);
+    } catch (const ProgramError&) {
+        // Without the picture the list shows an up-and-down arrow instead.
+    }
+    m_view->viewport()->setCursor(dragCursor);
+}
+
+void JobListView::ListView1_MouseDown()
+{
+    m_dragging = true;
+}
+
+void JobListView::ListView1_MouseUp()
+{
+    m_dragging = false;
+    m_view->viewport()->unsetCursor();
+}
+
+bool JobListView::ListView1_MouseMove(const QMouseEvent& event)
+{
+    m_windowPointer.hover(MousePointer::Default);
+    if (!m_dragging)
+        return false;
+
+    QTreeWidgetItem* target = m_view->itemAt(event.position().toPoint());
+    QTreeWidgetItem* dragged
+        = m_dragItem.isValid() ? m_view->topLevelItem(m_dragItem.row()) : nullptr;
+    if (!target || !dragged || target->text(0) == dragged->text(0))
+        return true;
+
+    const QString draggedText = dragged->text(0);
+    dragged->setText(0, target->text(0));
+    target->setText(0, draggedText);
+
+    const int targetRow = m_view->indexOfTopLevelItem(target);
+    m_view->setCurrentItem(target);
+    m_dragItem = m_view->model()->index(targetRow, 0);
+
+    const int reveal = RowToReveal(QCursor::pos().y(), targetRow, m_view->topLevelItemCount());
+    if (reveal >= 0)
+        m_view->scrollToItem(m_view->topLevelItem(reveal));
+    return true;
+}
+
+void JobListView::ListView1_KeyDown(const QKeyEvent&)
+{
+    removeSelectedUnlessBusy();
+}
+
+void JobListView::ListView1_DblClick()
+{
+    removeSelectedUnlessBusy();
+}
+
+void JobListView::removeSelectedUnlessBusy()
+{
+    if (!m_windowPointer.isBusy() && m_jobs.JobCount() > 0)
+        m_jobs.RemoveSelectedJob();
+}
