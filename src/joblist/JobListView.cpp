@@ -57,10 +57,10 @@ bool JobListView::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         ListView1_MouseDown();
-        return false;
+        return keepSelectionOnEmptyArea(static_cast<const QMouseEvent&>(*event));
     case QEvent::MouseButtonRelease:
         ListView1_MouseUp();
-        return false;
+        return keepSelectionOnEmptyArea(static_cast<const QMouseEvent&>(*event));
     case QEvent::MouseMove:
         return ListView1_MouseMove(static_cast<const QMouseEvent&>(*event));
     case QEvent::MouseButtonDblClick:
@@ -69,6 +69,16 @@ bool JobListView::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+}
+
+bool JobListView::keepSelectionOnEmptyArea(const QMouseEvent& event)
+{
+    // A click below the last row leaves the selection alone, so that a
+    // double-click there removes the selected row.
+    if (m_view->itemAt(event.position().toPoint()))
+        return false;
+    m_view->setFocus(Qt::MouseFocusReason);
+    return true;
 }
 
 void JobListView::ListView1_ItemClick()

@@ -45,6 +45,7 @@ private:
     void ListView1_KeyDown(const QKeyEvent& event);
     void ListView1_DblClick();
     void removeSelectedUnlessBusy();
+    bool keepSelectionOnEmptyArea(const QMouseEvent& event);
 
     QTreeWidget* m_view;
     QObject* m_viewport;

@@ -37,8 +37,7 @@ public:
                       Icon icon) override;
     QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
                      const QString& preset) override;
-    QString chooseFolder(QWidget* owner, const QString& title,
-                         const QString& startFolder) override;
+    QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
     bool openUrl(const QUrl& url) override;
     double randomFraction() override;
     void endProgram() override;

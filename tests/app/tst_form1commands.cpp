@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/Form1.h"
+#include "joblist/JobList.h"
+#include "support/FakePlatform.h"
+#include "support/TestSettings.h"
+#include "support/TreeMaker.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Window
+{
+    Window() { form = std::make_unique<Form1>(platform, folder.path()); }
+
+    template <typename T>
+    T* control(const char* name) const
+    {
+        auto* found = form->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    void click(const char* button) const { control<QPushButton>(button)->click(); }
+    QString stored(const QString& key) const
+    {
+        return QSettings(settings.filePath(), QSettings::IniFormat)
+            .value(QStringLiteral("Tollhaven/") + key)
+            .toString();
+    }
+    QStringList rows() const
+    {
+        QStringList texts;
+        for (int i = 1; i <= form->jobList().JobCount(); ++i)
+            texts << form->jobList().JobText(i);
+        return texts;
+    }
+
+    TestSettings settings;
+    QTemporaryDir folder;
+    FakePlatform platform;
+    std::unique_ptr<Form1> form;
+};
+
+// Rows relative to the tree, in list order.
+QStringList relativeRows(const TreeMaker& tree, const QStringList& rows)
+{
+    QStringList relative;
+    for (const QString& row : rows)
+        relative << row.mid(tree.path().size() + 1);
+    return relative;
+}
+
+} // namespace
+
+class TestForm1Commands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clearList();
+    void clearList_whileBusy_doesNothing();
+    void compressionMethod_storedOnEverySelection();
+    void compressionMethod_restoredAtNextStart();
+    void options_storeStatesAndDisableTheList();
+    void hint();
+    void addFolder_asksAndRemembers();
+    void addFolder_addsMatchingFilesLevelByLevel();
+    void addFolder_extensions_data();
+    void addFolder_extensions();
+    void addFolder_skipsLockFilesAndOrdinaryHiddenFiles();
+    void addFolder_cancelledQuestion_changesNothing();
+    void addFolder_cancelledDialog_keepsTheExtension();
+};
+
+void TestForm1Commands::clearList()
+{
+    Window w;
+    w.form->jobList().AddJobs({"/a.pdf", "/b.pdf"});
+    w.click("PushButton3");
+    QCOMPARE(w.form->jobList().JobCount(), 0);
+    QVERIFY(w.platform.messageBoxes.isEmpty());
+}
+
+void TestForm1Commands::clearList_whileBusy_doesNothing()
+{
+    Window w;
+    w.form->jobList().AddJobs({"/a.pdf", "/b.pdf"});
+    w.form->mousePointer().set(MousePointer::Busy);
+    w.click("PushButton3");
+    QCOMPARE(w.form->jobList().JobCount(), 2);
+}
+
+void TestForm1Commands::compressionMethod_storedOnEverySelection()
+{
+    Window w;
+    // The selection start-up makes is stored too.
+    QCOMPARE(w.stored(QStringLiteral("Combo1")), QStringLiteral("0"));
+    auto* combo = w.control<QComboBox>("Combo1");
+    combo->setCurrentIndex(2);
+    QCOMPARE(w.stored(QStringLiteral("Combo1")), QStringLiteral("2"));
+    combo->setCurrentIndex(4);
+    QCOMPARE(w.stored(QStringLiteral("Combo1")), QStringLiteral("4"));
+}
+
+void TestForm1Commands::compressionMethod_restoredAtNextStart()
+{
+    TestSettings settings;
+    QTemporaryDir folder;
+    FakePlatform platform;
+    {
+        Form1 first(platform, folder.path());
+        first.findChild<QComboBox*>(QStringLiteral("Combo1"))->setCurrentIndex(4);
+    }
+    Form1 second(platform, folder.path());
+    QCOMPARE(second.findChild<QComboBox*>(QStringLiteral("Combo1"))->currentText(),
+             QStringLiteral("Prepress"));
+    QVERIFY(platform.messageBoxes.isEmpty());
+}
+
+void TestForm1Commands::options_storeStatesAndDisableTheList()
+{
+    Window w;
+    auto* combo = w.control<QComboBox>("Combo1");
+    combo->setCurrentIndex(1);
+    // Never read back, so nothing is stored for them at start-up.
+    QVERIFY(w.stored(QStringLiteral("Option1")).isEmpty());
+
+    w.control<QRadioButton>("Option1")->click();
+    QVERIFY(!combo->isEnabled());
+    QCOMPARE(combo->currentText(), QStringLiteral("Screen"));
+    QCOMPARE(w.stored(QStringLiteral("Option1")), QStringLiteral("True"));
+    QCOMPARE(w.stored(QStringLiteral("Option2")), QStringLiteral("False"));
+
+    w.control<QRadioButton>("Option2")->click();
+    QVERIFY(combo->isEnabled());
+    QCOMPARE(w.stored(QStringLiteral("Option1")), QStringLiteral("False"));
+    QCOMPARE(w.stored(QStringLiteral("Option2")), QStringLiteral("True"));
+}
+
+void TestForm1Commands::hint()
+{
+    Window w;
+    w.click("PushButton6");
+    QCOMPARE(w.platform.messageBoxes.size(), 1);
+    const auto& box = w.platform.messageBoxes.first();
+    QCOMPARE(box.text, QStringLiteral("Each PDF is different, please experiment with different "
+                                      "'Compression Method' options for best results."));
+    QCOMPARE(box.title, QStringLiteral("Tollhaven"));
+    QCOMPARE(box.buttons, Platform::Buttons::Ok);
+    QCOMPARE(box.icon, Platform::Icon::None);
+}
+
+void TestForm1Commands::addFolder_asksAndRemembers()
+{
+    TreeMaker tree;
+    Window w;
+    w.settings.preset(QStringLiteral("LastFolder"), QStringLiteral("/somewhere/earlier"));
+    w.platform.inputAnswers.enqueue(QStringLiteral("txt"));
+    w.platform.chosenFolders.enqueue(tree.path() + QLatin1Char('/'));
+    w.click("PushButton4");
+
+    QCOMPARE(w.platform.inputBoxes.size(), 1);
+    QCOMPARE(w.platform.inputBoxes[0].prompt,
+             QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
+                            "files, doc for all doc files, etc.)"));
+    QCOMPARE(w.platform.inputBoxes[0].title, QStringLiteral("Tollhaven"));
+    QCOMPARE(w.platform.inputBoxes[0].preset, QStringLiteral("pdf"));
+    QCOMPARE(w.platform.folderDialogs.size(), 1);
+    QCOMPARE(w.platform.folderDialogs[0].title, QStringLiteral("Please select folder:"));
+    QCOMPARE(w.platform.folderDialogs[0].startFolder, QStringLiteral("/somewhere/earlier"));
+
+    QCOMPARE(w.stored(QStringLiteral("Extension")), QStringLiteral("txt"));
+    // Kept without the trailing separator the dialog gave.
+    QCOMPARE(w.stored(QStringLiteral("LastFolder")), tree.path());
+    QCOMPARE(w.form->mousePointer().value(), MousePointer::Default);
+
+    // The next question offers the last answer.
+    w.click("PushButton4");
+    QCOMPARE(w.platform.inputBoxes[1].preset, QStringLiteral("txt"));
+}
+
+void TestForm1Commands::addFolder_addsMatchingFilesLevelByLevel()
+{
+    TreeMaker tree;
+    tree.make(
+        {"top.pdf", "notes.txt", "a/a.pdf", "a/deeper/deep.pdf", "b/b.pdf", "b/b.doc", "empty/"});
+    Window w;
+    w.form->jobList().AddJob(QStringLiteral("/already/there.pdf"));
+    w.platform.inputAnswers.enqueue(QStringLiteral("pdf"));
+    w.platform.chosenFolders.enqueue(tree.path());
+    w.click("PushButton4");
+
+    const QStringList rows = w.rows();
+    QCOMPARE(rows.first(), QStringLiteral("/already/there.pdf"));
+    const QStringList added = relativeRows(tree, rows.mid(1));
+    QCOMPARE(added.size(), 4);
+    QCOMPARE(added.first(), QStringLiteral("top.pdf"));
+    QCOMPARE((QStringList{added[1], added[2]}.contains("a/a.pdf")), true);
+    QCOMPARE((QStringList{added[1], added[2]}.contains("b/b.pdf")), true);
+    QCOMPARE(added.last(), QStringLiteral("a/deeper/deep.pdf"));
+    QVERIFY(w.platform.messageBoxes.isEmpty());
+}
+
+void TestForm1Commands::addFolder_extensions_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("added");
+    QTest::newRow("pdf") << "pdf" << QStringList{"a.pdf", "b.PDF", "x..pdf"};
+    QTest::newRow("letter case ignored") << "PDF" << QStringList{"a.pdf", "b.PDF", "x..pdf"};
+    QTest::newRow("all files") << "*" << QStringList{"a.pdf", "b.PDF", "c.txt", "noext", "x..pdf"};
+    QTest::newRow("leading dot") << ".pdf" << QStringList{"x..pdf"};
+    QTest::newRow("nothing matches") << "doc" << QStringList{};
+}
+
+void TestForm1Commands::addFolder_extensions()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, added);
+    TreeMaker tree;
+    tree.make({"a.pdf", "b.PDF", "c.txt", "noext", "x..pdf"});
+    Window w;
+    w.platform.inputAnswers.enqueue(answer);
+    w.platform.chosenFolders.enqueue(tree.path());
+    w.click("PushButton4");
+
+    QStringList rows = relativeRows(tree, w.rows());
+    rows.sort();
+    QCOMPARE(rows, added);
+}
+
+void TestForm1Commands::addFolder_skipsLockFilesAndOrdinaryHiddenFiles()
+{
+    TreeMaker tree;
+    tree.make({"~lock.pdf", "sub/~$draft.pdf", "keep~me.pdf", ".hidden.pdf", ".readonly.pdf",
+               ".dotfolder/inside.pdf"});
+    QVERIFY(
+        QFile::setPermissions(tree.path(QStringLiteral(".readonly.pdf")), QFileDevice::ReadOwner));
+    Window w;
+    w.platform.inputAnswers.enqueue(QStringLiteral("pdf"));
+    w.platform.chosenFolders.enqueue(tree.path());
+    w.click("PushButton4");
+
+    QStringList rows = relativeRows(tree, w.rows());
+    rows.sort();
+    QCOMPARE(rows, (QStringList{".dotfolder/inside.pdf", ".readonly.pdf", "keep~me.pdf"}));
+}
+
+void TestForm1Commands::addFolder_cancelledQuestion_changesNothing()
+{
+    Window w;
+    w.settings.preset(QStringLiteral("Extension"), QStringLiteral("doc"));
+    w.click("PushButton4");
+    QCOMPARE(w.platform.inputBoxes.size(), 1);
+    QVERIFY(w.platform.folderDialogs.isEmpty());
+    QCOMPARE(w.stored(QStringLiteral("Extension")), QStringLiteral("doc"));
+    QCOMPARE(w.form->jobList().JobCount(), 0);
+}
+
+void TestForm1Commands::addFolder_cancelledDialog_keepsTheExtension()
+{
+    Window w;
+    w.settings.preset(QStringLiteral("LastFolder"), QStringLiteral("/before"));
+    w.platform.inputAnswers.enqueue(QStringLiteral("txt"));
+    w.click("PushButton4");
+    QCOMPARE(w.platform.folderDialogs.size(), 1);
+    QCOMPARE(w.stored(QStringLiteral("Extension")), QStringLiteral("txt"));
+    QCOMPARE(w.stored(QStringLiteral("LastFolder")), QStringLiteral("/before"));
+    QCOMPARE(w.form->jobList().JobCount(), 0);
+    QCOMPARE(w.form->mousePointer().value(), MousePointer::Default);
+}
+
+QTEST_MAIN(TestForm1Commands)
+#include "tst_form1commands.moc"

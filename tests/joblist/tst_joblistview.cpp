@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/MousePointer.h"
+#include "joblist/JobListView.h"
+#include "platform/ProgramError.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A job list on its own, as the main window sets it up.
+struct ListFixture
+{
+    ListFixture()
+    {
+        window.resize(400, 300);
+        list = new QTreeWidget(&window);
+        list->setGeometry(0, 0, 400, 300);
+        list->setHeaderLabels({QStringLiteral("PDF File(s)")});
+        view = std::make_unique<JobListView>(
+            list, pointer, QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/drag.ico"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QStringList rows() const
+    {
+        QStringList texts;
+        for (int i = 1; i <= view->jobs().JobCount(); ++i)
+            texts << view->jobs().JobText(i);
+        return texts;
+    }
+
+    QPoint centreOf(int row) const
+    {
+        return list->visualItemRect(list->topLevelItem(row)).center();
+    }
+
+    void mouse(QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, at, list->viewport()->mapToGlobal(at), button, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &event);
+    }
+
+    // Presses on one row, moves over the given rows in turn and lets go.
+    void drag(int fromRow, std::initializer_list<int> overRows)
+    {
+        mouse(QEvent::MouseButtonPress, centreOf(fromRow), Qt::LeftButton);
+        for (int row : overRows)
+            mouse(QEvent::MouseMove, centreOf(row), Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, centreOf(*(overRows.end() - 1)), Qt::NoButton);
+    }
+
+    void doubleClick(QPoint at)
+    {
+        mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+        mouse(QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, at, Qt::NoButton);
+    }
+
+    void pressDelete()
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(list, &press);
+    }
+
+    QWidget window;
+    WindowPointer pointer{&window};
+    QTreeWidget* list = nullptr;
+    std::unique_ptr<JobListView> view;
+};
+
+} // namespace
+
+class TestJobListView : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void operations();
+    void reorder_data();
+    void reorder();
+    void reorder_selectionFollowsTheDraggedText();
+    void reorder_equalTextsNeverExchange();
+    void reorder_showsDragPointerUntilRelease();
+    void reorder_scrollsByScreenHeightOfPointer_data();
+    void reorder_scrollsByScreenHeightOfPointer();
+    void rowToReveal_data();
+    void rowToReveal();
+    void remove_data();
+    void remove();
+    void doubleClickOnEmptyArea_removesSelectedRow();
+    void hover_resetsWindowPointerUnlessBusy();
+};
+
+void TestJobListView::operations()
+{
+    ListFixture f;
+    JobList& jobs = f.view->jobs();
+    jobs.AddJob(QStringLiteral("/a/One.pdf"));
+    jobs.AddJobs({QStringLiteral("/a/two.pdf"), QStringLiteral("/a/One.pdf")});
+
+    QCOMPARE(jobs.JobCount(), 3);
+    QCOMPARE(f.rows(), (QStringList{"/a/One.pdf", "/a/two.pdf", "/a/One.pdf"}));
+    QVERIFY(jobs.IsInJobList(QStringLiteral("/a/two.pdf")));
+    QVERIFY(!jobs.IsInJobList(QStringLiteral("/a/one.pdf")));
+    QVERIFY_THROWS_EXCEPTION(ProgramError, jobs.JobText(4));
+    QVERIFY_THROWS_EXCEPTION(ProgramError, jobs.JobText(0));
+
+    jobs.RemoveSelectedJob();
+    QCOMPARE(jobs.JobCount(), 3);
+    f.list->topLevelItem(1)->setSelected(true);
+    jobs.RemoveSelectedJob();
+    QCOMPARE(f.rows(), (QStringList{"/a/One.pdf", "/a/One.pdf"}));
+    jobs.ClearJobs();
+    QCOMPARE(jobs.JobCount(), 0);
+}
+
+void TestJobListView::reorder_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<QList<int>>("over");
+    QTest::addColumn<QStringList>("result");
+    QTest::newRow("one jump") << 0 << QList<int>{3} << QStringList{"D", "B", "C", "A"};
+    QTest::newRow("slow pass") << 0 << QList<int>{1, 2, 3} << QStringList{"B", "C", "D", "A"};
+    QTest::newRow("up again") << 3 << QList<int>{2, 1} << QStringList{"A", "D", "B", "C"};
+    QTest::newRow("staying on the row") << 1 << QList<int>{1} << QStringList{"A", "B", "C", "D"};
+}
+
+void TestJobListView::reorder()
+{
+    QFETCH(int, from);
+    QFETCH(QList<int>, over);
+    QFETCH(QStringList, result);
+    ListFixture f;
+    f.view->jobs().AddJobs({"A", "B", "C", "D"});
+
+    f.mouse(QEvent::MouseButtonPress, f.centreOf(from), Qt::LeftButton);
+    for (int row : over)
+        f.mouse(QEvent::MouseMove, f.centreOf(row), Qt::LeftButton);
+    f.mouse(QEvent::MouseButtonRelease, f.centreOf(over.last()), Qt::NoButton);
+
+    QCOMPARE(f.rows(), result);
+    QVERIFY(!f.view->isDragging());
+    // Moving without a pressed button afterwards exchanges nothing.
+    f.mouse(QEvent::MouseMove, f.centreOf(0), Qt::NoButton);
+    QCOMPARE(f.rows(), result);
+}
+
+void TestJobListView::reorder_selectionFollowsTheDraggedText()
+{
+    ListFixture f;
+    f.view->jobs().AddJobs({"A", "B", "C", "D"});
+    f.drag(0, {1, 2});
+    QCOMPARE(f.list->selectedItems().size(), 1);
+    QCOMPARE(f.list->selectedItems().first()->text(0), QStringLiteral("A"));
+
+    QCOMPARE(f.rows(), (QStringList{"B", "C", "A", "D"}));
+}
+
+void TestJobListView::reorder_equalTextsNeverExchange()
+{
+    ListFixture f;
+    f.view->jobs().AddJobs({"X", "Y", "X", "Z"});
+    f.drag(0, {2});
+    QCOMPARE(f.rows(), (QStringList{"X", "Y", "X", "Z"}));
+    f.drag(0, {2, 3});
+    QCOMPARE(f.rows(), (QStringList{"Z", "Y", "X", "X"}));
+}
+
+void TestJobListView::reorder_showsDragPointerUntilRelease()
+{
+    ListFixture f;
+    f.view->jobs().AddJobs({"A", "B"});
+    f.mouse(QEvent::MouseButtonPress, f.centreOf(0), Qt::LeftButton);
+    QCOMPARE(f.list->viewport()->cursor().shape(), Qt::BitmapCursor);
+    f.mouse(QEvent::MouseButtonRelease, f.centreOf(0), Qt::NoButton);
+    QCOMPARE(f.list->viewport()->cursor().shape(), Qt::ArrowCursor);
+}
+
+void TestJobListView::reorder_scrollsByScreenHeightOfPointer_data()
+{
+    QTest::addColumn<int>("screenY");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("inside the quiet band") << 330 << false;
+    QTest::newRow("below the band") << 365 << true;
+}
+
+void TestJobListView::reorder_scrollsByScreenHeightOfPointer()
+{
+    QFETCH(int, screenY);
+    QFETCH(bool, scrolls);
+    ListFixture f;
+    QStringList many;
+    for (int i = 0; i < 60; ++i)
+        many << QString::number(i);
+    f.view->jobs().AddJobs(many);
+
+    // The last fully shown row and the one half hidden below it.
+    int lastShown = 0;
+    while (f.list->viewport()->rect().contains(
+        f.list->visualItemRect(f.list->topLevelItem(lastShown + 1))))
+        ++lastShown;
+    QCursor::setPos(QPoint(50, screenY));
+    QCOMPARE(QCursor::pos().y(), screenY);
+    f.drag(lastShown - 1, {lastShown});
+
+    const QRect below = f.list->visualItemRect(f.list->topLevelItem(lastShown + 1));
+    QCOMPARE(f.list->viewport()->rect().contains(below), scrolls);
+}
+
+void TestJobListView::rowToReveal_data()
+{
+    QTest::addColumn<int>("screenY");
+    QTest::addColumn<int>("rowUnder");
+    QTest::addColumn<int>("reveal");
+    QTest::newRow("high: the row above") << 304 << 5 << 4;
+    QTest::newRow("high at the first row") << 100 << 0 << -1;
+    QTest::newRow("band starts at 305") << 305 << 5 << -1;
+    QTest::newRow("band ends at 364") << 364 << 5 << -1;
+    QTest::newRow("low: the row below") << 365 << 5 << 6;
+    QTest::newRow("low at the last row") << 900 << 9 << -1;
+}
+
+void TestJobListView::rowToReveal()
+{
+    QFETCH(int, screenY);
+    QFETCH(int, rowUnder);
+    QFETCH(int, reveal);
+    QCOMPARE(RowToReveal(screenY, rowUnder, 10), reveal);
+}
+
+void TestJobListView::remove_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QStringList>("result");
+    for (bool byKey : {true, false}) {
+        const char* how = byKey ? "Delete" : "double-click";
+        QTest::addRow("%s, selected", how) << byKey << true << false << QStringList{"A", "C"};
+        QTest::addRow("%s, nothing selected", how)
+            << byKey << false << false << QStringList{"A", "B", "C"};
+        QTest::addRow("%s, busy", how) << byKey << true << true << QStringList{"A", "B", "C"};
+    }
+}
+
+void TestJobListView::remove()
+{
+    QFETCH(bool, byKey);
+    QFETCH(bool, selected);
+    QFETCH(bool, busy);
+    QFETCH(QStringList, result);
+    ListFixture f;
+    f.view->jobs().AddJobs({"A", "B", "C"});
+    if (selected)
+        f.list->topLevelItem(1)->setSelected(true);
+    if (busy)
+        f.pointer.set(MousePointer::Busy);
+
+    if (byKey)
+        f.pressDelete();
+    else
+        f.doubleClick(f.list->viewport()->rect().bottomLeft() + QPoint(5, -5));
+    QCOMPARE(f.rows(), result);
+}
+
+void TestJobListView::doubleClickOnEmptyArea_removesSelectedRow()
+{
+    ListFixture f;
+    f.view->jobs().AddJobs({"A", "B", "C"});
+    f.mouse(QEvent::MouseButtonPress, f.centreOf(2), Qt::LeftButton);
+    f.mouse(QEvent::MouseButtonRelease, f.centreOf(2), Qt::NoButton);
+    f.doubleClick(f.list->viewport()->rect().bottomLeft() + QPoint(5, -5));
+    QCOMPARE(f.rows(), (QStringList{"A", "B"}));
+
+    // An empty list ignores the gesture.
+    f.view->jobs().ClearJobs();
+    f.doubleClick(QPoint(5, 5));
+    f.pressDelete();
+    QCOMPARE(f.view->jobs().JobCount(), 0);
+}
+
+void TestJobListView::hover_resetsWindowPointerUnlessBusy()
+{
+    ListFixture f;
+    f.pointer.set(MousePointer::Custom);
+    f.mouse(QEvent::MouseMove, QPoint(5, 5), Qt::NoButton);
+    QCOMPARE(f.pointer.value(), MousePointer::Default);
+    f.pointer.set(MousePointer::Busy);
+    f.mouse(QEvent::MouseMove, QPoint(6, 6), Qt::NoButton);
+    QCOMPARE(f.pointer.value(), MousePointer::Busy);
+}
+
+QTEST_MAIN(TestJobListView)
+#include "tst_joblistview.moc"
