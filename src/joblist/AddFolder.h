@@ -35,7 +35,7 @@ QString WithTrailingSeparator(const QString& folder);
 bool WildcardMatch(const QString& pattern, const QString& name);
 
 // The names of the files directly in the folder that match the pattern and
-// pass FileIsPresent, in the order the file system gives them. A folder that
+// pass FileIsPresent, in the reader's (name) order. A folder that
 // is missing or may not be read gives no names; any other failure to list it
 // throws ProgramError.
 QStringList ListFolderFiles(const DirectoryReader& reader, const QString& folder,

@@ -3,6 +3,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -39,5 +40,13 @@ DirectoryListing DirectoryReader::read(const QString& folder) const
     if (errno != 0)
         listing.error = errno;
     ::closedir(dir);
+
+    // In name order, letter case aside, as NTFS lists a folder: the order in
+    // which the user sees the folder, and the same at every run.
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) {
+                  const int folded = a.name.compare(b.name, Qt::CaseInsensitive);
+                  return folded != 0 ? folded < 0 : a.name < b.name;
+              });
     return listing;
 }

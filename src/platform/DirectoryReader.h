@@ -17,7 +17,7 @@ struct DirectoryListing
     int error = 0;                 // errno of a failed listing; 0 when it worked
 };
 
-// Reads the names in one folder. Tests put a reader in its place that fails
+// Reads the names in one folder, sorted by name. Tests put a reader in its place that fails
 // where they want it to, since a permission error cannot be made as root.
 class DirectoryReader
 {

@@ -201,12 +201,8 @@ void TestForm1Commands::addFolder_addsMatchingFilesLevelByLevel()
 
     const QStringList rows = w.rows();
     QCOMPARE(rows.first(), QStringLiteral("/already/there.pdf"));
-    const QStringList added = relativeRows(tree, rows.mid(1));
-    QCOMPARE(added.size(), 4);
-    QCOMPARE(added.first(), QStringLiteral("top.pdf"));
-    QCOMPARE((QStringList{added[1], added[2]}.contains("a/a.pdf")), true);
-    QCOMPARE((QStringList{added[1], added[2]}.contains("b/b.pdf")), true);
-    QCOMPARE(added.last(), QStringLiteral("a/deeper/deep.pdf"));
+    QCOMPARE(relativeRows(tree, rows.mid(1)),
+             (QStringList{"top.pdf", "a/a.pdf", "b/b.pdf", "a/deeper/deep.pdf"}));
     QVERIFY(w.platform.messageBoxes.isEmpty());
 }
 

@@ -193,14 +193,11 @@ void TestAddFolder::listFolderFiles_takesMatchingFilesOnly()
         QFile::link(tree.path(QStringLiteral("sub")), tree.path(QStringLiteral("dirlink.pdf"))));
     DirectoryReader reader;
 
-    QStringList names = ListFolderFiles(reader, tree.path(), QStringLiteral("*.pdf"));
-    names.sort();
-    QCOMPARE(names, (QStringList{".hidden.pdf", "B.PDF", "a.pdf"}));
-
+    QCOMPARE(ListFolderFiles(reader, tree.path(), QStringLiteral("*.pdf")),
+             (QStringList{".hidden.pdf", "a.pdf", "B.PDF"}));
     // With or without the trailing separator.
-    names = ListFolderFiles(reader, tree.path() + QLatin1Char('/'), QStringLiteral("*.*"));
-    names.sort();
-    QCOMPARE(names, (QStringList{".hidden.pdf", "B.PDF", "a.pdf", "notes.txt"}));
+    QCOMPARE(ListFolderFiles(reader, tree.path() + QLatin1Char('/'), QStringLiteral("*.*")),
+             (QStringList{".hidden.pdf", "a.pdf", "B.PDF", "notes.txt"}));
 }
 
 void TestAddFolder::listFolderFiles_ofMissingFolder_isEmpty()
@@ -221,16 +218,9 @@ void TestAddFolder::walk_goesLevelByLevel()
 
     GetSubDirectories2016(reader, platform, nullptr, folders, true);
 
-    const QStringList walked = relativeFolders(tree, folders);
-    QCOMPARE(walked.size(), 8);
-    QCOMPARE(walked.first(), QString());
     // Each level follows the one above, in the order of the parents.
-    auto depth = [](const QString& folder) { return folder.isEmpty() ? 0 : folder.count('/') + 1; };
-    for (int i = 1; i < walked.size(); ++i)
-        QVERIFY2(depth(walked[i - 1]) <= depth(walked[i]), qPrintable(walked.join(',')));
-    QCOMPARE(walked.indexOf("a/a1") < walked.indexOf("b/b1"),
-             walked.indexOf("a") < walked.indexOf("b"));
-    QCOMPARE(walked.last(), QStringLiteral("a/a1/a11"));
+    QCOMPARE(relativeFolders(tree, folders),
+             (QStringList{"", "a", "b", "c", "a/a1", "a/a2", "b/b1", "a/a1/a11"}));
     QVERIFY(platform.messageBoxes.isEmpty());
 }
 
