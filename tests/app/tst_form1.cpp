@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Form1.h"
 #include "app/Twips.h"
-#include "support/FakePlatform.h"
-#include "support/TestSettings.h"
+#include "support/MainWindowFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,28 +23,7 @@ namespace {
 
 const QString kLoadLocation = QStringLiteral("in Ferncliffe2021/08/31.Form1.Form_Load ");
 
-// A program folder of the test's own making, empty unless a test adds to it.
-struct Started
-{
-    explicit Started(const QString& programFolder = QString())
-        : form(std::make_unique<Form1>(platform,
-                                       programFolder.isEmpty() ? folder.path() : programFolder))
-    {
-    }
-    TestSettings settings;
-    QTemporaryDir folder;
-    FakePlatform platform;
-    std::unique_ptr<Form1> form;
-
-    template <typename T>
-    T* control(const char* name) const
-    {
-        auto* found = form->findChild<T*>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-};
+using Started = MainWindowFixture;
 
 void moveMouseOver(QWidget* widget)
 {

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Form1.h"
 #include "joblist/JobList.h"
-#include "support/FakePlatform.h"
-#include "support/TestSettings.h"
+#include "support/MainWindowFixture.h"
 #include "support/TreeMaker.h"
 
 #include <QComboBox>
@@ -17,38 +16,7 @@
 
 namespace {
 
-struct Window
-{
-    Window() { form = std::make_unique<Form1>(platform, folder.path()); }
-
-    template <typename T>
-    T* control(const char* name) const
-    {
-        auto* found = form->findChild<T*>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    void click(const char* button) const { control<QPushButton>(button)->click(); }
-    QString stored(const QString& key) const
-    {
-        return QSettings(settings.filePath(), QSettings::IniFormat)
-            .value(QStringLiteral("Tollhaven/") + key)
-            .toString();
-    }
-    QStringList rows() const
-    {
-        QStringList texts;
-        for (int i = 1; i <= form->jobList().JobCount(); ++i)
-            texts << form->jobList().JobText(i);
-        return texts;
-    }
-
-    TestSettings settings;
-    QTemporaryDir folder;
-    FakePlatform platform;
-    std::unique_ptr<Form1> form;
-};
+using Window = MainWindowFixture;
 
 // Rows relative to the tree, in list order.
 QStringList relativeRows(const TreeMaker& tree, const QStringList& rows)

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/Form1.h"
+#include "support/FakePlatform.h"
+#include "support/TestSettings.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// The main window started on a settings store of its own, with a scripted
+// platform and a program folder that is empty unless the test names another.
+struct MainWindowFixture
+{
+    explicit MainWindowFixture(const QString& programFolder = QString());
+
+    template <typename T>
+    T* control(const char* name) const
+    {
+        auto* found = form->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    void click(const char* button) const;
+    // The value in the settings file itself; empty when absent.
+    QString stored(const QString& key) const;
+    // The job list's rows, in order.
+    QStringList rows() const;
+
+    TestSettings settings;
+    QTemporaryDir folder;
+    FakePlatform platform;
+    std::unique_ptr<Form1> form;
+};
