@@ -6,8 +6,12 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class Form2;
 class JobList;
 class JobListView;
+class ReductionRun;
 class Platform;
 class QComboBox;
 class QGroupBox;
@@ -30,6 +34,9 @@ public:
 
     WindowPointer& mousePointer() { return m_pointer; }
     JobList& jobList();
+    ReductionRun& reductionRun() { return *m_run; }
+    // The results window, made on first use and kept, hidden, from then on.
+    Form2& resultsWindow();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -40,6 +47,7 @@ private:
     void setupControls();
     void Form_Load();
 
+    void PushButton2_Click();
     void PushButton3_Click();
     void PushButton4_Click();
     void PushButton6_Click();
@@ -54,6 +62,8 @@ private:
     WindowPointer m_pointer;
     DirectoryReader m_directoryReader;
     JobListView* m_jobListView = nullptr;
+    std::unique_ptr<ReductionRun> m_run;
+    std::unique_ptr<Form2> m_results;
 
     QTreeWidget* ListView1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;

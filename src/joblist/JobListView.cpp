@@ -112,6 +112,8 @@ bool JobListView::ListView1_MouseMove(const QMouseEvent& event)
     m_windowPointer.hover(MousePointer::Default);
     if (!m_dragging)
         return false;
+    if (m_locked)
+        return true;
 
     QTreeWidgetItem* target = m_view->itemAt(event.position().toPoint());
     QTreeWidgetItem* dragged
@@ -145,6 +147,6 @@ void JobListView::ListView1_DblClick()
 
 void JobListView::removeSelectedUnlessBusy()
 {
-    if (!m_windowPointer.isBusy() && m_jobs.JobCount() > 0)
+    if (!m_locked && !m_windowPointer.isBusy() && m_jobs.JobCount() > 0)
         m_jobs.RemoveSelectedJob();
 }

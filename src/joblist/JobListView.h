@@ -32,6 +32,8 @@ public:
 
     JobList& jobs() { return m_jobs; }
     bool isDragging() const { return m_dragging; }
+    // While a run reads the rows, no gesture may change them.
+    void setLocked(bool locked) { m_locked = locked; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,5 +55,6 @@ private:
     const QString m_dragCursorPath;
     JobList m_jobs;
     bool m_dragging = false;
+    bool m_locked = false;
     QPersistentModelIndex m_dragItem;
 };

@@ -1,0 +1,180 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/Shell.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include <csignal>
+#include <limits>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kErrorBase = 0x80040000LL;
+constexpr qint64 kDefaultBase = 0x80040418LL;
+
+int asSigned32(qint64 value)
+{
+    return static_cast<int>(static_cast<qint32>(static_cast<quint32>(value)));
+}
+
+QString unquoted(const QString& file)
+{
+    if (file.size() >= 2 && file.startsWith(QLatin1Char('"')) && file.endsWith(QLatin1Char('"')))
+        return file.mid(1, file.size() - 2);
+    return file;
+}
+
+void endProcessGroup(QProcess& process)
+{
+    const qint64 pid = process.processId();
+    if (pid > 0)
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+    process.waitForFinished(5000);
+}
+
+} // namespace
+
+ShellError ShellErrorFor(int r)
+{
+    const QString source = QCoreApplication::applicationName() + QStringLiteral(".GShell");
+    const int byDefault = asSigned32(r + kDefaultBase);
+    switch (r) {
+    case 0:
+    case 8:
+        return {7, source, QStringLiteral("Out of memory")};
+    case 2:
+        return {53, source, QStringLiteral("File not found")};
+    case 3:
+        return {76, source, QStringLiteral("Path not found")};
+    case 5:
+        return {75, source, QStringLiteral("Path/file access error")};
+    case 11:
+        return {byDefault, source, QStringLiteral("The executable file is invalid or corrupt")};
+    case 26:
+        return {75, source, QStringLiteral("A sharing violation occurred.")};
+    case 27:
+        return {byDefault, source,
+                QStringLiteral("This file type does not have a valid file association.")};
+    case 28:
+        return {286, source,
+                QStringLiteral("The file could not be opened due to time out. Please try again in "
+                               "a moment.")};
+    case 29:
+        return {285, source,
+                QStringLiteral("The file could not be opened because the DDE transaction failed. "
+                               "Please try again in a moment.")};
+    case 30:
+        return {285, source,
+                QStringLiteral("The file could not be opened because the target application is "
+                               "busy. Please try again in a moment.")};
+    case 31:
+        return {byDefault, source,
+                QStringLiteral("No application is associated with this file type.")};
+    case 32:
+        return {48, source, QStringLiteral("The specified dynamic-link library was not found.")};
+    default:
+        return {byDefault, source,
+                QStringLiteral("An error occurred occurred whilst trying to open or print the "
+                               "selected file.")};
+    }
+}
+
+int EffectiveShowStyle(const QString& file, int showStyle, const QString& parameters,
+                       const QString& directory)
+{
+    if (parameters.isEmpty() && directory.isEmpty())
+        return kShowNormal;
+    if (file.toUpper().contains(QLatin1String(".EXE")))
+        return kShowHidden;
+    return showStyle;
+}
+
+int WaitShowStyle(std::optional<int> showStyle)
+{
+    if (!showStyle || *showStyle < 0 || *showStyle > 6)
+        return kShowMinimised;
+    return *showStyle;
+}
+
+int FailedStartCode(int errorNumber)
+{
+    const qint64 sum = errorNumber + kErrorBase;
+    if (sum > std::numeric_limits<qint32>::max() || sum < std::numeric_limits<qint32>::min())
+        return 0;
+    return static_cast<int>(sum);
+}
+
+int StartFailureResult(bool fileExists, bool folderExists, bool fileReadable)
+{
+    if (!folderExists)
+        return 3;
+    if (!fileExists)
+        return 2;
+    if (!fileReadable)
+        return 5;
+    return 0;
+}
+
+int ShellAndWait(const QString& file, std::optional<int> showStyle, const QString& directory,
+                 std::chrono::milliseconds bound, ShellError* error)
+{
+    // A script shows no window on Linux, so the show style that the rules
+    // give is not passed on to anything here.
+    Q_UNUSED(showStyle);
+
+    const QString script = unquoted(file);
+    const QFileInfo scriptInfo(script);
+    const bool folderExists = directory.isEmpty() || QFileInfo(directory).isDir();
+    if (!folderExists || !scriptInfo.isFile() || !scriptInfo.isReadable()) {
+        const ShellError failed = ShellErrorFor(
+            StartFailureResult(scriptInfo.isFile(), folderExists, scriptInfo.isReadable()));
+        if (error)
+            *error = failed;
+        return FailedStartCode(failed.number);
+    }
+
+    QProcess process;
+    process.setProgram(QStringLiteral("/bin/sh"));
+    process.setArguments({script});
+    if (!directory.isEmpty())
+        process.setWorkingDirectory(directory);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    // A group of its own, so that everything the script starts can be ended.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            loop.quit();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+
+    process.start();
+    if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart) {
+        limit.start(bound);
+        loop.exec();
+    }
+
+    if (process.error() == QProcess::FailedToStart) {
+        const ShellError failed = ShellErrorFor(0);
+        if (error)
+            *error = failed;
+        return FailedStartCode(failed.number);
+    }
+    if (process.state() != QProcess::NotRunning) {
+        // Past its bound, or the program is closing and left the loop.
+        endProcessGroup(process);
+        return ShellAndWaitTimedOut;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : ShellAndWaitCrashed;
+}

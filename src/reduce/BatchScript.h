@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+// The Ghostscript preset word of the compression method the list shows:
+// its text in lower case ("eBook" gives "ebook").
+QString PresetWord(const QString& shownMethod);
+
+// The two lines of the batch script, without the final line end: Ghostscript
+// rewrites current.pdf into reduced.pdf in the work area and removes a
+// failed output; then the input copy is removed. No path of the user's ever
+// enters it.
+QString BatchScriptText(const QString& presetWord);
+
+// The script's file name in the program's temporary folder.
+QString BatchScriptName();

@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reduce/ReductionRun.h"
+
+#include "app/AppTitle.h"
+#include "app/ErrorReport.h"
+#include "app/Message.h"
+#include "app/MousePointer.h"
+#include "joblist/JobList.h"
+#include "platform/EventLoop.h"
+#include "platform/FileHelpers.h"
+#include "platform/FileSize.h"
+#include "platform/ProgramError.h"
+#include "platform/Shell.h"
+#include "reduce/BatchScript.h"
+#include "reduce/HoldingCopy.h"
+#include "reduce/PdfCheck.h"
+#include "reduce/WorkArea.h"
+#include "results/Form2.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// The work files appear and vanish within moments of the steps that make
+// and remove them; a wait this long means they never will.
+constexpr std::chrono::seconds kFileWaitLimit{10};
+
+// Waits, polling every 100 ms with the window kept alive, until an ordinary
+// file at the path exists (or no longer does). False when the limit passed.
+bool waitForFile(const QString& path, bool present)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(path).isFile() != present) {
+        if (waited.elapsed() >= std::chrono::milliseconds(kFileWaitLimit).count())
+            return false;
+        QEventLoop pause;
+        QTimer::singleShot(100, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    return true;
+}
+
+QString progressText(const QString& inputPath)
+{
+    // The bar reads % signs in its text as placeholders.
+    QString name = FileNameOf(inputPath);
+    name.replace(QLatin1Char('%'), QLatin1String("%%"));
+    return QStringLiteral("Processing: ") + name;
+}
+
+} // namespace
+
+struct ReductionRun::Job
+{
+    QString input;   // the job list row
+    QString holding; // its claimed holding copy
+};
+
+ReductionRun::ReductionRun(Platform& platform, QString programFolder, ReductionControls controls,
+                           std::function<Form2&()> resultsWindow)
+    : m_platform(platform)
+    , m_programFolder(std::move(programFolder))
+    , m_controls(controls)
+    , m_resultsWindow(std::move(resultsWindow))
+{
+}
+
+void ReductionRun::run()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    const auto finished = qScopeGuard([this] { m_running = false; });
+
+    GuardedProcedure run(m_platform, m_controls.window,
+                         QStringLiteral("in Ferncliffe2021/08/31.Form1.PushButton2_Click "));
+    JobList& jobs = m_controls.jobs;
+
+    if (run.test(100, [&] { return jobs.JobCount() == 0; })) {
+        run.step(102, [&] {
+            ShowMessage(m_platform, m_controls.window, QStringLiteral("No files added."));
+        });
+        return;
+    }
+    Form2* results = nullptr;
+    run.step(104, [&] {
+        results = &m_resultsWindow();
+        results->clearResults();
+    });
+    if (!results)
+        return;
+    run.step(106, [&] { results->mColFiles.clear(); });
+
+    try {
+        PrepareWorkArea();
+    } catch (const ProgramError& refused) {
+        m_platform.messageBox(m_controls.window, refused.description(), AppTitle(),
+                              Platform::Buttons::Ok, Platform::Icon::Warning);
+        return;
+    }
+    run.step(108, [&] { CopyPSFiles(m_platform, m_controls.window, m_programFolder); });
+
+    int count = 0;
+    run.step(110, [&] { count = jobs.JobCount(); });
+    for (int i = 1; i <= count && !m_stopping; ++i) {
+        Job job;
+        run.step(112, [&] { job.input = jobs.JobText(i); });
+        run.step(114, [&] {
+            m_controls.progress->setValue(static_cast<int>(100.0 * i / count));
+            m_controls.progress->setFormat(progressText(job.input));
+            YieldToEventLoop();
+            m_controls.pointer.set(MousePointer::Busy);
+        });
+        run.step(116, [&] {
+            job.holding = ClaimHoldingCopy(m_platform, ProgramTempFolder(), job.input);
+        });
+        results->mColFiles.append(job.holding);
+        if (!job.input.isEmpty() && !job.holding.isEmpty())
+            reduceJob(run, *results, job);
+    }
+
+    run.step(140, [&] {
+        m_controls.pointer.set(MousePointer::Default);
+        m_controls.progress->setValue(0);
+        m_controls.progress->setFormat(QStringLiteral("Progress Bar"));
+    });
+    if (m_stopping)
+        return;
+    run.step(142, [&] {
+        if (results->resultCount() > 0) {
+            results->show();
+            m_controls.window->hide();
+        } else {
+            ShowMessage(m_platform, m_controls.window,
+                        QStringLiteral("Failed to convert pdf files."));
+        }
+    });
+}
+
+void ReductionRun::reduceJob(GuardedProcedure& run, Form2& results, const Job& job)
+{
+    const QString workArea = WorkAreaFolder();
+    const QString workInput = workArea + kPathSeparator + QStringLiteral("current.pdf");
+    const QString workOutput = workArea + kPathSeparator + QStringLiteral("reduced.pdf");
+    const QString batch = ProgramTempFolder() + kPathSeparator + BatchScriptName();
+    bool reduced = false;
+    // Whatever happens below, a job that failed leaves no holding copy.
+    const auto cleanUp = qScopeGuard([&] {
+        RemoveFile(workInput);
+        RemoveFile(workOutput);
+        if (!reduced)
+            RemoveFile(job.holding);
+    });
+
+    run.step(118, [&] {
+        RemoveFile(workInput);
+        RemoveFile(workOutput);
+        m_controls.pointer.set(MousePointer::Busy);
+    });
+    run.step(120, [&] {
+        QFile::remove(workInput);
+        QFile input(job.input);
+        if (!input.copy(workInput))
+            throw ProgramError(
+                QStringLiteral("%1 could not be copied: %2").arg(job.input, input.errorString()));
+    });
+    if (!waitForFile(workInput, true))
+        return;
+
+    // Ghostscript turns a file it cannot read, or one that needs a password,
+    // into a blank page and still succeeds: such a file is never given to it.
+    PdfCheck before;
+    run.step(122, [&] { before = CheckPdf(workInput); });
+    if (before.outcome != PdfCheck::Outcome::Readable)
+        return;
+
+    run.step(124, [&] {
+        RemoveFile(batch);
+        WriteTextFile(batch, BatchScriptText(PresetWord(m_controls.method->currentText())));
+    });
+    int exitCode = ShellAndWaitTimedOut;
+    run.step(126, [&] {
+        exitCode = ShellAndWait(QLatin1Char('"') + batch + QLatin1Char('"'), kShowHidden,
+                                workArea + kPathSeparator, m_jobTimeLimit);
+        m_controls.pointer.set(MousePointer::Busy);
+    });
+    if (exitCode == ShellAndWaitTimedOut)
+        return;
+    waitForFile(workInput, false);
+
+    run.step(128, [&] {
+        if (exitCode != 0 || !PathExists(workOutput))
+            return;
+        const PdfCheck after = CheckPdf(workOutput);
+        if (after.outcome != PdfCheck::Outcome::Readable || after.pageCount != before.pageCount)
+            return;
+        // Both lie in the private temporary folder: a rename replaces the
+        // claimed, empty holding copy at once.
+        if (std::rename(QFile::encodeName(workOutput).constData(),
+                        QFile::encodeName(job.holding).constData())
+            != 0)
+            throw ProgramError(QStringLiteral("%1 could not be kept: %2")
+                                   .arg(job.holding, qt_error_string(errno)));
+        reduced = true;
+    });
+    run.step(130, [&] {
+        if (!reduced)
+            return;
+        results.addResult(job.input, FormatFileSize(FileSize2(job.input)),
+                          FormatFileSize(FileSize2(job.holding)));
+        m_controls.pointer.set(MousePointer::Busy);
+    });
+}

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+class Form2;
+class GuardedProcedure;
+class JobList;
+class Platform;
+class QComboBox;
+class QProgressBar;
+class QWidget;
+class WindowPointer;
+
+// What of the main window a run reads and changes.
+struct ReductionControls
+{
+    JobList& jobs;
+    QComboBox* method;      // its shown text names the preset, read for every job
+    QProgressBar* progress; // the file being reduced
+    WindowPointer& pointer; // busy while the run goes on
+    QWidget* window;        // owns the messages; hidden when results are shown
+};
+
+// "Start Reducing": every job of the list is copied into the work area,
+// rewritten there by Ghostscript with the chosen preset, and kept as a holding
+// copy when the result is a whole PDF with as many pages as the input. The
+// results window then lists the reduced files; when none came through the
+// user is told so and the main window stays.
+class ReductionRun final
+{
+public:
+    ReductionRun(Platform& platform, QString programFolder, ReductionControls controls,
+                 std::function<Form2&()> resultsWindow);
+
+    void run();
+    bool isRunning() const { return m_running; }
+    // The program is closing: the job under way is ended and no other starts.
+    void stop() { m_stopping = true; }
+
+    // How long one Ghostscript job may run before it is ended and counts as
+    // failed. Generous by default: a large scanned document takes minutes.
+    void setJobTimeLimit(std::chrono::milliseconds limit) { m_jobTimeLimit = limit; }
+
+private:
+    struct Job;
+    void reduceJob(GuardedProcedure& run, Form2& results, const Job& job);
+
+    Platform& m_platform;
+    const QString m_programFolder;
+    ReductionControls m_controls;
+    std::function<Form2&()> m_resultsWindow;
+    std::chrono::milliseconds m_jobTimeLimit{std::chrono::minutes(30)};
+    bool m_running = false;
+    bool m_stopping = false;
+};

@@ -1,0 +1,276 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "results/Form2.h"
+
+#include "app/AppTitle.h"
+#include "app/ErrorReport.h"
+#include "app/Message.h"
+#include "app/ProgramArt.h"
+#include "app/SettingsStore.h"
+#include "app/Skin.h"
+#include "app/Twips.h"
+#include "joblist/AddFolder.h"
+#include "joblist/JobList.h"
+#include "platform/EventLoop.h"
+#include "platform/FileHelpers.h"
+#include "platform/FolderDialog.h"
+#include "platform/ProgramError.h"
+#include "results/SaveResults.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDir>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTreeWidget>
+
+#include <utility>
+
+namespace {
+
+QString location(const char* procedure)
+{
+    return QStringLiteral("in Ferncliffe2021/08/31.Form2.") + QLatin1String(procedure)
+           + QLatin1Char(' ');
+}
+
+template <typename T>
+T* makeControl(QWidget* parent, const char* name, QRect geometry)
+{
+    auto* control = new T(parent);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, QRect geometry)
+{
+    auto* button = makeControl<QPushButton>(parent, name, geometry);
+    button->setText(text);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(11.25);
+    font.setBold(true);
+    button->setFont(font);
+    button->setMouseTracking(true);
+    return button;
+}
+
+} // namespace
+
+Form2::Form2(Platform& platform, QString programFolder, QWidget* mainWindow, JobList& jobs,
+             QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_platform(platform)
+    , m_programFolder(std::move(programFolder))
+    , m_mainWindow(mainWindow)
+    , m_jobs(jobs)
+    , m_pointer(this)
+{
+    setupControls();
+    Form_Load();
+}
+
+Form2::~Form2() = default;
+
+void Form2::setupControls()
+{
+    setObjectName(QStringLiteral("Form2"));
+    setFixedSize(Twips(8040), Twips(5880));
+    setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
+    setMouseTracking(true);
+
+    ListView1 = makeControl<QTreeWidget>(this, "ListView1", TwipsRect(120, 120, 7800, 3135));
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setColumnCount(0);
+
+    Frame3 = makeControl<QGroupBox>(this, "Frame3", TwipsRect(120, 3285, 7800, 1035));
+    Frame3->setTitle(QStringLiteral("Output Filename"));
+    Frame3->setMouseTracking(true);
+    Option1 = makeControl<QRadioButton>(Frame3, "Option1", TwipsRect(240, 300, 2895, 255));
+    Option1->setText(QStringLiteral("Save x.pdf as x.pdf"));
+    Option1->setChecked(true);
+    Option2 = makeControl<QRadioButton>(Frame3, "Option2", TwipsRect(240, 650, 2895, 255));
+    Option2->setText(QStringLiteral("Save x.pdf as x-reduced.pdf"));
+
+    Frame1 = makeControl<QGroupBox>(this, "Frame1", TwipsRect(120, 4410, 7800, 810));
+    Frame1->setTitle(QStringLiteral("Save File(s) To This Folder"));
+    Frame1->setMouseTracking(true);
+    Text1 = makeControl<QLineEdit>(Frame1, "Text1", TwipsRect(240, 300, 6540, 345));
+    Text1->setMouseTracking(true);
+    PushButton7
+        = makeButton(Frame1, "PushButton7", QStringLiteral("..."), TwipsRect(6840, 300, 720, 345));
+    PushButton8 = makeButton(this, "PushButton8", QStringLiteral("< Back"),
+                             TwipsRect(120, 5355, 3720, 405));
+    PushButton6 = makeButton(this, "PushButton6", QStringLiteral("Save Results"),
+                             TwipsRect(3960, 5355, 3960, 405));
+
+    setTabOrder(ListView1, Option2);
+    setTabOrder(Option2, Option1);
+    setTabOrder(Option1, Text1);
+    setTabOrder(Text1, PushButton7);
+    setTabOrder(PushButton7, PushButton8);
+    setTabOrder(PushButton8, PushButton6);
+
+    for (QWidget* hovered : {static_cast<QWidget*>(PushButton6), static_cast<QWidget*>(PushButton7),
+                             static_cast<QWidget*>(PushButton8), static_cast<QWidget*>(Frame1),
+                             static_cast<QWidget*>(Frame3), static_cast<QWidget*>(Text1),
+                             static_cast<QWidget*>(ListView1->viewport())})
+        hovered->installEventFilter(this);
+    ListView1->viewport()->setMouseTracking(true);
+
+    connect(Text1, &QLineEdit::textChanged, this, &Form2::Text1_Change);
+    connect(PushButton6, &QPushButton::clicked, this, &Form2::PushButton6_Click);
+    connect(PushButton7, &QPushButton::clicked, this, &Form2::PushButton7_Click);
+    connect(PushButton8, &QPushButton::clicked, this, &Form2::PushButton8_Click);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void Form2::Form_Load()
+{
+    GuardedProcedure load(m_platform, this, location("Form_Load"));
+    load.step(100, [&] { m_pointer.set(MousePointer::Default); });
+    load.step(102, [&] { SetFormColors(this); });
+    load.step(104, [&] {
+        setWindowTitle(kProductName);
+        setWindowIcon(ProgramIcon());
+    });
+    const QString handCursor = QDir(m_programFolder).filePath(QStringLiteral("HAND-M.CUR"));
+    if (load.test(106, [&] { return PathExists(handCursor); }))
+        load.step(108, [&] { m_pointer.setCustomCursor(LoadCursorFile(handCursor)); });
+    load.step(110, [&] {
+        // The default is worked out first: without a desktop folder the box stays empty.
+        const QString desktop = GetDesktopFolder();
+        Text1->setText(SettingsStore::ReadSetting(SettingsStore::Key::OutputFolder, desktop));
+    });
+    load.step(112, [&] {
+        ListView1->setHeaderLabels({QStringLiteral("Preview"), QStringLiteral("Size Before"),
+                                    QStringLiteral("Size After")});
+        ListView1->setColumnWidth(0, Twips(5000));
+        ListView1->setColumnWidth(1, Twips(1300));
+        ListView1->setColumnWidth(2, Twips(1300));
+    });
+}
+
+void Form2::clearResults()
+{
+    ListView1->clear();
+}
+
+void Form2::addResult(const QString& inputPath, const QString& sizeBefore, const QString& sizeAfter)
+{
+    ListView1->addTopLevelItem(new QTreeWidgetItem(QStringList{inputPath, sizeBefore, sizeAfter}));
+}
+
+int Form2::resultCount() const
+{
+    return ListView1->topLevelItemCount();
+}
+
+void Form2::Text1_Change(const QString& text)
+{
+    try {
+        SettingsStore::WriteSetting(SettingsStore::Key::OutputFolder, text);
+    } catch (const ProgramError& error) {
+        qWarning().noquote() << "Text1_Change failed:" << error.description();
+    }
+}
+
+void Form2::PushButton7_Click()
+{
+    GuardedProcedure browse(m_platform, this, location("PushButton7_Click"));
+    QString folder;
+    browse.step(100, [&] {
+        folder = BrowseForFolder(m_platform, this, QStringLiteral("Please select folder:"),
+                                 SettingsStore::ReadSetting(SettingsStore::Key::LastFolder));
+    });
+    if (browse.test(102, [&] { return folder.isEmpty(); }))
+        return;
+    browse.step(104,
+                [&] { SettingsStore::WriteSetting(SettingsStore::Key::LastFolderDot, folder); });
+    browse.step(106, [&] { Text1->setText(WithTrailingSeparator(folder)); });
+}
+
+void Form2::PushButton6_Click()
+{
+    GuardedProcedure save(m_platform, this, location("PushButton6_Click"));
+    if (save.test(100, [&] { return !IsFolder(Text1->text()); })) {
+        save.step(102, [&] {
+            ShowMessage(m_platform, this,
+                        QStringLiteral("Folder does not exist. Please select another folder."));
+        });
+        return;
+    }
+    int count = 0;
+    save.step(104, [&] { count = m_jobs.JobCount(); });
+    for (int i = 1; i <= count; ++i) {
+        save.step(106, [&] {
+            YieldToEventLoop();
+            const QString name
+                = MakeOutputName(FileNameOf(m_jobs.JobText(i)), Option2->isChecked());
+            if (i > mColFiles.size())
+                throw ProgramError(QStringLiteral("Subscript out of range"));
+            SaveCopy(mColFiles.at(i - 1), WithTrailingSeparator(Text1->text()) + name);
+        });
+    }
+    save.step(108, [&] { ShowMessage(m_platform, this, QStringLiteral("Done.")); });
+}
+
+void Form2::PushButton8_Click()
+{
+    GuardedProcedure back(m_platform, this, location("PushButton8_Click"));
+    back.step(100, [&] { deleteHoldingCopies(); });
+    back.step(102, [&] {
+        m_mainWindow->show();
+        hide();
+    });
+}
+
+void Form2::deleteHoldingCopies()
+{
+    for (const QString& holdingCopy : std::as_const(mColFiles))
+        RemoveFile(holdingCopy);
+    YieldToEventLoop();
+    YieldToEventLoop();
+}
+
+void Form2::Form_QueryUnload()
+{
+    GuardedProcedure unload(m_platform, this, location("Form_QueryUnload"));
+    unload.step(100, [&] { deleteHoldingCopies(); });
+}
+
+void Form2::closeEvent(QCloseEvent* event)
+{
+    Form_QueryUnload();
+    event->accept();
+    m_platform.endProgram();
+}
+
+void Form2::mouseMoveEvent(QMouseEvent* event)
+{
+    m_pointer.hover(MousePointer::Default);
+    QWidget::mouseMoveEvent(event);
+}
+
+bool Form2::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseMove)
+        return QWidget::eventFilter(watched, event);
+    if (watched != PushButton6 && watched != PushButton7 && watched != PushButton8) {
+        m_pointer.hover(MousePointer::Default);
+        return false;
+    }
+    m_pointer.hover(MousePointer::Custom);
+    return static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton;
+}
