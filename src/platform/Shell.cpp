@@ -103,7 +103,7 @@ int WaitShowStyle(std::optional<int> showStyle)
 
 int FailedStartCode(int errorNumber)
 {
-    const qint64 sum = errorNumber + kErrorBase;
+    const qint64 sum = errorNumber + static_cast<qint64>(asSigned32(kErrorBase));
     if (sum > std::numeric_limits<qint32>::max() || sum < std::numeric_limits<qint32>::min())
         return 0;
     return static_cast<int>(sum);

@@ -9,10 +9,11 @@
 
 PdfCheck CheckPdf(const QString& path)
 {
+    const QByteArray fileName = QFile::encodeName(path);
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(QFile::encodeName(path).constData());
+        pdf.processFile(fileName.constData());
         const auto pages = static_cast<int>(pdf.getAllPages().size());
         if (pages > 0)
             return {PdfCheck::Outcome::Readable, pages};

@@ -169,14 +169,16 @@ void ReductionRun::reduceJob(GuardedProcedure& run, Form2& results, const Job& j
         RemoveFile(workOutput);
         m_controls.pointer.set(MousePointer::Busy);
     });
+    bool copied = false;
     run.step(120, [&] {
         QFile::remove(workInput);
         QFile input(job.input);
         if (!input.copy(workInput))
             throw ProgramError(
                 QStringLiteral("%1 could not be copied: %2").arg(job.input, input.errorString()));
+        copied = true;
     });
-    if (!waitForFile(workInput, true))
+    if (!copied || !waitForFile(workInput, true))
         return;
 
     // Ghostscript turns a file it cannot read, or one that needs a password,

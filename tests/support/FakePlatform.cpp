@@ -31,7 +31,7 @@ bool FakePlatform::openUrl(const QUrl& url)
 
 double FakePlatform::randomFraction()
 {
-    return randomValues.isEmpty() ? 0.5 : randomValues.dequeue();
+    return randomValues.isEmpty() ? random.generateDouble() : randomValues.dequeue();
 }
 
 void FakePlatform::endProgram()

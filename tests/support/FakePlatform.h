@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QQueue>
+#include <QRandomGenerator>
 #include <QString>
 #include <QUrl>
 
@@ -49,8 +50,10 @@ public:
     QQueue<QString> inputAnswers;
     // Folders the next folder dialogs return; an unscripted one is cancelled.
     QQueue<QString> chosenFolders;
-    // Values for the next random draws; 0.5 once they run out.
+    // Values for the next random draws; once they run out, draws from a
+    // generator with a fixed seed.
     QQueue<double> randomValues;
+    QRandomGenerator random{20261212};
 
     QList<MessageBoxCall> messageBoxes;
     QList<InputBoxCall> inputBoxes;

@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ProgramError.h"
+#include "reduce/BatchScript.h"
+#include "reduce/HoldingCopy.h"
+#include "reduce/PdfCheck.h"
+#include "support/FakePlatform.h"
+#include "support/PdfMaker.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestReducePieces : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void batchScript();
+    void holdingName_data();
+    void holdingName();
+    void claim_skipsTakenNames();
+    void claim_neverGivesOneNameTwice();
+    void pdfCheck_data();
+    void pdfCheck();
+};
+
+void TestReducePieces::batchScript()
+{
+    QCOMPARE(PresetWord(QStringLiteral("eBook")), QStringLiteral("ebook"));
+    QCOMPARE(BatchScriptText(QStringLiteral("ebook")),
+             QStringLiteral("./gs  -sDEVICE=pdfwrite -dNOPAUSE -dBATCH -dPDFSETTINGS=/ebook "
+                            "-sOutputFile=reduced.pdf current.pdf || rm -f reduced.pdf\n"
+                            "rm -f current.pdf"));
+}
+
+void TestReducePieces::holdingName_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pdf") << "/docs/Report.pdf"
+                         << "ocarrick12345678.pdf";
+    QTest::newRow("upper case kept") << "/docs/Report.PDF"
+                                     << "ocarrick12345678.PDF";
+    QTest::newRow("last dot counts") << "/docs/a.b.pdf"
+                                     << "ocarrick12345678.pdf";
+    QTest::newRow("dot only in the folder") << "/my.docs/README"
+                                            << "ocarrick12345678";
+    QTest::newRow("name ends with a dot") << "/docs/notes."
+                                          << "ocarrick12345678.";
+}
+
+void TestReducePieces::holdingName()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, name);
+    QCOMPARE(HoldingName(QStringLiteral("12345678"), input), name);
+}
+
+void TestReducePieces::claim_skipsTakenNames()
+{
+    QTemporaryDir dir;
+    FakePlatform platform;
+    // Eight draws of 0.0 give 11111111, then eight of 0.99 give 99999999.
+    for (int i = 0; i < 8; ++i)
+        platform.randomValues.enqueue(0.0);
+    for (int i = 0; i < 8; ++i)
+        platform.randomValues.enqueue(0.99);
+    QFile taken(dir.filePath(QStringLiteral("ocarrick11111111.pdf")));
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.write("someone's");
+    taken.close();
+
+    const QString claimed = ClaimHoldingCopy(platform, dir.path(), QStringLiteral("/x/in.pdf"));
+    QCOMPARE(claimed, dir.filePath(QStringLiteral("ocarrick99999999.pdf")));
+    QCOMPARE(QFileInfo(claimed).size(), 0);
+    QCOMPARE(QFileInfo(taken.fileName()).size(), 9);
+}
+
+void TestReducePieces::claim_neverGivesOneNameTwice()
+{
+    QTemporaryDir dir;
+    FakePlatform platform;
+    // The same draws twice over, as a generator reseeded within one second gives.
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 8; ++i)
+            platform.randomValues.enqueue(round < 2 ? 0.5 : 0.2);
+    const QString first = ClaimHoldingCopy(platform, dir.path(), QStringLiteral("a.pdf"));
+    const QString second = ClaimHoldingCopy(platform, dir.path(), QStringLiteral("a.pdf"));
+    QVERIFY(first != second);
+    QVERIFY(QFileInfo::exists(first));
+    QVERIFY(QFileInfo::exists(second));
+}
+
+void TestReducePieces::pdfCheck_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("pages");
+    QTest::newRow("three pages") << "good" << int(PdfCheck::Outcome::Readable) << 3;
+    QTest::newRow("open password") << "password" << int(PdfCheck::Outcome::NeedsPassword) << 0;
+    QTest::newRow("zero bytes") << "empty" << int(PdfCheck::Outcome::Unreadable) << 0;
+    QTest::newRow("text named .pdf") << "text" << int(PdfCheck::Outcome::Unreadable) << 0;
+    QTest::newRow("cut in half") << "cut" << int(PdfCheck::Outcome::Unreadable) << 0;
+    QTest::newRow("missing") << "missing" << int(PdfCheck::Outcome::Unreadable) << 0;
+}
+
+void TestReducePieces::pdfCheck()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, outcome);
+    QFETCH(int, pages);
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.pdf"));
+    MakePdf(good, 3, true);
+    const QString path = dir.filePath(kind + QStringLiteral(".pdf"));
+    if (kind == QLatin1String("password")) {
+        MakeEncryptedPdf(good, path, QStringLiteral("secret"));
+    } else if (kind == QLatin1String("cut")) {
+        MakeTruncatedCopy(good, path, QFileInfo(good).size() / 2);
+    } else if (kind != QLatin1String("good") && kind != QLatin1String("missing")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (kind == QLatin1String("text"))
+            file.write("Dear reader,\nthis is not a PDF at all.\n");
+    }
+    const PdfCheck check = CheckPdf(path);
+    QCOMPARE(int(check.outcome), outcome);
+    QCOMPARE(check.pageCount, pages);
+}
+
+QTEST_MAIN(TestReducePieces)
+#include "tst_reducepieces.moc"
