@@ -41,15 +41,22 @@ QString SkinFilePath(const QString& programFolder)
     return QDir(programFolder).filePath(QStringLiteral("x/o.cjs"));
 }
 
-void ApplySkin(QWidget* window, const QString& programFolder)
+QString SkinStyleSheet(const QString& programFolder)
 {
     const QString path = SkinFilePath(programFolder);
     if (!QFileInfo(path).isFile())
-        return;
-    SetFormColors(window);
+        return QString();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ProgramError(
             QStringLiteral("The skin %1 could not be read: %2").arg(path, file.errorString()));
-    window->setStyleSheet(QString::fromUtf8(file.readAll()));
+    return QString::fromUtf8(file.readAll());
+}
+
+void ApplySkin(QWidget* window, const QString& programFolder)
+{
+    if (!QFileInfo(SkinFilePath(programFolder)).isFile())
+        return;
+    SetFormColors(window);
+    window->setStyleSheet(SkinStyleSheet(programFolder));
 }

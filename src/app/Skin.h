@@ -12,6 +12,10 @@ void SetFormColors(QWidget* window);
 // The skin file beside the program, a Qt style sheet of our own.
 QString SkinFilePath(const QString& programFolder);
 
+// The skin's style sheet; empty when there is no skin file. Throws
+// ProgramError when the file exists but cannot be read.
+QString SkinStyleSheet(const QString& programFolder);
+
 // When the skin file exists: recolours the window (SetFormColors) and applies
 // the skin to it. Throws ProgramError when the file exists but cannot be read.
 void ApplySkin(QWidget* window, const QString& programFolder);

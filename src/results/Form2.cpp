@@ -140,7 +140,11 @@ void Form2::Form_Load()
 {
     GuardedProcedure load(m_platform, this, location("Form_Load"));
     load.step(100, [&] { m_pointer.set(MousePointer::Default); });
-    load.step(102, [&] { SetFormColors(this); });
+    load.step(102, [&] {
+        SetFormColors(this);
+        // Both windows wear the same skin.
+        setStyleSheet(SkinStyleSheet(m_programFolder));
+    });
     load.step(104, [&] {
         setWindowTitle(kProductName);
         setWindowIcon(ProgramIcon());
