@@ -49,6 +49,8 @@ private:
     void storeOptionStates();
     void addMatchingFiles(const QString& folderEntry, const QString& pattern);
 
+    void PushButton5_Click();
+
     Platform& m_platform;
     const QString m_programFolder;
     WindowPointer m_pointer;
