@@ -5,8 +5,13 @@
 #include "support/MainWindowFixture.h"
 #include "support/TreeMaker.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QSettings>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
 
@@ -18,6 +23,42 @@ const QString kSampleQuestion = QStringLiteral(
     "Would you like this software to open the folder where these sample files are stored (so "
     "that you can view them before working with them)?");
 
+// Drags data over the list and drops it there, as the desktop would.
+// Returns whether the list took the drag.
+bool dropOnList(const Window& w, const QMimeData& data)
+{
+    QWidget* viewport = w.control<QTreeWidget>("ListView1")->viewport();
+    const QPoint at(10, 10);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    const bool taken = enter.isAccepted() && move.isAccepted();
+    if (taken) {
+        // The files are copied, never moved: the file manager keeps them.
+        if (enter.dropAction() != Qt::CopyAction || move.dropAction() != Qt::CopyAction)
+            return false;
+        QDropEvent drop(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        if (!drop.isAccepted() || drop.dropAction() != Qt::CopyAction)
+            return false;
+    }
+    // The dropped items are added once the drop has ended.
+    QCoreApplication::processEvents();
+    return taken;
+}
+
+QMimeData* filesData(const QStringList& paths)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
 } // namespace
 
 class TestForm1Adding : public QObject
@@ -25,11 +66,135 @@ class TestForm1Adding : public QObject
     Q_OBJECT
 
 private slots:
+    void addFiles_data();
+    void addFiles();
+    void addFiles_tooMany();
+    void addFiles_cancelled_addsAndShowsNothing();
+    void drop_file_addsItAsItIs();
+    void drop_twoFolders_addsEachTreeOnce();
+    void drop_nonFileData_isRefused();
     void samples_skipsDeletedAndListedFilesAndAlwaysAsks();
     void samples_yes_opensTheSampleFolder();
     void samples_emptySampleFolderAtStartUp();
     void startUp_capturesTheBuiltSamplesOnce();
 };
+
+void TestForm1Adding::addFiles_data()
+{
+    QTest::addColumn<QStringList>("picked");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("one file") << QStringList{"/docs//one.pdf"}
+                              << QStringList{"/existing.pdf", "/docs//one.pdf"};
+    QTest::newRow("three files") << QStringList{"/docs/c.pdf", "/docs/a.pdf", "/docs/b.pdf"}
+                                 << QStringList{"/existing.pdf", "/docs/c.pdf", "/docs/a.pdf",
+                                                "/docs/b.pdf"};
+    QTest::newRow("root folder") << QStringList{"/a.pdf", "/b.pdf"}
+                                 << QStringList{"/existing.pdf", "/a.pdf", "/b.pdf"};
+}
+
+void TestForm1Adding::addFiles()
+{
+    QFETCH(QStringList, picked);
+    QFETCH(QStringList, rows);
+    Window w;
+    w.form->jobList().AddJob(QStringLiteral("/existing.pdf"));
+    w.platform.pickedFiles.enqueue(picked);
+    w.click("PushButton1");
+
+    QCOMPARE(w.platform.fileDialogs.size(), 1);
+    QCOMPARE(w.platform.fileDialogs[0].title,
+             QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
+    QCOMPARE(w.platform.fileDialogs[0].filter, QStringLiteral("PDF Files (*.pdf)"));
+    QCOMPARE(w.rows(), rows);
+    QVERIFY(w.platform.messageBoxes.isEmpty());
+
+    // The same files picked again are added again.
+    w.platform.pickedFiles.enqueue(picked);
+    w.click("PushButton1");
+    QCOMPARE(w.form->jobList().JobCount(), rows.size() + picked.size());
+}
+
+void TestForm1Adding::addFiles_tooMany()
+{
+    // Folder "/docs" and 300 names of 99 characters, each after a NUL: 30,005.
+    QStringList picked;
+    for (int i = 0; i < 300; ++i)
+        picked << QStringLiteral("/docs/%1.pdf").arg(i, 95, 10, QLatin1Char('0'));
+    Window w;
+    w.platform.pickedFiles.enqueue(picked);
+    w.click("PushButton1");
+    QCOMPARE(w.form->jobList().JobCount(), 0);
+    QCOMPARE(w.platform.messageBoxes.size(), 1);
+    const auto& box = w.platform.messageBoxes.first();
+    QCOMPARE(box.text, QStringLiteral("You've selected too many files to add.\r\rPlease try adding "
+                                      "via the \"Add All\" button."));
+    QCOMPARE(box.title, QStringLiteral("Tollhaven"));
+    QCOMPARE(box.buttons, Platform::Buttons::Ok);
+    QCOMPARE(box.icon, Platform::Icon::None);
+
+    // One file fewer fits (29,905 characters).
+    picked.removeLast();
+    w.platform.pickedFiles.enqueue(picked);
+    w.click("PushButton1");
+    QCOMPARE(w.form->jobList().JobCount(), 299);
+    QCOMPARE(w.platform.messageBoxes.size(), 1);
+}
+
+void TestForm1Adding::addFiles_cancelled_addsAndShowsNothing()
+{
+    Window w;
+    w.click("PushButton1");
+    QCOMPARE(w.platform.fileDialogs.size(), 1);
+    QCOMPARE(w.form->jobList().JobCount(), 0);
+    QVERIFY(w.platform.messageBoxes.isEmpty());
+}
+
+void TestForm1Adding::drop_file_addsItAsItIs()
+{
+    TreeMaker tree;
+    const QString text = tree.make({"notes.txt"});
+    Window w;
+    // The list takes drops, but never lets its own rows be dragged out.
+    auto* list = w.control<QTreeWidget>("ListView1");
+    QVERIFY(list->viewport()->acceptDrops());
+    QVERIFY(!list->dragEnabled());
+    // Neither the extension nor the file's existence is looked at.
+    const QString gone = tree.path(QStringLiteral("gone.pdf"));
+    const std::unique_ptr<QMimeData> data(filesData({text, gone}));
+    QVERIFY(dropOnList(w, *data));
+    QCOMPARE(w.rows(), (QStringList{text, gone}));
+    QCOMPARE(w.form->mousePointer().value(), MousePointer::Default);
+    QVERIFY(w.platform.messageBoxes.isEmpty());
+}
+
+void TestForm1Adding::drop_twoFolders_addsEachTreeOnce()
+{
+    TreeMaker tree;
+    tree.make({"one/a.pdf", "one/~lock.pdf", "one/sub/b.txt", "two/c.doc", "two/~$d.doc",
+               "two/deep/er/e", "one.pdf"});
+    Window w;
+    const std::unique_ptr<QMimeData> data(
+        filesData({tree.path("one"), tree.path("one.pdf"), tree.path("two")}));
+    QVERIFY(dropOnList(w, *data));
+    QStringList relative;
+    for (const QString& row : w.rows())
+        relative << row.mid(tree.path().size() + 1);
+    QCOMPARE(relative,
+             (QStringList{"one/a.pdf", "one/sub/b.txt", "one.pdf", "two/c.doc", "two/deep/er/e"}));
+    QVERIFY(w.platform.messageBoxes.isEmpty());
+}
+
+void TestForm1Adding::drop_nonFileData_isRefused()
+{
+    Window w;
+    QMimeData text;
+    text.setText(QStringLiteral("/some/file.pdf"));
+    QVERIFY(!dropOnList(w, text));
+    QMimeData link;
+    link.setUrls({QUrl(QStringLiteral("https://example.org/file.pdf"))});
+    QVERIFY(!dropOnList(w, link));
+    QCOMPARE(w.form->jobList().JobCount(), 0);
+}
 
 void TestForm1Adding::samples_skipsDeletedAndListedFilesAndAlwaysAsks()
 {
