@@ -57,6 +57,10 @@ private:
     void storeOptionStates();
     void addMatchingFiles(const QString& folderEntry, const QString& pattern);
 
+    void PushButton1_Click();
+    void PushButton5_Click();
+    void ListView1_OLEDragDrop(const QStringList& items);
+
     Platform& m_platform;
     const QString m_programFolder;
     WindowPointer m_pointer;

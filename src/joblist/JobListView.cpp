@@ -2,9 +2,11 @@
 #include "joblist/JobListView.h"
 
 #include "app/MousePointer.h"
+#include "joblist/AddFiles.h"
 #include "platform/ProgramError.h"
 
 #include <QCursor>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTreeWidget>
@@ -32,8 +34,10 @@ JobListView::JobListView(QTreeWidget* listView, WindowPointer& windowPointer,
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Rows are moved by the gestures below, never dragged out of the list,
-    // and the list scrolls only where a drag asks it to.
-    m_view->setDragEnabled(false);
+    // and the list scrolls only where a drag asks it to. Drops reach the
+    // viewport, where the filter below takes the desktop's files.
+    m_view->setDragDropMode(QAbstractItemView::DropOnly);
+    m_view->viewport()->setAcceptDrops(true);
     m_view->setAutoScroll(false);
     m_view->viewport()->setMouseTracking(true);
     m_view->installEventFilter(this);
@@ -66,6 +70,16 @@ bool JobListView::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick:
         ListView1_DblClick();
         return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        takeFileDrag(static_cast<QDropEvent&>(*event));
+        return true;
+    case QEvent::Drop: {
+        auto& drop = static_cast<QDropEvent&>(*event);
+        if (takeFileDrag(drop))
+            emit filesDropped(DroppedPaths(drop.mimeData()));
+        return true;
+    }
     default:
         return false;
     }
@@ -78,6 +92,18 @@ bool JobListView::keepSelectionOnEmptyArea(const QMouseEvent& event)
     if (m_view->itemAt(event.position().toPoint()))
         return false;
     m_view->setFocus(Qt::MouseFocusReason);
+    return true;
+}
+
+bool JobListView::takeFileDrag(QDropEvent& event)
+{
+    const Qt::DropAction action = DropActionFor(event.possibleActions());
+    if (m_locked || action == Qt::IgnoreAction || DroppedPaths(event.mimeData()).isEmpty()) {
+        event.ignore();
+        return false;
+    }
+    event.setDropAction(action);
+    event.accept();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <QPersistentModelIndex>
 #include <QString>
 
+class QDropEvent;
 class QKeyEvent;
 class QMouseEvent;
 class QTreeWidget;
@@ -21,7 +22,8 @@ int RowToReveal(int screenY, int rowUnderPointer, int rowCount);
 // The user's gestures on the job list: Delete and double-click remove the
 // selected row, and pressing on a row and moving the mouse moves its text
 // along, exchanging it with each row the pointer reaches. Removing does
-// nothing while the window shows the busy pointer.
+// nothing while the window shows the busy pointer. Files and folders dragged
+// from the desktop may be dropped on the list; its own rows never leave it.
 class JobListView final : public QObject
 {
     Q_OBJECT
@@ -35,6 +37,10 @@ public:
     // While a run reads the rows, no gesture may change them.
     void setLocked(bool locked) { m_locked = locked; }
 
+signals:
+    // Local files and folders were dropped on the list, in the drag's order.
+    void filesDropped(const QStringList& paths);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -46,6 +52,9 @@ private:
     bool ListView1_MouseMove(const QMouseEvent& event);
     void ListView1_KeyDown(const QKeyEvent& event);
     void ListView1_DblClick();
+    // Takes the drag or drop when it carries local files; otherwise the
+    // pointer shows that nothing can be dropped. True when taken.
+    bool takeFileDrag(QDropEvent& event);
     void removeSelectedUnlessBusy();
     bool keepSelectionOnEmptyArea(const QMouseEvent& event);
 

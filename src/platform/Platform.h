@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QUrl;
 class QWidget;
@@ -34,6 +35,12 @@ public:
     // when the user cancels.
     virtual QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder)
         = 0;
+
+    // The modal file-open dialog with several files allowed, opened in its
+    // own default folder and showing the files that the filter names (as in
+    // "PDF Files (*.pdf)"). Returns the full paths of the picked files in the
+    // dialog's order, or an empty list when the user cancels.
+    virtual QStringList openFiles(QWidget* owner, const QString& title, const QString& filter) = 0;
 
     // Opens a folder or web address in the desktop; false when nothing opened it.
     virtual bool openUrl(const QUrl& url) = 0;

@@ -54,6 +54,11 @@ QString QtPlatform::chooseFolder(QWidget* owner, const QString& title, const QSt
     return QFileDialog::getExistingDirectory(owner, title, startFolder, QFileDialog::ShowDirsOnly);
 }
 
+QStringList QtPlatform::openFiles(QWidget* owner, const QString& title, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(owner, title, QString(), filter);
+}
+
 bool QtPlatform::openUrl(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);

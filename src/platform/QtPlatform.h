@@ -12,6 +12,7 @@ public:
     QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
                      const QString& preset) override;
     QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
+    QStringList openFiles(QWidget* owner, const QString& title, const QString& filter) override;
     bool openUrl(const QUrl& url) override;
     double randomFraction() override;
     void endProgram() override;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -335,6 +336,9 @@ void TestReductionRun::runUnderWay_cannotBeDisturbed()
         f.window->click("PushButton2");
         f.window->click("PushButton3");
         f.window->click("PushButton4");
+        QMimeData dropped;
+        dropped.setUrls({QUrl::fromLocalFile(f.input(QStringLiteral("a.pdf")))});
+        QVERIFY(!f.window->dropOnList(dropped));
     });
     f.start();
     QVERIFY(tried);

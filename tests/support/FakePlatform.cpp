@@ -23,6 +23,12 @@ QString FakePlatform::chooseFolder(QWidget*, const QString& title, const QString
     return chosenFolders.isEmpty() ? QString() : chosenFolders.dequeue();
 }
 
+QStringList FakePlatform::openFiles(QWidget*, const QString& title, const QString& filter)
+{
+    fileDialogs.append({title, filter});
+    return pickedFiles.isEmpty() ? QStringList() : pickedFiles.dequeue();
+}
+
 bool FakePlatform::openUrl(const QUrl& url)
 {
     openedUrls.append(url);

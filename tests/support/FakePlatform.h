@@ -33,12 +33,18 @@ public:
         QString title;
         QString startFolder;
     };
+    struct FileDialogCall
+    {
+        QString title;
+        QString filter;
+    };
 
     Answer messageBox(QWidget* owner, const QString& text, const QString& title, Buttons buttons,
                       Icon icon) override;
     QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
                      const QString& preset) override;
     QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
+    QStringList openFiles(QWidget* owner, const QString& title, const QString& filter) override;
     bool openUrl(const QUrl& url) override;
     double randomFraction() override;
     void endProgram() override;
@@ -50,6 +56,8 @@ public:
     QQueue<QString> inputAnswers;
     // Folders the next folder dialogs return; an unscripted one is cancelled.
     QQueue<QString> chosenFolders;
+    // Paths the next file dialogs return; an unscripted one is cancelled.
+    QQueue<QStringList> pickedFiles;
     // Values for the next random draws; once they run out, draws from a
     // generator with a fixed seed.
     QQueue<double> randomValues;
@@ -58,6 +66,7 @@ public:
     QList<MessageBoxCall> messageBoxes;
     QList<InputBoxCall> inputBoxes;
     QList<FolderDialogCall> folderDialogs;
+    QList<FileDialogCall> fileDialogs;
     QList<QUrl> openedUrls;
     int endProgramCalls = 0;
 };

@@ -6,6 +6,8 @@
 #include "support/TestSettings.h"
 
 #include <QStringList>
+
+class QMimeData;
 #include <QTemporaryDir>
 
 #include <memory>
@@ -29,6 +31,9 @@ struct MainWindowFixture
     QString stored(const QString& key) const;
     // The job list's rows, in order.
     QStringList rows() const;
+    // Drags data over the job list and drops it there, as the desktop would.
+    // Returns whether the list took the drag.
+    bool dropOnList(const QMimeData& data) const;
 
     TestSettings settings;
     QTemporaryDir folder;
