@@ -2,11 +2,13 @@
 #include "platform/Shell.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <limits>
 #include <sys/types.h>
@@ -120,59 +122,66 @@ int StartFailureResult(bool fileExists, bool folderExists, bool fileReadable)
     return 0;
 }
 
-int ShellAndWait(const QString& file, std::optional<int> showStyle, const QString& directory,
-                 std::chrono::milliseconds bound, ShellError* error)
+int GShell(QProcess& process, const QString& file, int showStyle, const QString& parameters,
+           const QString& directory, const QString& verb, ShellError* error)
 {
-    // A script shows no window on Linux, so the show style that the rules
-    // give is not passed on to anything here.
+    // A script shows no window on Linux, and "open" is the one verb there is.
     Q_UNUSED(showStyle);
+    Q_UNUSED(verb);
 
     const QString script = unquoted(file);
     const QFileInfo scriptInfo(script);
     const bool folderExists = directory.isEmpty() || QFileInfo(directory).isDir();
-    if (!folderExists || !scriptInfo.isFile() || !scriptInfo.isReadable()) {
-        const ShellError failed = ShellErrorFor(
-            StartFailureResult(scriptInfo.isFile(), folderExists, scriptInfo.isReadable()));
+    int result = StartFailureResult(scriptInfo.isFile(), folderExists, scriptInfo.isReadable());
+    if (result == 0) {
+        process.setProgram(QStringLiteral("/bin/sh"));
+        process.setArguments(QStringList{script} + QProcess::splitCommand(parameters));
+        if (!directory.isEmpty())
+            process.setWorkingDirectory(directory);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        // A group of its own, so that everything the script starts can be ended.
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
+        process.start();
+        if (process.waitForStarted(-1))
+            result = kShellStarted;
+    }
+    if (result <= 32 && error)
+        *error = ShellErrorFor(result);
+    return result;
+}
+
+int ShellAndWait(const QString& file, std::optional<int> showStyle, const QString& directory,
+                 std::chrono::milliseconds bound, const std::function<bool()>& stopRequested,
+                 ShellError* error)
+{
+    QProcess process;
+    ShellError failed;
+    if (GShell(process, file, WaitShowStyle(showStyle), QString(), directory,
+               QStringLiteral("open"), &failed)
+        <= 32) {
         if (error)
             *error = failed;
         return FailedStartCode(failed.number);
     }
-
-    QProcess process;
-    process.setProgram(QStringLiteral("/bin/sh"));
-    process.setArguments({script});
-    if (!directory.isEmpty())
-        process.setWorkingDirectory(directory);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    // A group of its own, so that everything the script starts can be ended.
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
 
     QEventLoop loop;
     QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
-        if (e == QProcess::FailedToStart)
+    QElapsedTimer waited;
+    waited.start();
+    // Looks in at least every 100 ms: past the bound, or when the program
+    // wants to stop, the wait ends without the process.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (waited.elapsed() >= bound.count() || (stopRequested && stopRequested()))
             loop.quit();
     });
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-
-    process.start();
-    if (process.state() != QProcess::NotRunning || process.error() != QProcess::FailedToStart) {
-        limit.start(bound);
+    poll.start(std::min<qint64>(100, std::max<qint64>(1, bound.count())));
+    if (process.state() != QProcess::NotRunning)
         loop.exec();
-    }
 
-    if (process.error() == QProcess::FailedToStart) {
-        const ShellError failed = ShellErrorFor(0);
-        if (error)
-            *error = failed;
-        return FailedStartCode(failed.number);
-    }
     if (process.state() != QProcess::NotRunning) {
-        // Past its bound, or the program is closing and left the loop.
         endProcessGroup(process);
         return ShellAndWaitTimedOut;
     }

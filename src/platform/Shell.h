@@ -3,7 +3,10 @@
 
 #include <QString>
 
+class QProcess;
+
 #include <chrono>
+#include <functional>
 #include <optional>
 
 // Starting a file through the shell and waiting for it. On Linux the file is
@@ -42,12 +45,23 @@ int FailedStartCode(int errorNumber);
 // missing, 3 when the folder is, 5 when the file may not be read, else 0.
 int StartFailureResult(bool fileExists, bool folderExists, bool fileReadable);
 
-// Starts `file` (quotes around it are allowed) in `directory` and waits for it
-// while the event loop keeps running, returning as soon as it ends: its exit
-// code, a failed-start code when it could not start, ShellAndWaitCrashed when
-// it was ended by a signal, or ShellAndWaitTimedOut when it ran past `bound`
-// (its whole process group is then ended) or the program is closing.
+// The result code of a start that worked; anything above 32 is success.
+inline constexpr int kShellStarted = 42;
+
+// Starts `file` (quotes around it are allowed), a shell script, with the verb
+// "open" in `directory` as a child process of our own. Returns a result code
+// above 32 when it started; otherwise 0 to 32 (missing file 2, missing folder
+// 3, no permission 5, anything else 0), with the error record in `error`.
+int GShell(QProcess& process, const QString& file, int showStyle, const QString& parameters,
+           const QString& directory, const QString& verb, ShellError* error);
+
+// Starts `file` through GShell and waits for it while the event loop keeps
+// running, returning as soon as it ends: its exit code, FailedStartCode of
+// the error when it could not start, ShellAndWaitCrashed when a signal ended
+// it, or ShellAndWaitTimedOut when it ran past `bound` or stopRequested
+// answered true (its whole process group is then ended).
 inline constexpr int ShellAndWaitTimedOut = -1;
 inline constexpr int ShellAndWaitCrashed = -2;
 int ShellAndWait(const QString& file, std::optional<int> showStyle, const QString& directory,
-                 std::chrono::milliseconds bound, ShellError* error = nullptr);
+                 std::chrono::milliseconds bound, const std::function<bool()>& stopRequested = {},
+                 ShellError* error = nullptr);

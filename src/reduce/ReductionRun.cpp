@@ -195,7 +195,8 @@ void ReductionRun::reduceJob(GuardedProcedure& run, Form2& results, const Job& j
     int exitCode = ShellAndWaitTimedOut;
     run.step(126, [&] {
         exitCode = ShellAndWait(QLatin1Char('"') + batch + QLatin1Char('"'), kShowHidden,
-                                workArea + kPathSeparator, m_jobTimeLimit);
+                                workArea + kPathSeparator, m_jobTimeLimit,
+                                [this] { return m_stopping; });
         m_controls.pointer.set(MousePointer::Busy);
     });
     if (exitCode == ShellAndWaitTimedOut)

@@ -51,6 +51,7 @@ private slots:
     void wait_missingScriptOrFolder_data();
     void wait_missingScriptOrFolder();
     void wait_pastItsBound_endsTheWholeGroup();
+    void wait_endsWhenAskedToStop();
 };
 
 void TestShell::errorTable_data()
@@ -165,7 +166,7 @@ void TestShell::wait_returnsTheExitCode()
     const QString script = writeScript(dir, "echo done > marker\nexit 5\n");
     ShellError error;
     QCOMPARE(ShellAndWait(QLatin1Char('"') + script + QLatin1Char('"'), kShowHidden, dir.path(),
-                          10s, &error),
+                          10s, {}, &error),
              5);
     QCOMPARE(error.number, 0);
     // The script ran in the folder it was given.
@@ -201,7 +202,7 @@ void TestShell::wait_missingScriptOrFolder()
     const QString script
         = missingFolder ? writeScript(dir, "exit 0\n") : dir.filePath(QStringLiteral("missing.sh"));
     ShellError error;
-    QCOMPARE(ShellAndWait(script, kShowHidden, folder, 10s, &error), FailedStartCode(number));
+    QCOMPARE(ShellAndWait(script, kShowHidden, folder, 10s, {}, &error), FailedStartCode(number));
     QCOMPARE(error.number, number);
 }
 
@@ -216,6 +217,17 @@ void TestShell::wait_pastItsBound_endsTheWholeGroup()
     const qint64 child = pidFile.readAll().trimmed().toLongLong();
     QVERIFY(child > 0);
     QTRY_VERIFY(processEnded(child));
+}
+
+void TestShell::wait_endsWhenAskedToStop()
+{
+    QTemporaryDir dir;
+    const QString script = writeScript(dir, "sleep 300\n");
+    bool stop = false;
+    QTimer::singleShot(200, this, [&] { stop = true; });
+    QCOMPARE(ShellAndWait(script, kShowHidden, dir.path(), 60s, [&] { return stop; }),
+             ShellAndWaitTimedOut);
+    QVERIFY(stop);
 }
 
 QTEST_GUILESS_MAIN(TestShell)

@@ -132,6 +132,7 @@ private slots:
     void ghostscriptMissing_failsEveryJob();
     void endlessJob_isStoppedAtItsBound();
     void runUnderWay_cannotBeDisturbed();
+    void closingMainWindow_stopsTheRun();
     void sharedWorkArea_isRefused();
 };
 
@@ -347,6 +348,22 @@ void TestReductionRun::runUnderWay_cannotBeDisturbed()
     QCOMPARE(f.resultRows(), (QStringList{"a.pdf", "b.pdf"}));
     QVERIFY(f.window->platform.inputBoxes.isEmpty());
     QVERIFY(f.window->control<QPushButton>("PushButton2")->isEnabled());
+}
+
+void TestReductionRun::closingMainWindow_stopsTheRun()
+{
+    RunFixture f(RunFixture::Runtime::EndlessGs);
+    MakePdf(f.input(QStringLiteral("a.pdf")), 1);
+    MakePdf(f.input(QStringLiteral("b.pdf")), 1);
+    f.add({"a.pdf", "b.pdf"});
+    QTimer::singleShot(300, f.window->form.get(), [&] { f.window->form->close(); });
+    f.start();
+    QCOMPARE(f.window->platform.endProgramCalls, 1);
+    QVERIFY(f.messages().isEmpty());
+    QVERIFY(!f.results().isVisible());
+    // The second job never started.
+    QCOMPARE(f.results().mColFiles.size(), 1);
+    QVERIFY(!QFileInfo::exists(f.results().mColFiles.first()));
 }
 
 void TestReductionRun::sharedWorkArea_isRefused()
