@@ -35,12 +35,11 @@ install_missing_packages() {
     fi
 }
 
-# build_tree DIR [cmake options...]: configures DIR once, then builds what changed.
+# build_tree DIR [cmake options...]: configures DIR with the options and builds
+# what changed since the last call.
 build_tree() {
     local dir=$1
     shift
-    if [ ! -f "$dir/CMakeCache.txt" ]; then
-        cmake -S "$TOLLHAVEN_ROOT" -B "$dir" -G Ninja "$@" || return 1
-    fi
+    cmake -S "$TOLLHAVEN_ROOT" -B "$dir" -G Ninja "$@" >/dev/null || return 1
     cmake --build "$dir" --parallel "$(nproc)"
 }
