@@ -12,6 +12,7 @@
 #include "platform/ProgramError.h"
 #include "platform/Shell.h"
 #include "reduce/BatchScript.h"
+#include "reduce/Candidates.h"
 #include "reduce/HoldingCopy.h"
 #include "reduce/PdfCheck.h"
 #include "reduce/WorkArea.h"
@@ -68,6 +69,12 @@ struct ReductionRun::Job
     QString holding; // its claimed holding copy
 };
 
+struct ReductionRun::PendingJob
+{
+    Job job;
+    std::unique_ptr<JobCandidates> candidates;
+};
+
 ReductionRun::ReductionRun(Platform& platform, QString programFolder, ReductionControls controls,
                            std::function<Form2&()> resultsWindow)
     : m_platform(platform)
@@ -114,6 +121,9 @@ void ReductionRun::run()
 
     int count = 0;
     run.step(110, [&] { count = jobs.JobCount(); });
+    // A reduced job's lossless rewrites run beside the next job's Ghostscript;
+    // it is finished, in job order, once that Ghostscript is done.
+    std::unique_ptr<PendingJob> pending;
     for (int i = 1; i <= count && !m_stopping; ++i) {
         Job job;
         run.step(112, [&] { job.input = jobs.JobText(i); });
@@ -127,9 +137,15 @@ void ReductionRun::run()
             job.holding = ClaimHoldingCopy(m_platform, ProgramTempFolder(), job.input);
         });
         results->mColFiles.append(job.holding);
+        std::unique_ptr<PendingJob> reduced;
         if (!job.input.isEmpty() && !job.holding.isEmpty())
-            reduceJob(run, *results, job);
+            reduced = reduceJob(run, job);
+        if (pending)
+            finishJob(run, *results, *pending);
+        pending = std::move(reduced);
     }
+    if (pending)
+        finishJob(run, *results, *pending);
 
     run.step(140, [&] {
         m_controls.pointer.set(MousePointer::Default);
@@ -149,19 +165,24 @@ void ReductionRun::run()
     });
 }
 
-void ReductionRun::reduceJob(GuardedProcedure& run, Form2& results, const Job& job)
+std::unique_ptr<ReductionRun::PendingJob> ReductionRun::reduceJob(GuardedProcedure& run,
+                                                                  const Job& job)
 {
     const QString workArea = WorkAreaFolder();
     const QString workInput = workArea + kPathSeparator + QStringLiteral("current.pdf");
     const QString workOutput = workArea + kPathSeparator + QStringLiteral("reduced.pdf");
     const QString batch = ProgramTempFolder() + kPathSeparator + BatchScriptName();
+    auto pending = std::make_unique<PendingJob>();
+    pending->job = job;
     bool reduced = false;
-    // Whatever happens below, a job that failed leaves no holding copy.
+    // Whatever happens below, a job that failed leaves no file behind.
     const auto cleanUp = qScopeGuard([&] {
         RemoveFile(workInput);
         RemoveFile(workOutput);
-        if (!reduced)
+        if (!reduced) {
+            pending->candidates.reset();
             RemoveFile(job.holding);
+        }
     });
 
     run.step(118, [&] {
@@ -169,24 +190,34 @@ void ReductionRun::reduceJob(GuardedProcedure& run, Form2& results, const Job& j
         RemoveFile(workOutput);
         m_controls.pointer.set(MousePointer::Busy);
     });
+    // The job works on a private copy of the input: the input itself is only
+    // read, once.
     bool copied = false;
+    QString inputCopy;
     run.step(120, [&] {
-        QFile::remove(workInput);
+        pending->candidates = std::make_unique<JobCandidates>(job.holding);
+        inputCopy = pending->candidates->inputCopy();
         QFile input(job.input);
-        if (!input.copy(workInput))
+        if (!input.copy(inputCopy))
             throw ProgramError(
                 QStringLiteral("%1 could not be copied: %2").arg(job.input, input.errorString()));
+        QFile::remove(workInput);
+        QFile copy(inputCopy);
+        if (!copy.copy(workInput))
+            throw ProgramError(
+                QStringLiteral("%1 could not be copied: %2").arg(workInput, copy.errorString()));
         copied = true;
     });
     if (!copied || !waitForFile(workInput, true))
-        return;
+        return nullptr;
 
     // Ghostscript turns a file it cannot read, or one that needs a password,
     // into a blank page and still succeeds: such a file is never given to it.
     PdfCheck before;
-    run.step(122, [&] { before = CheckPdf(workInput); });
+    run.step(122, [&] { before = CheckPdf(inputCopy); });
     if (before.outcome != PdfCheck::Outcome::Readable)
-        return;
+        return nullptr;
+    pending->candidates->setPageCount(before.pageCount);
 
     run.step(124, [&] {
         RemoveFile(batch);
@@ -200,7 +231,7 @@ void ReductionRun::reduceJob(GuardedProcedure& run, Form2& results, const Job& j
         m_controls.pointer.set(MousePointer::Busy);
     });
     if (exitCode == ShellAndWaitTimedOut)
-        return;
+        return nullptr;
     waitForFile(workInput, false);
 
     run.step(128, [&] {
@@ -209,20 +240,37 @@ void ReductionRun::reduceJob(GuardedProcedure& run, Form2& results, const Job& j
         const PdfCheck after = CheckPdf(workOutput);
         if (after.outcome != PdfCheck::Outcome::Readable || after.pageCount != before.pageCount)
             return;
-        // Both lie in the private temporary folder: a rename replaces the
-        // claimed, empty holding copy at once.
+        const QString kept = pending->candidates->ghostscriptOutput();
         if (std::rename(QFile::encodeName(workOutput).constData(),
-                        QFile::encodeName(job.holding).constData())
+                        QFile::encodeName(kept).constData())
             != 0)
-            throw ProgramError(QStringLiteral("%1 could not be kept: %2")
-                                   .arg(job.holding, qt_error_string(errno)));
+            throw ProgramError(
+                QStringLiteral("%1 could not be kept: %2").arg(kept, qt_error_string(errno)));
         reduced = true;
     });
+    if (!reduced)
+        return nullptr;
+    const QString helper = m_programFolder + kPathSeparator + QStringLiteral("tollhaven-squeeze");
+    if (m_losslessSqueeze && QFileInfo(helper).isExecutable())
+        pending->candidates->startSqueeze(helper);
+    return pending;
+}
+
+void ReductionRun::finishJob(GuardedProcedure& run, Form2& results, PendingJob& pending)
+{
+    bool kept = false;
     run.step(130, [&] {
-        if (!reduced)
-            return;
-        results.addResult(job.input, FormatFileSize(FileSize2(job.input)),
-                          FormatFileSize(FileSize2(job.holding)));
+        pending.candidates->waitForSqueeze(m_squeezeTimeLimit, [this] { return m_stopping; });
+        kept = !m_stopping && pending.candidates->keepSmallest();
+    });
+    pending.candidates.reset();
+    if (!kept) {
+        RemoveFile(pending.job.holding);
+        return;
+    }
+    run.step(132, [&] {
+        results.addResult(pending.job.input, FormatFileSize(FileSize2(pending.job.input)),
+                          FormatFileSize(FileSize2(pending.job.holding)));
         m_controls.pointer.set(MousePointer::Busy);
     });
 }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 
 class Form2;
 class GuardedProcedure;
@@ -44,16 +45,26 @@ public:
     // How long one Ghostscript job may run before it is ended and counts as
     // failed. Generous by default: a large scanned document takes minutes.
     void setJobTimeLimit(std::chrono::milliseconds limit) { m_jobTimeLimit = limit; }
+    // How long the lossless rewrites of one job may take before they are
+    // abandoned; the job then keeps the smallest file it already has.
+    void setSqueezeTimeLimit(std::chrono::milliseconds limit) { m_squeezeTimeLimit = limit; }
+    // Whether the lossless rewrites are tried at all; the input itself is
+    // always a candidate, so no job hands back a larger file either way.
+    void setLosslessSqueeze(bool enabled) { m_losslessSqueeze = enabled; }
 
 private:
     struct Job;
-    void reduceJob(GuardedProcedure& run, Form2& results, const Job& job);
+    struct PendingJob;
+    std::unique_ptr<PendingJob> reduceJob(GuardedProcedure& run, const Job& job);
+    void finishJob(GuardedProcedure& run, Form2& results, PendingJob& pending);
 
     Platform& m_platform;
     const QString m_programFolder;
     ReductionControls m_controls;
     std::function<Form2&()> m_resultsWindow;
     std::chrono::milliseconds m_jobTimeLimit{std::chrono::minutes(30)};
+    std::chrono::milliseconds m_squeezeTimeLimit{std::chrono::minutes(2)};
+    bool m_losslessSqueeze = true;
     bool m_running = false;
     bool m_stopping = false;
 };

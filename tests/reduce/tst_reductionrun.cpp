@@ -12,10 +12,12 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,12 +69,25 @@ struct RunFixture
             writeExecutable(gs, "#!/bin/sh\nsleep 300\n");
         else
             program.make({"ps/"});
+        QFile::link(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-squeeze"),
+                    squeezeHelper());
         window = std::make_unique<MainWindowFixture>(program.path());
         window->form->show();
     }
     ~RunFixture() { qunsetenv("TEMP"); }
 
     QString gsLog() const { return temp.path(QStringLiteral("gs.log")); }
+    QString squeezeHelper() const { return program.path(QStringLiteral("tollhaven-squeeze")); }
+    // The holding copies of the last run, read before anything deletes them.
+    QList<QByteArray> holdingContents() const
+    {
+        QList<QByteArray> contents;
+        for (const QString& path : results().mColFiles) {
+            QFile file(path);
+            contents << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+        return contents;
+    }
     int gsRuns() const
     {
         QFile log(gsLog());
@@ -134,6 +149,10 @@ private slots:
     void runUnderWay_cannotBeDisturbed();
     void closingMainWindow_stopsTheRun();
     void sharedWorkArea_isRefused();
+    void documentGhostscriptEnlarges_comesBackAsTheOriginal();
+    void photoDocument_comesBackNoLargerThanGhostscriptMadeIt();
+    void realDocuments_areNeverSavedLarger();
+    void slowLosslessRewrite_isAbandoned();
 };
 
 void TestReductionRun::threeJobs_secondDamaged_reducesAndSavesTheOthers()
@@ -147,6 +166,7 @@ void TestReductionRun::threeJobs_secondDamaged_reducesAndSavesTheOthers()
     MakePdf(f.input(QStringLiteral("c.PDF")), 1);
     const QByteArray aBefore = digest(f.input(QStringLiteral("a.pdf")));
     f.add({"a.pdf", "b.pdf", "c.PDF"});
+    f.window->control<QComboBox>("Combo1")->setCurrentText(QStringLiteral("Screen"));
 
     f.start();
 
@@ -379,6 +399,100 @@ void TestReductionRun::sharedWorkArea_isRefused()
     QCOMPARE(f.gsRuns(), 0);
     QVERIFY(!QFileInfo::exists(WorkAreaFolder()));
     QVERIFY(f.window->form->isVisible());
+}
+
+void TestReductionRun::documentGhostscriptEnlarges_comesBackAsTheOriginal()
+{
+    RunFixture f;
+    // A manual that Ghostscript's /screen makes larger, already packed as
+    // tightly as the lossless rewrite packs it: nothing beats the original.
+    const QString input = f.input(QStringLiteral("xfig-howto.pdf"));
+    QProcess helper;
+    helper.start(f.squeezeHelper(),
+                 {QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS "/xfig-howto.pdf"), input});
+    QVERIFY(helper.waitForFinished(60000));
+    QCOMPARE(helper.exitCode(), 0);
+    QFile original(input);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    f.window->control<QComboBox>("Combo1")->setCurrentText(QStringLiteral("Screen"));
+    f.add({"xfig-howto.pdf"});
+
+    f.start();
+
+    QCOMPARE(f.holdingContents(), QList<QByteArray>{bytes});
+    auto* list = f.resultsControl<QTreeWidget>("ListView1");
+    QCOMPARE(list->topLevelItem(0)->text(2), list->topLevelItem(0)->text(1));
+}
+
+void TestReductionRun::photoDocument_comesBackNoLargerThanGhostscriptMadeIt()
+{
+    RunFixture f;
+    const QString input = f.input(QStringLiteral("photos.pdf"));
+    MakePdf(input, 2, true);
+    const QString alone = f.output.path(QStringLiteral("alone.pdf"));
+    QProcess gs;
+    gs.start(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/ps/gs"),
+             {QStringLiteral("-q"), QStringLiteral("-sDEVICE=pdfwrite"),
+              QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+              QStringLiteral("-dPDFSETTINGS=/screen"), QStringLiteral("-sOutputFile=") + alone,
+              input});
+    QVERIFY(gs.waitForFinished(60000));
+    f.window->control<QComboBox>("Combo1")->setCurrentText(QStringLiteral("Screen"));
+    f.add({"photos.pdf"});
+
+    f.start();
+
+    const QByteArray kept = f.holdingContents().first();
+    QVERIFY(kept.size() > 0);
+    QVERIFY(kept.size() <= QFileInfo(alone).size());
+    QVERIFY(kept.size() < QFileInfo(input).size());
+}
+
+void TestReductionRun::realDocuments_areNeverSavedLarger()
+{
+    RunFixture f;
+    // Three manuals that Ghostscript's /screen makes larger.
+    const QStringList names = {"R-FAQ.pdf", "xfig-howto.pdf", "zxjafont.pdf"};
+    for (const QString& name : names)
+        QVERIFY(QFile::copy(QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS "/") + name, f.input(name)));
+    f.window->control<QComboBox>("Combo1")->setCurrentText(QStringLiteral("Screen"));
+    f.add(names);
+
+    f.start();
+
+    QCOMPARE(f.resultRows(), names);
+    f.resultsControl<QLineEdit>("Text1")->setText(f.output.path());
+    f.resultsControl<QPushButton>("PushButton6")->click();
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("Done.")});
+    for (const QString& name : names) {
+        const QFileInfo saved(f.output.path(name));
+        QVERIFY2(saved.size() <= QFileInfo(f.input(name)).size(), qPrintable(name));
+        const PdfCheck check = CheckPdf(saved.filePath());
+        QCOMPARE(int(check.outcome), int(PdfCheck::Outcome::Readable));
+        QCOMPARE(check.pageCount, CheckPdf(f.input(name)).pageCount);
+    }
+}
+
+void TestReductionRun::slowLosslessRewrite_isAbandoned()
+{
+    RunFixture f;
+    QFile::remove(f.squeezeHelper());
+    writeExecutable(f.squeezeHelper(), "#!/bin/sh\nsleep 300\n");
+    f.window->form->reductionRun().setSqueezeTimeLimit(300ms);
+    MakePdf(f.input(QStringLiteral("a.pdf")), 1, true);
+    f.add({"a.pdf"});
+    QElapsedTimer took;
+    took.start();
+    f.start();
+    QVERIFY(took.elapsed() < 30000);
+    QCOMPARE(f.resultRows(), QStringList{QStringLiteral("a.pdf")});
+    const PdfCheck kept = CheckPdf(f.results().mColFiles.first());
+    QCOMPARE(int(kept.outcome), int(PdfCheck::Outcome::Readable));
+    // Nothing of the abandoned rewrite is left behind.
+    QStringList left = QDir(ProgramTempFolder()).entryList(QDir::Files);
+    left.removeAll(QStringLiteral("pdfreduced.sh"));
+    QCOMPARE(left, QStringList{FileNameOf(f.results().mColFiles.first())});
 }
 
 QTEST_MAIN(TestReductionRun)
