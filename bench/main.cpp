@@ -3,9 +3,11 @@
 //   batch:  a run of "Start Reducing" against the same files reduced by gs
 //           from a shell loop, per preset, several times, alternating;
 //   memory: peak resident memory of a run over 20 and over 200 jobs;
-//   walk:   "Add All PDF File(s) In Folder" on a large tree against find.
+//   walk:   "Add All PDF File(s) In Folder" on a large tree against find;
+//   documents: the real manuals beside the project, sizes and time once.
 // Everything runs on the offscreen platform with scripted answers.
 #include "joblist/JobList.h"
+#include "reduce/ReductionRun.h"
 #include "results/Form2.h"
 #include "support/MainWindowFixture.h"
 #include "support/PdfMaker.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -62,6 +65,7 @@ struct Timing
 {
     double wall;
     double cpu;
+    qint64 outputBytes = 0; // all the run's results together
 };
 
 Timing timingOf(const std::function<void()>& work)
@@ -109,26 +113,51 @@ Timing gsLoop(const QStringList& files, const QString& preset, const QString& ou
     shell.setArguments(QStringList{QStringLiteral("-c"), loop, QStringLiteral("sh"),
                                    programFolder() + QStringLiteral("/ps/gs"), preset, outFolder}
                        + files);
-    return timingOf([&] {
+    Timing timing = timingOf([&] {
         shell.start();
         shell.waitForFinished(-1);
     });
+    for (const QString& file : files)
+        timing.outputBytes
+            += QFileInfo(outFolder + QLatin1Char('/') + QFileInfo(file).fileName()).size();
+    return timing;
 }
 
 // One "Start Reducing" over the files, then "< Back", which deletes the
 // holding copies outside the measured time.
-Timing tollhavenRun(MainWindowFixture& window, const QStringList& files, const QString& preset)
+Timing tollhavenRun(MainWindowFixture& window, const QStringList& files, const QString& preset,
+                    bool squeeze)
 {
+    window.form->reductionRun().setLosslessSqueeze(squeeze);
     window.form->jobList().ClearJobs();
     window.form->jobList().AddJobs(files);
     window.control<QComboBox>("Combo1")->setCurrentText(preset);
-    const Timing timing = timingOf([&] { window.click("PushButton2"); });
+    Timing timing = timingOf([&] { window.click("PushButton2"); });
     Form2& results = window.form->resultsWindow();
     if (results.resultCount() != files.size())
         std::fprintf(stderr, "warning: %d of %lld files reduced\n", results.resultCount(),
                      static_cast<long long>(files.size()));
+    for (int i = 0; i < files.size(); ++i) {
+        const qint64 kept = QFileInfo(results.mColFiles.value(i)).size();
+        timing.outputBytes += kept;
+        if (kept > QFileInfo(files[i]).size())
+            std::fprintf(stderr, "warning: %s came back larger\n", qPrintable(files[i]));
+    }
     results.findChild<QPushButton*>(QStringLiteral("PushButton8"))->click();
     return timing;
+}
+
+qint64 totalSize(const QStringList& files)
+{
+    qint64 total = 0;
+    for (const QString& file : files)
+        total += QFileInfo(file).size();
+    return total;
+}
+
+double megabytes(qint64 bytes)
+{
+    return bytes / 1e6;
 }
 
 void batchCase(const QString& scratch, int repeat)
@@ -146,33 +175,91 @@ void batchCase(const QString& scratch, int repeat)
     for (const QString& preset : {QStringLiteral("Screen"), QStringLiteral("eBook")}) {
         const QString word = preset.toLower();
         // One untimed pass each warms the caches.
-        tollhavenRun(window, files, preset);
+        tollhavenRun(window, files, preset, false);
+        tollhavenRun(window, files, preset, true);
         gsLoop(files, word, outFolder);
-        // Each pair runs back to back, in turns first and second, so that a
-        // slow spell of the machine weighs on both sides of a pair.
-        std::vector<double> ours;
-        std::vector<double> theirs;
-        std::vector<double> wallRatios;
-        std::vector<double> cpuRatios;
+        // The three sides run back to back, in turns first, so that a slow
+        // spell of the machine weighs on all of them.
+        std::vector<double> plain;
+        std::vector<double> squeezed;
+        std::vector<double> alone;
+        std::vector<double> plainRatios;
+        std::vector<double> squeezeRatios;
+        qint64 gsBytes = 0;
+        qint64 keptBytes = 0;
         for (int i = 0; i < repeat; ++i) {
             Timing a;
             Timing b;
-            if (i % 2 == 0) {
-                a = tollhavenRun(window, files, preset);
-                b = gsLoop(files, word, outFolder);
-            } else {
-                b = gsLoop(files, word, outFolder);
-                a = tollhavenRun(window, files, preset);
+            Timing c;
+            switch (i % 3) {
+            case 0:
+                a = tollhavenRun(window, files, preset, false);
+                b = tollhavenRun(window, files, preset, true);
+                c = gsLoop(files, word, outFolder);
+                break;
+            case 1:
+                c = gsLoop(files, word, outFolder);
+                a = tollhavenRun(window, files, preset, false);
+                b = tollhavenRun(window, files, preset, true);
+                break;
+            default:
+                b = tollhavenRun(window, files, preset, true);
+                c = gsLoop(files, word, outFolder);
+                a = tollhavenRun(window, files, preset, false);
+                break;
             }
-            ours.push_back(a.wall);
-            theirs.push_back(b.wall);
-            wallRatios.push_back(a.wall / b.wall);
-            cpuRatios.push_back(a.cpu / b.cpu);
+            plain.push_back(a.wall);
+            squeezed.push_back(b.wall);
+            alone.push_back(c.wall);
+            plainRatios.push_back(a.wall / c.wall);
+            squeezeRatios.push_back(b.wall / c.wall);
+            gsBytes = c.outputBytes;
+            keptBytes = b.outputBytes;
         }
-        std::printf("  /%-7s Tollhaven %7.3f s   gs loop %7.3f s   ratio %.3f (target <= 1.05)"
-                    "   processor time ratio %.3f\n",
-                    qPrintable(word), median(ours), median(theirs), median(wallRatios),
-                    median(cpuRatios));
+        std::printf(
+            "  /%-7s gs loop %7.3f s\n"
+            "           Tollhaven, Ghostscript only %7.3f s   ratio %.3f (target <= 1.05)\n"
+            "           Tollhaven, with the squeeze  %7.3f s   ratio %.3f (target <= 1.10)\n"
+            "           sizes: input %.2f MB, Ghostscript only %.2f MB, kept %.2f MB\n",
+            qPrintable(word), median(alone), median(plain), median(plainRatios), median(squeezed),
+            median(squeezeRatios), megabytes(totalSize(files)), megabytes(gsBytes),
+            megabytes(keptBytes));
+        std::fflush(stdout);
+    }
+}
+
+// The real documents beside the project: what each side leaves, and what it
+// costs, once per preset.
+void documentsCase(const QString& scratch)
+{
+    const QDir documents(QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS));
+    QStringList files;
+    for (const QString& name : documents.entryList({QStringLiteral("*.pdf")}, QDir::Files))
+        files << documents.filePath(name);
+    if (files.isEmpty()) {
+        std::printf("Case 4, real documents: none found in %s\n", TOLLHAVEN_REAL_DOCUMENTS);
+        return;
+    }
+    std::printf("Case 4, real documents: %lld files, %.2f MB\n",
+                static_cast<long long>(files.size()), megabytes(totalSize(files)));
+    const QString outFolder = scratch + QStringLiteral("/gs-documents");
+    QDir().mkpath(outFolder);
+    MainWindowFixture window(programFolder());
+    for (const QString& preset : {QStringLiteral("Screen"), QStringLiteral("eBook")}) {
+        const QString word = preset.toLower();
+        const Timing alone = gsLoop(files, word, outFolder);
+        int larger = 0;
+        for (const QString& file : files) {
+            if (QFileInfo(outFolder + QLatin1Char('/') + QFileInfo(file).fileName()).size()
+                > QFileInfo(file).size())
+                ++larger;
+        }
+        const Timing kept = tollhavenRun(window, files, preset, true);
+        std::printf("  /%-7s Ghostscript only %.2f MB (%d files larger than their input)   "
+                    "kept %.2f MB (%.2f of the input)   time ratio %.3f\n",
+                    qPrintable(word), megabytes(alone.outputBytes), larger,
+                    megabytes(kept.outputBytes),
+                    double(kept.outputBytes) / double(totalSize(files)), kept.wall / alone.wall);
         std::fflush(stdout);
     }
 }
@@ -204,7 +291,7 @@ int memoryChild(const QString& scratch, int jobs)
     for (int i = 0; i < jobs; ++i)
         files << corpus.at(i % corpus.size());
     MainWindowFixture window(programFolder());
-    tollhavenRun(window, files, QStringLiteral("Screen"));
+    tollhavenRun(window, files, QStringLiteral("Screen"), true);
     std::printf("%ld\n", peakResidentKb());
     return 0;
 }
@@ -299,10 +386,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("case"), QStringLiteral("batch, memory, walk or all."),
+    parser.addOption({QStringLiteral("case"),
+                      QStringLiteral("batch, memory, walk, documents or all."),
                       QStringLiteral("name"), QStringLiteral("all")});
     parser.addOption({QStringLiteral("repeat"), QStringLiteral("Timed runs of each side."),
-                      QStringLiteral("n"), QStringLiteral("7")});
+                      QStringLiteral("n"), QStringLiteral("9")});
     parser.addOption(
         {QStringLiteral("memory-child"), QStringLiteral("Internal."), QStringLiteral("jobs")});
     parser.process(app);
@@ -323,5 +411,7 @@ int main(int argc, char** argv)
         memoryCase();
     if (which == QLatin1String("all") || which == QLatin1String("walk"))
         walkCase(scratch.path(), repeat);
+    if (which == QLatin1String("all") || which == QLatin1String("documents"))
+        documentsCase(scratch.path());
     return 0;
 }

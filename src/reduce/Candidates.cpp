@@ -28,49 +28,76 @@ JobCandidates::JobCandidates(QString holding)
 {
 }
 
+namespace {
+
+bool isRunning(const std::unique_ptr<QProcess>& process)
+{
+    return process && process->state() != QProcess::NotRunning;
+}
+
+void end(const std::unique_ptr<QProcess>& process)
+{
+    if (isRunning(process)) {
+        process->kill();
+        process->waitForFinished(5000);
+    }
+}
+
+} // namespace
+
 JobCandidates::~JobCandidates()
 {
-    if (m_helper && m_helper->state() != QProcess::NotRunning) {
-        m_helper->kill();
-        m_helper->waitForFinished(5000);
-    }
+    end(m_inputHelper);
+    end(m_outputHelper);
     removeAll();
 }
 
-void JobCandidates::startSqueeze(const QString& helper)
+std::unique_ptr<QProcess> JobCandidates::startHelper(const QString& helper, const QString& in,
+                                                     const QString& out)
 {
-    m_helper = std::make_unique<QProcess>();
-    m_helper->setProgram(helper);
-    m_helper->setArguments(
-        {inputCopy(), squeezed(inputCopy()), ghostscriptOutput(), squeezed(ghostscriptOutput())});
-    m_helper->setStandardInputFile(QProcess::nullDevice());
-    m_helper->setStandardOutputFile(QProcess::nullDevice());
-    m_helper->setStandardErrorFile(QProcess::nullDevice());
-    m_helper->start();
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(helper);
+    process->setArguments({in, out});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    return process;
+}
+
+void JobCandidates::startInputSqueeze(const QString& helper)
+{
+    m_inputHelper = startHelper(helper, inputCopy(), squeezed(inputCopy()));
+}
+
+void JobCandidates::startOutputSqueeze(const QString& helper)
+{
+    m_outputHelper = startHelper(helper, ghostscriptOutput(), squeezed(ghostscriptOutput()));
 }
 
 void JobCandidates::waitForSqueeze(std::chrono::milliseconds bound,
                                    const std::function<bool()>& stopRequested)
 {
-    if (!m_helper || m_helper->state() == QProcess::NotRunning)
-        return;
     QEventLoop loop;
-    QObject::connect(m_helper.get(), &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(m_helper.get(), &QProcess::errorOccurred, &loop, &QEventLoop::quit);
     QElapsedTimer waited;
     waited.start();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (waited.elapsed() >= bound.count() || (stopRequested && stopRequested()))
+    // Looks in every 100 ms, and at once when a helper ends.
+    auto check = [&] {
+        if ((!isRunning(m_inputHelper) && !isRunning(m_outputHelper))
+            || waited.elapsed() >= bound.count() || (stopRequested && stopRequested()))
             loop.quit();
-    });
-    poll.start(100);
-    if (m_helper->state() != QProcess::NotRunning)
-        loop.exec();
-    if (m_helper->state() != QProcess::NotRunning) {
-        m_helper->kill();
-        m_helper->waitForFinished(5000);
+    };
+    for (const auto* helper : {&m_inputHelper, &m_outputHelper}) {
+        if (*helper)
+            QObject::connect(helper->get(), &QProcess::stateChanged, &loop, check);
     }
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, check);
+    poll.start(100);
+    if (isRunning(m_inputHelper) || isRunning(m_outputHelper))
+        loop.exec();
+    end(m_inputHelper);
+    end(m_outputHelper);
 }
 
 bool JobCandidates::keepSmallest()

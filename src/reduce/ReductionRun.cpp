@@ -218,6 +218,10 @@ std::unique_ptr<ReductionRun::PendingJob> ReductionRun::reduceJob(GuardedProcedu
     if (before.outcome != PdfCheck::Outcome::Readable)
         return nullptr;
     pending->candidates->setPageCount(before.pageCount);
+    const QString helper = m_programFolder + kPathSeparator + QStringLiteral("tollhaven-squeeze");
+    const bool squeeze = m_losslessSqueeze && QFileInfo(helper).isExecutable();
+    if (squeeze)
+        pending->candidates->startInputSqueeze(helper);
 
     run.step(124, [&] {
         RemoveFile(batch);
@@ -250,9 +254,8 @@ std::unique_ptr<ReductionRun::PendingJob> ReductionRun::reduceJob(GuardedProcedu
     });
     if (!reduced)
         return nullptr;
-    const QString helper = m_programFolder + kPathSeparator + QStringLiteral("tollhaven-squeeze");
-    if (m_losslessSqueeze && QFileInfo(helper).isExecutable())
-        pending->candidates->startSqueeze(helper);
+    if (squeeze)
+        pending->candidates->startOutputSqueeze(helper);
     return pending;
 }
 

@@ -2,12 +2,11 @@
 // tollhaven-squeeze IN OUT [IN OUT ...]
 //
 // Rewrites each IN losslessly into OUT with qpdf: objects packed into object
-// streams and Flate streams compressed anew at the highest level. Pages,
-// images and fonts stay exactly as they are. It runs as a process of its own
+// streams and Flate streams compressed anew. Pages, images and fonts stay
+// exactly as they are. It runs as a process of its own
 // so that the program can end it when a hostile file makes it take too long,
 // and so that running out of memory ends only this process. An OUT appears
 // only when its rewrite is complete. Exits 0 when every rewrite succeeded.
-#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -55,7 +54,6 @@ int main(int argc, char** argv)
     const rlimit limit{kMemoryLimit, kMemoryLimit};
     setrlimit(RLIMIT_AS, &limit);
 #endif
-    Pl_Flate::setCompressionLevel(9);
     bool allDone = true;
     for (int i = 1; i + 1 < argc; i += 2)
         allDone = rewrite(argv[i], argv[i + 1]) && allDone;
