@@ -3,12 +3,10 @@
 
 #include "platform/FileHelpers.h"
 #include "reduce/PdfCheck.h"
+#include "reduce/SqueezeHelper.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <cstdio>
 #include <utility>
@@ -28,76 +26,28 @@ JobCandidates::JobCandidates(QString holding)
 {
 }
 
-namespace {
-
-bool isRunning(const std::unique_ptr<QProcess>& process)
-{
-    return process && process->state() != QProcess::NotRunning;
-}
-
-void end(const std::unique_ptr<QProcess>& process)
-{
-    if (isRunning(process)) {
-        process->kill();
-        process->waitForFinished(5000);
-    }
-}
-
-} // namespace
-
 JobCandidates::~JobCandidates()
 {
-    end(m_inputHelper);
-    end(m_outputHelper);
     removeAll();
 }
 
-std::unique_ptr<QProcess> JobCandidates::startHelper(const QString& helper, const QString& in,
-                                                     const QString& out)
+void JobCandidates::squeezeInput(SqueezeHelper& helper)
 {
-    auto process = std::make_unique<QProcess>();
-    process->setProgram(helper);
-    process->setArguments({in, out});
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    process->start();
-    return process;
+    m_helper = &helper;
+    m_lastTicket = helper.request(inputCopy(), squeezed(inputCopy()));
 }
 
-void JobCandidates::startInputSqueeze(const QString& helper)
+void JobCandidates::squeezeOutput(SqueezeHelper& helper)
 {
-    m_inputHelper = startHelper(helper, inputCopy(), squeezed(inputCopy()));
-}
-
-void JobCandidates::startOutputSqueeze(const QString& helper)
-{
-    m_outputHelper = startHelper(helper, ghostscriptOutput(), squeezed(ghostscriptOutput()));
+    m_helper = &helper;
+    m_lastTicket = helper.request(ghostscriptOutput(), squeezed(ghostscriptOutput()));
 }
 
 void JobCandidates::waitForSqueeze(std::chrono::milliseconds bound,
                                    const std::function<bool()>& stopRequested)
 {
-    QEventLoop loop;
-    QElapsedTimer waited;
-    waited.start();
-    // Looks in every 100 ms, and at once when a helper ends.
-    auto check = [&] {
-        if ((!isRunning(m_inputHelper) && !isRunning(m_outputHelper))
-            || waited.elapsed() >= bound.count() || (stopRequested && stopRequested()))
-            loop.quit();
-    };
-    for (const auto* helper : {&m_inputHelper, &m_outputHelper}) {
-        if (*helper)
-            QObject::connect(helper->get(), &QProcess::stateChanged, &loop, check);
-    }
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, check);
-    poll.start(100);
-    if (isRunning(m_inputHelper) || isRunning(m_outputHelper))
-        loop.exec();
-    end(m_inputHelper);
-    end(m_outputHelper);
+    if (m_helper && m_lastTicket >= 0)
+        m_helper->waitFor(m_lastTicket, bound, stopRequested);
 }
 
 bool JobCandidates::keepSmallest()

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <QList>
-#include <QProcess>
 #include <QString>
 
 #include <chrono>
 #include <functional>
-#include <memory>
+
+class SqueezeHelper;
 
 // One file that could become a job's holding copy.
 struct Candidate
@@ -24,8 +24,8 @@ int SmallestCandidate(const QList<Candidate>& candidates);
 // The files of one job that Ghostscript has reduced, next to its holding copy
 // in the private temporary folder: a copy of the input, Ghostscript's output,
 // and the lossless rewrites of both, which helper processes make while
-// Ghostscript works on this job and the next. The smallest of them becomes the holding copy, so that a job
-// never hands back a file larger than its input.
+// Ghostscript works on this job and the next. The smallest of them becomes the holding copy, so
+// that a job never hands back a file larger than its input.
 class JobCandidates final
 {
 public:
@@ -38,13 +38,13 @@ public:
     // The input's page count, which every candidate must keep.
     void setPageCount(int pages) { m_pageCount = pages; }
 
-    // Starts the helper on the input copy, which can run beside Ghostscript.
-    void startInputSqueeze(const QString& helper);
-    // Starts the helper on Ghostscript's output once it is there.
-    void startOutputSqueeze(const QString& helper);
-    // Waits, with the event loop running, until both helpers are done; past
-    // the bound, or when asked to stop, they are ended and what they finished
-    // is kept.
+    // Asks the helper to rewrite the input copy, which can go on beside
+    // Ghostscript.
+    void squeezeInput(SqueezeHelper& helper);
+    // Asks the helper to rewrite Ghostscript's output once it is there.
+    void squeezeOutput(SqueezeHelper& helper);
+    // Waits until the helper has done both; past the bound, or when asked to
+    // stop, it is ended and what it finished is kept.
     void waitForSqueeze(std::chrono::milliseconds bound,
                         const std::function<bool()>& stopRequested);
     // Makes the smallest usable candidate the holding copy and deletes the
@@ -54,11 +54,9 @@ public:
 private:
     QString squeezed(const QString& path) const { return path + QStringLiteral(".squeezed"); }
     void removeAll();
-    static std::unique_ptr<QProcess> startHelper(const QString& helper, const QString& in,
-                                                 const QString& out);
 
     const QString m_holding;
     int m_pageCount = 0;
-    std::unique_ptr<QProcess> m_inputHelper;
-    std::unique_ptr<QProcess> m_outputHelper;
+    SqueezeHelper* m_helper = nullptr;
+    int m_lastTicket = -1;
 };

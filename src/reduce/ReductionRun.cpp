@@ -15,6 +15,7 @@
 #include "reduce/Candidates.h"
 #include "reduce/HoldingCopy.h"
 #include "reduce/PdfCheck.h"
+#include "reduce/SqueezeHelper.h"
 #include "reduce/WorkArea.h"
 #include "results/Form2.h"
 
@@ -29,6 +30,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -84,12 +86,17 @@ ReductionRun::ReductionRun(Platform& platform, QString programFolder, ReductionC
 {
 }
 
+ReductionRun::~ReductionRun() = default;
+
 void ReductionRun::run()
 {
     if (m_running)
         return;
     m_running = true;
-    const auto finished = qScopeGuard([this] { m_running = false; });
+    const auto finished = qScopeGuard([this] {
+        m_squeezer.reset();
+        m_running = false;
+    });
 
     GuardedProcedure run(m_platform, m_controls.window,
                          QStringLiteral("in Ferncliffe2021/08/31.Form1.PushButton2_Click "));
@@ -118,6 +125,9 @@ void ReductionRun::run()
         return;
     }
     run.step(108, [&] { CopyPSFiles(m_platform, m_controls.window, m_programFolder); });
+    const QString helper = m_programFolder + kPathSeparator + QStringLiteral("tollhaven-squeeze");
+    if (m_losslessSqueeze && QFileInfo(helper).isExecutable())
+        m_squeezer = std::make_unique<SqueezeHelper>(helper);
 
     int count = 0;
     run.step(110, [&] { count = jobs.JobCount(); });
@@ -180,6 +190,9 @@ std::unique_ptr<ReductionRun::PendingJob> ReductionRun::reduceJob(GuardedProcedu
         RemoveFile(workInput);
         RemoveFile(workOutput);
         if (!reduced) {
+            if (pending->candidates)
+                pending->candidates->waitForSqueeze(m_squeezeTimeLimit,
+                                                    [this] { return m_stopping; });
             pending->candidates.reset();
             RemoveFile(job.holding);
         }
@@ -201,9 +214,14 @@ std::unique_ptr<ReductionRun::PendingJob> ReductionRun::reduceJob(GuardedProcedu
         if (!input.copy(inputCopy))
             throw ProgramError(
                 QStringLiteral("%1 could not be copied: %2").arg(job.input, input.errorString()));
+        // Ghostscript only reads its input: the work input can be the same
+        // file as the private copy, under a second name.
         QFile::remove(workInput);
         QFile copy(inputCopy);
-        if (!copy.copy(workInput))
+        if (::link(QFile::encodeName(inputCopy).constData(),
+                   QFile::encodeName(workInput).constData())
+                != 0
+            && !copy.copy(workInput))
             throw ProgramError(
                 QStringLiteral("%1 could not be copied: %2").arg(workInput, copy.errorString()));
         copied = true;
@@ -218,10 +236,8 @@ std::unique_ptr<ReductionRun::PendingJob> ReductionRun::reduceJob(GuardedProcedu
     if (before.outcome != PdfCheck::Outcome::Readable)
         return nullptr;
     pending->candidates->setPageCount(before.pageCount);
-    const QString helper = m_programFolder + kPathSeparator + QStringLiteral("tollhaven-squeeze");
-    const bool squeeze = m_losslessSqueeze && QFileInfo(helper).isExecutable();
-    if (squeeze)
-        pending->candidates->startInputSqueeze(helper);
+    if (m_squeezer)
+        pending->candidates->squeezeInput(*m_squeezer);
 
     run.step(124, [&] {
         RemoveFile(batch);
@@ -254,8 +270,8 @@ std::unique_ptr<ReductionRun::PendingJob> ReductionRun::reduceJob(GuardedProcedu
     });
     if (!reduced)
         return nullptr;
-    if (squeeze)
-        pending->candidates->startOutputSqueeze(helper);
+    if (m_squeezer)
+        pending->candidates->squeezeOutput(*m_squeezer);
     return pending;
 }
 

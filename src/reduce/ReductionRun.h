@@ -14,6 +14,7 @@ class Platform;
 class QComboBox;
 class QProgressBar;
 class QWidget;
+class SqueezeHelper;
 class WindowPointer;
 
 // What of the main window a run reads and changes.
@@ -36,6 +37,7 @@ class ReductionRun final
 public:
     ReductionRun(Platform& platform, QString programFolder, ReductionControls controls,
                  std::function<Form2&()> resultsWindow);
+    ~ReductionRun();
 
     void run();
     bool isRunning() const { return m_running; }
@@ -65,6 +67,7 @@ private:
     std::chrono::milliseconds m_jobTimeLimit{std::chrono::minutes(30)};
     std::chrono::milliseconds m_squeezeTimeLimit{std::chrono::minutes(2)};
     bool m_losslessSqueeze = true;
+    std::unique_ptr<SqueezeHelper> m_squeezer; // during a run
     bool m_running = false;
     bool m_stopping = false;
 };

@@ -8,6 +8,7 @@
 #include "app/SettingsStore.h"
 #include "app/Skin.h"
 #include "app/Twips.h"
+#include "app/WindowParts.h"
 #include "joblist/AddFolder.h"
 #include "joblist/JobList.h"
 #include "platform/EventLoop.h"
@@ -20,12 +21,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QTreeWidget>
 
 #include <utility>
@@ -38,34 +37,11 @@ QString location(const char* procedure)
            + QLatin1Char(' ');
 }
 
-template <typename T>
-T* makeControl(QWidget* parent, const char* name, QRect geometry)
-{
-    auto* control = new T(parent);
-    control->setObjectName(QLatin1String(name));
-    control->setGeometry(geometry);
-    return control;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text, QRect geometry)
-{
-    auto* button = makeControl<QPushButton>(parent, name, geometry);
-    button->setText(text);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSizeF(11.25);
-    font.setBold(true);
-    button->setFont(font);
-    button->setMouseTracking(true);
-    return button;
-}
-
 } // namespace
 
 Form2::Form2(Platform& platform, QString programFolder, QWidget* mainWindow, JobList& jobs,
              QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QWidget(parent, FixedWindowFlags())
     , m_platform(platform)
     , m_programFolder(std::move(programFolder))
     , m_mainWindow(mainWindow)
@@ -82,36 +58,36 @@ void Form2::setupControls()
 {
     setObjectName(QStringLiteral("Form2"));
     setFixedSize(Twips(8040), Twips(5880));
-    setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
+    setFont(WindowFont());
     setMouseTracking(true);
 
-    ListView1 = makeControl<QTreeWidget>(this, "ListView1", TwipsRect(120, 120, 7800, 3135));
+    ListView1 = MakeControl<QTreeWidget>(this, "ListView1", TwipsRect(120, 120, 7800, 3135));
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setColumnCount(0);
 
-    Frame3 = makeControl<QGroupBox>(this, "Frame3", TwipsRect(120, 3285, 7800, 1035));
+    Frame3 = MakeControl<QGroupBox>(this, "Frame3", TwipsRect(120, 3285, 7800, 1035));
     Frame3->setTitle(QStringLiteral("Output Filename"));
     Frame3->setMouseTracking(true);
-    Option1 = makeControl<QRadioButton>(Frame3, "Option1", TwipsRect(240, 300, 2895, 255));
+    Option1 = MakeControl<QRadioButton>(Frame3, "Option1", TwipsRect(240, 300, 2895, 255));
     Option1->setText(QStringLiteral("Save x.pdf as x.pdf"));
     Option1->setChecked(true);
-    Option2 = makeControl<QRadioButton>(Frame3, "Option2", TwipsRect(240, 650, 2895, 255));
+    Option2 = MakeControl<QRadioButton>(Frame3, "Option2", TwipsRect(240, 650, 2895, 255));
     Option2->setText(QStringLiteral("Save x.pdf as x-reduced.pdf"));
 
-    Frame1 = makeControl<QGroupBox>(this, "Frame1", TwipsRect(120, 4410, 7800, 810));
+    Frame1 = MakeControl<QGroupBox>(this, "Frame1", TwipsRect(120, 4410, 7800, 810));
     Frame1->setTitle(QStringLiteral("Save File(s) To This Folder"));
     Frame1->setMouseTracking(true);
-    Text1 = makeControl<QLineEdit>(Frame1, "Text1", TwipsRect(240, 300, 6540, 345));
+    Text1 = MakeControl<QLineEdit>(Frame1, "Text1", TwipsRect(240, 300, 6540, 345));
     Text1->setMouseTracking(true);
-    PushButton7
-        = makeButton(Frame1, "PushButton7", QStringLiteral("..."), TwipsRect(6840, 300, 720, 345));
-    PushButton8 = makeButton(this, "PushButton8", QStringLiteral("< Back"),
-                             TwipsRect(120, 5355, 3720, 405));
-    PushButton6 = makeButton(this, "PushButton6", QStringLiteral("Save Results"),
-                             TwipsRect(3960, 5355, 3960, 405));
+    PushButton7 = MakeCommandButton(Frame1, "PushButton7", QStringLiteral("..."),
+                                    TwipsRect(6840, 300, 720, 345));
+    PushButton8 = MakeCommandButton(this, "PushButton8", QStringLiteral("< Back"),
+                                    TwipsRect(120, 5355, 3720, 405));
+    PushButton6 = MakeCommandButton(this, "PushButton6", QStringLiteral("Save Results"),
+                                    TwipsRect(3960, 5355, 3960, 405));
 
     setTabOrder(ListView1, Option2);
     setTabOrder(Option2, Option1);
@@ -132,8 +108,7 @@ void Form2::setupControls()
     connect(PushButton7, &QPushButton::clicked, this, &Form2::PushButton7_Click);
     connect(PushButton8, &QPushButton::clicked, this, &Form2::PushButton8_Click);
 
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void Form2::Form_Load()

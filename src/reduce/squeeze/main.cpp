@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tollhaven-squeeze IN OUT [IN OUT ...]
+// tollhaven-squeeze            (reads IN NUL OUT NUL pairs from its input and
+//                               answers each with a line "ok" or "failed")
 //
 // Rewrites each IN losslessly into OUT with qpdf: objects packed into object
 // streams and Flate streams compressed anew. Pages, images and fonts stay
@@ -12,6 +14,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <sys/resource.h>
 
@@ -45,8 +48,8 @@ bool rewrite(const std::string& in, const std::string& out)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc % 2 == 0) {
-        std::fprintf(stderr, "usage: tollhaven-squeeze IN OUT [IN OUT ...]\n");
+    if (argc > 1 && argc % 2 == 0) {
+        std::fprintf(stderr, "usage: tollhaven-squeeze [IN OUT ...]\n");
         return 2;
     }
 #ifndef __SANITIZE_ADDRESS__
@@ -54,6 +57,17 @@ int main(int argc, char** argv)
     const rlimit limit{kMemoryLimit, kMemoryLimit};
     setrlimit(RLIMIT_AS, &limit);
 #endif
+    if (argc == 1) {
+        // One process serves a whole run, so that no rewrite waits for a
+        // process to start. Names are NUL-terminated: they may hold anything
+        // else.
+        std::string in;
+        std::string out;
+        while (std::getline(std::cin, in, '\0') && std::getline(std::cin, out, '\0')) {
+            std::cout << (rewrite(in, out) ? "ok" : "failed") << std::endl;
+        }
+        return 0;
+    }
     bool allDone = true;
     for (int i = 1; i + 1 < argc; i += 2)
         allDone = rewrite(argv[i], argv[i + 1]) && allDone;
