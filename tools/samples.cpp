@@ -220,10 +220,6 @@ struct Document
                               QPageLayout::Millimeter);
         writer.setResolution(dpi);
         painter.begin(&writer);
-        // Pictures stored losslessly, as scanners and layout programs often
-        // leave them: every preset then has something to do, even /default,
-        // which re-encodes them but keeps their resolution.
-        painter.setRenderHint(QPainter::LosslessImageRendering);
     }
 
     QPdfWriter writer;
@@ -299,9 +295,9 @@ void writeBrochure(const QString& path)
 
 void writeScannedLetter(const QString& path)
 {
-    // A letter-size sheet scanned at 200 dots per inch, drawn in units of
+    // A letter-size sheet scanned at 300 dots per inch, drawn in units of
     // 1/200 inch.
-    constexpr int dpi = 200;
+    constexpr int dpi = 300;
     constexpr int width = 1700;
     constexpr int height = 2200;
     Random random(19700101);
