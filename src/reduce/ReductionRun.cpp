@@ -93,6 +93,7 @@ void ReductionRun::run()
     if (m_running)
         return;
     m_running = true;
+    m_stopping = false;
     const auto finished = qScopeGuard([this] {
         m_squeezer.reset();
         m_running = false;
