@@ -29,6 +29,14 @@
 
 using namespace std::chrono_literals;
 
+// The Debian manuals kept beside the project for tests that need real
+// documents; a checkout without them skips those tests and says why.
+#define REQUIRE_REAL_DOCUMENTS()                                                                   \
+    do {                                                                                           \
+        if (!QFileInfo(QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS)).isDir())                          \
+            QSKIP("no real documents at " TOLLHAVEN_REAL_DOCUMENTS);                               \
+    } while (false)
+
 namespace {
 
 const QString kRunLocation = QStringLiteral("in Ferncliffe2021/08/31.Form1.PushButton2_Click ");
@@ -403,6 +411,7 @@ void TestReductionRun::sharedWorkArea_isRefused()
 
 void TestReductionRun::documentGhostscriptEnlarges_comesBackAsTheOriginal()
 {
+    REQUIRE_REAL_DOCUMENTS();
     RunFixture f;
     // A manual that Ghostscript's /screen makes larger, already packed as
     // tightly as the lossless rewrite packs it: nothing beats the original.
@@ -451,6 +460,7 @@ void TestReductionRun::photoDocument_comesBackNoLargerThanGhostscriptMadeIt()
 
 void TestReductionRun::realDocuments_areNeverSavedLarger()
 {
+    REQUIRE_REAL_DOCUMENTS();
     RunFixture f;
     // Three manuals that Ghostscript's /screen makes larger.
     const QStringList names = {"R-FAQ.pdf", "xfig-howto.pdf", "zxjafont.pdf"};
