@@ -3,13 +3,13 @@
 #include "joblist/JobList.h"
 #include "results/Form2.h"
 #include "support/FakePlatform.h"
+#include "support/FindControl.h"
 #include "support/TestSettings.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -29,17 +29,9 @@ struct Results
     template <typename T>
     T* control(const char* name) const
     {
-        auto* found = form->findChild<T*>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return FindControl<T>(form.get(), name);
     }
-    QString stored(const QString& key) const
-    {
-        return QSettings(settings.filePath(), QSettings::IniFormat)
-            .value(QStringLiteral("Tollhaven/") + key)
-            .toString();
-    }
+    QString stored(const QString& key) const { return settings.stored(key); }
 
     TestSettings settings;
     QTemporaryDir folder;

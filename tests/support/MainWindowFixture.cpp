@@ -7,7 +7,6 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSettings>
 #include <QTreeWidget>
 
 MainWindowFixture::MainWindowFixture(const QString& programFolder)
@@ -23,9 +22,7 @@ void MainWindowFixture::click(const char* button) const
 
 QString MainWindowFixture::stored(const QString& key) const
 {
-    return QSettings(settings.filePath(), QSettings::IniFormat)
-        .value(QStringLiteral("Tollhaven/") + key)
-        .toString();
+    return settings.stored(key);
 }
 
 QStringList MainWindowFixture::rows() const

@@ -3,6 +3,7 @@
 
 #include "app/Form1.h"
 #include "support/FakePlatform.h"
+#include "support/FindControl.h"
 #include "support/TestSettings.h"
 
 #include <QStringList>
@@ -21,10 +22,7 @@ struct MainWindowFixture
     template <typename T>
     T* control(const char* name) const
     {
-        auto* found = form->findChild<T*>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
+        return FindControl<T>(form.get(), name);
     }
     void click(const char* button) const;
     // The value in the settings file itself; empty when absent.

@@ -18,3 +18,10 @@ void TestSettings::preset(const QString& key, const QString& value)
     QSettings file(filePath(), QSettings::IniFormat);
     file.setValue(QStringLiteral("Tollhaven/") + key, value);
 }
+
+QString TestSettings::stored(const QString& key) const
+{
+    return QSettings(filePath(), QSettings::IniFormat)
+        .value(QStringLiteral("Tollhaven/") + key)
+        .toString();
+}

@@ -16,6 +16,8 @@ public:
     QString filePath() const;
     // Writes a value straight into the file, as an earlier run would have.
     void preset(const QString& key, const QString& value);
+    // The value in the file itself; empty when absent.
+    QString stored(const QString& key) const;
 
 private:
     QTemporaryDir m_dir;
