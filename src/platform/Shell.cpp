@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Shell.h"
 
+#include "platform/EventLoop.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTimer>
 
-#include <algorithm>
 #include <csignal>
 #include <limits>
 #include <sys/types.h>
@@ -166,20 +164,11 @@ int ShellAndWait(const QString& file, std::optional<int> showStyle, const QStrin
         return FailedStartCode(failed.number);
     }
 
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QElapsedTimer waited;
-    waited.start();
-    // Looks in at least every 100 ms: past the bound, or when the program
-    // wants to stop, the wait ends without the process.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (waited.elapsed() >= bound.count() || (stopRequested && stopRequested()))
-            loop.quit();
-    });
-    poll.start(std::min<qint64>(100, std::max<qint64>(1, bound.count())));
-    if (process.state() != QProcess::NotRunning)
-        loop.exec();
+    // Past the bound, or when the program wants to stop, the wait ends
+    // without the process.
+    BoundedWait wait(bound, stopRequested);
+    wait.wakeOn(&process, &QProcess::finished);
+    wait.until([&] { return process.state() == QProcess::NotRunning; });
 
     if (process.state() != QProcess::NotRunning) {
         endProcessGroup(process);

@@ -20,13 +20,10 @@
 #include "results/Form2.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QScopeGuard>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -39,20 +36,11 @@ namespace {
 // and remove them; a wait this long means they never will.
 constexpr std::chrono::seconds kFileWaitLimit{10};
 
-// Waits, polling every 100 ms with the window kept alive, until an ordinary
-// file at the path exists (or no longer does). False when the limit passed.
+// Waits, with the window kept alive, until an ordinary file at the path
+// exists (or no longer does). False when the limit passed.
 bool waitForFile(const QString& path, bool present)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (QFileInfo(path).isFile() != present) {
-        if (waited.elapsed() >= std::chrono::milliseconds(kFileWaitLimit).count())
-            return false;
-        QEventLoop pause;
-        QTimer::singleShot(100, &pause, &QEventLoop::quit);
-        pause.exec();
-    }
-    return true;
+    return BoundedWait(kFileWaitLimit).until([&] { return QFileInfo(path).isFile() == present; });
 }
 
 QString progressText(const QString& inputPath)

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reduce/SqueezeHelper.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include "platform/EventLoop.h"
+
 #include <QFile>
 #include <QProcess>
-#include <QTimer>
 
 #include <utility>
 
@@ -56,30 +55,13 @@ void SqueezeHelper::readAnswers()
 void SqueezeHelper::waitFor(int ticket, std::chrono::milliseconds bound,
                             const std::function<bool()>& stopRequested)
 {
-    QEventLoop loop;
-    QElapsedTimer waited;
-    waited.start();
-    bool givenUp = false;
-    auto check = [&] {
-        if (m_answered > ticket || !isRunning()) {
-            loop.quit();
-        } else if (waited.elapsed() >= bound.count() || (stopRequested && stopRequested())) {
-            givenUp = true;
-            loop.quit();
-        }
-    };
+    BoundedWait wait(bound, stopRequested);
     if (m_process) {
-        QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, &loop, check,
-                         Qt::QueuedConnection);
-        QObject::connect(m_process.get(), &QProcess::finished, &loop, check);
+        wait.wakeOn(m_process.get(), &QProcess::readyReadStandardOutput);
+        wait.wakeOn(m_process.get(), &QProcess::finished);
     }
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, check);
-    poll.start(100);
-    check();
-    if (m_answered <= ticket && isRunning() && !givenUp)
-        loop.exec();
-    if (givenUp || !isRunning())
+    const bool answered = wait.until([&] { return m_answered > ticket || !isRunning(); });
+    if (!answered || !isRunning())
         end();
 }
 
