@@ -2,6 +2,7 @@
 #include "app/Form1.h"
 #include "app/Twips.h"
 #include "support/MainWindowFixture.h"
+#include "support/TestFiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -285,10 +286,7 @@ void TestForm1::skin_present_recoloursToButtonFace()
 {
     QTemporaryDir folder;
     QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("x")));
-    QFile skin(folder.filePath(QStringLiteral("x/o.cjs")));
-    QVERIFY(skin.open(QIODevice::WriteOnly));
-    skin.write("QPushButton { border-radius: 4px; }");
-    skin.close();
+    WriteFile(folder.filePath(QStringLiteral("x/o.cjs")), "QPushButton { border-radius: 4px; }");
 
     Started s(folder.path());
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
@@ -317,10 +315,7 @@ void TestForm1::handCursor_loadedFromProgramFolder()
 void TestForm1::handCursor_unreadable_isReported()
 {
     QTemporaryDir folder;
-    QFile cursor(folder.filePath(QStringLiteral("HAND-M.CUR")));
-    QVERIFY(cursor.open(QIODevice::WriteOnly));
-    cursor.write("not a cursor");
-    cursor.close();
+    WriteFile(folder.filePath(QStringLiteral("HAND-M.CUR")), "not a cursor");
 
     Started s(folder.path());
     QCOMPARE(s.platform.messageBoxes.size(), 1);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,18 +23,7 @@ private slots:
     void writeTextFile_replacesOldContent();
     void writeTextFile_intoMissingFolder_throws();
     void desktopFolder_endsWithSeparator();
-
-private:
-    static QString makeFile(const QString& path, const QByteArray& content = "x");
 };
-
-QString TestFileHelpers::makeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot make %s", qPrintable(path));
-    return path;
-}
 
 void TestFileHelpers::fileNameOf_data()
 {
@@ -61,7 +51,7 @@ void TestFileHelpers::fileNameOf()
 void TestFileHelpers::pathExistsAndIsFolder()
 {
     QTemporaryDir dir;
-    const QString file = makeFile(dir.filePath(QStringLiteral("a.pdf")));
+    const QString file = WriteFile(dir.filePath(QStringLiteral("a.pdf")), "x");
     const QString missing = dir.filePath(QStringLiteral("missing.pdf"));
 
     QVERIFY(PathExists(file));
@@ -78,7 +68,7 @@ void TestFileHelpers::pathExistsAndIsFolder()
 void TestFileHelpers::removeFile_deletesReadOnlyFile()
 {
     QTemporaryDir dir;
-    const QString file = makeFile(dir.filePath(QStringLiteral("locked.pdf")));
+    const QString file = WriteFile(dir.filePath(QStringLiteral("locked.pdf")), "x");
     QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     RemoveFile(file);
     QVERIFY(!QFile::exists(file));
@@ -114,7 +104,7 @@ void TestFileHelpers::writeTextFile_writesTextAndLineEnd()
 void TestFileHelpers::writeTextFile_replacesOldContent()
 {
     QTemporaryDir dir;
-    const QString path = makeFile(dir.filePath(QStringLiteral("t.txt")), "a much longer old text");
+    const QString path = WriteFile(dir.filePath(QStringLiteral("t.txt")), "a much longer old text");
     WriteTextFile(path, QStringLiteral("Grüße"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));

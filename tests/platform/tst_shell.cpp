@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Shell.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,11 +15,7 @@ namespace {
 
 QString writeScript(const QTemporaryDir& dir, const QByteArray& body)
 {
-    const QString path = dir.filePath(QStringLiteral("job.sh"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size())
-        qFatal("cannot write the script");
-    return path;
+    return WriteFile(dir.filePath(QStringLiteral("job.sh")), body);
 }
 
 // True when the process is gone or only waits to be reaped.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reduce/Candidates.h"
 #include "support/PdfMaker.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,10 +67,7 @@ void TestCandidates::noUsableCandidate_leavesNothing()
     QTemporaryDir dir;
     JobCandidates job(dir.filePath(QStringLiteral("ocarrick12345678.pdf")));
     job.setPageCount(2);
-    QFile broken(job.inputCopy() + QStringLiteral(".squeezed"));
-    QVERIFY(broken.open(QIODevice::WriteOnly));
-    broken.write("not a pdf");
-    broken.close();
+    WriteFile(job.inputCopy() + QStringLiteral(".squeezed"), "not a pdf");
     QVERIFY(!job.keepSmallest());
     QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }

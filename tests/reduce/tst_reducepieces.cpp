@@ -5,6 +5,7 @@
 #include "reduce/PdfCheck.h"
 #include "support/FakePlatform.h"
 #include "support/PdfMaker.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,15 +67,13 @@ void TestReducePieces::claim_skipsTakenNames()
         platform.randomValues.enqueue(0.0);
     for (int i = 0; i < 8; ++i)
         platform.randomValues.enqueue(0.99);
-    QFile taken(dir.filePath(QStringLiteral("ocarrick11111111.pdf")));
-    QVERIFY(taken.open(QIODevice::WriteOnly));
-    taken.write("someone's");
-    taken.close();
+    const QString taken
+        = WriteFile(dir.filePath(QStringLiteral("ocarrick11111111.pdf")), "someone's");
 
     const QString claimed = ClaimHoldingCopy(platform, dir.path(), QStringLiteral("/x/in.pdf"));
     QCOMPARE(claimed, dir.filePath(QStringLiteral("ocarrick99999999.pdf")));
     QCOMPARE(QFileInfo(claimed).size(), 0);
-    QCOMPARE(QFileInfo(taken.fileName()).size(), 9);
+    QCOMPARE(QFileInfo(taken).size(), 9);
 }
 
 void TestReducePieces::claim_neverGivesOneNameTwice()
@@ -119,10 +118,9 @@ void TestReducePieces::pdfCheck()
     } else if (kind == QLatin1String("cut")) {
         MakeTruncatedCopy(good, path, QFileInfo(good).size() / 2);
     } else if (kind != QLatin1String("good") && kind != QLatin1String("missing")) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        if (kind == QLatin1String("text"))
-            file.write("Dear reader,\nthis is not a PDF at all.\n");
+        WriteFile(path, kind == QLatin1String("text")
+                            ? QByteArray("Dear reader,\nthis is not a PDF at all.\n")
+                            : QByteArray());
     }
     const PdfCheck check = CheckPdf(path);
     QCOMPARE(int(check.outcome), outcome);

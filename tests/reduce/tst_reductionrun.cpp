@@ -7,6 +7,7 @@
 #include "results/Form2.h"
 #include "support/MainWindowFixture.h"
 #include "support/PdfMaker.h"
+#include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 
 #include <QComboBox>
@@ -44,19 +45,14 @@ const QString kSaveLocation = QStringLiteral("in Ferncliffe2021/08/31.Form2.Push
 
 QByteArray digest(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256);
 }
 
 void writeExecutable(const QString& path, const QByteArray& script)
 {
     QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(script) != script.size())
-        qFatal("cannot write %s", qPrintable(path));
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    WriteFile(path, script,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 // A private temporary folder, a program folder whose Ghostscript logs each
@@ -167,10 +163,7 @@ void TestReductionRun::threeJobs_secondDamaged_reducesAndSavesTheOthers()
 {
     RunFixture f;
     MakePdf(f.input(QStringLiteral("a.pdf")), 2, true);
-    QFile damaged(f.input(QStringLiteral("b.pdf")));
-    QVERIFY(damaged.open(QIODevice::WriteOnly));
-    damaged.write("%PDF-1.4\nthis is not really a PDF\n");
-    damaged.close();
+    WriteFile(f.input(QStringLiteral("b.pdf")), "%PDF-1.4\nthis is not really a PDF\n");
     MakePdf(f.input(QStringLiteral("c.PDF")), 1);
     const QByteArray aBefore = digest(f.input(QStringLiteral("a.pdf")));
     f.add({"a.pdf", "b.pdf", "c.PDF"});
@@ -295,10 +288,8 @@ void TestReductionRun::badInput_givesNoRow()
     } else if (kind == QLatin1String("cut")) {
         MakeTruncatedCopy(good, bad, QFileInfo(good).size() / 2);
     } else {
-        QFile file(bad);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        if (kind == QLatin1String("text"))
-            file.write("Shopping list: milk, bread.\n");
+        WriteFile(bad, kind == QLatin1String("text") ? QByteArray("Shopping list: milk, bread.\n")
+                                                     : QByteArray());
     }
     const QByteArray before = digest(bad);
     f.add({"bad.pdf"});

@@ -2,6 +2,7 @@
 #include "platform/ProgramError.h"
 #include "reduce/WorkArea.h"
 #include "support/FakePlatform.h"
+#include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 
 #include <QDir>
@@ -90,8 +91,7 @@ void TestWorkArea::privateFolder_refusesWhatOthersCouldWrite()
         m_temp->make({"elsewhere/"});
         QVERIFY(QFile::link(m_temp->path(QStringLiteral("elsewhere")), folder));
     } else {
-        QFile file(folder);
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        WriteFile(folder, QByteArray());
     }
     QVERIFY_THROWS_EXCEPTION(ProgramError, PrepareWorkArea());
 }
@@ -105,13 +105,8 @@ void TestWorkArea::copyPSFiles_stagesTheFlatFolder()
                                       | QFileDevice::ExeOwner));
     PrepareWorkArea();
     const QString workArea = WorkAreaFolder();
-    QFile stale(workArea + QStringLiteral("/gs"));
-    QVERIFY(stale.open(QIODevice::WriteOnly));
-    stale.write("an older runtime");
-    stale.close();
-    QFile own(workArea + QStringLiteral("/other"));
-    QVERIFY(own.open(QIODevice::WriteOnly));
-    own.close();
+    WriteFile(workArea + QStringLiteral("/gs"), "an older runtime");
+    WriteFile(workArea + QStringLiteral("/other"), QByteArray());
 
     FakePlatform platform;
     CopyPSFiles(platform, nullptr, program.path());

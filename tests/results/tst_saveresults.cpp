@@ -1,28 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ProgramError.h"
 #include "results/SaveResults.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-} // namespace
 
 class TestSaveResults : public QObject
 {
@@ -75,12 +59,12 @@ void TestSaveResults::copy_replacesTheDestination()
     QTemporaryDir dir;
     const QString holding = dir.filePath(QStringLiteral("ocarrick12345678.pdf"));
     const QString destination = dir.filePath(QStringLiteral("Report.pdf"));
-    writeFile(holding, "reduced");
-    writeFile(destination, "the original, longer");
+    WriteFile(holding, "reduced");
+    WriteFile(destination, "the original, longer");
 
     SaveCopy(holding, destination);
-    QCOMPARE(readFile(destination), QByteArray("reduced"));
-    QCOMPARE(readFile(holding), QByteArray("reduced"));
+    QCOMPARE(ReadFile(destination), QByteArray("reduced"));
+    QCOMPARE(ReadFile(holding), QByteArray("reduced"));
     // Nothing half written is left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
@@ -89,10 +73,10 @@ void TestSaveResults::copy_ofMissingHoldingCopy_leavesDestination()
 {
     QTemporaryDir dir;
     const QString destination = dir.filePath(QStringLiteral("Report.pdf"));
-    writeFile(destination, "original");
+    WriteFile(destination, "original");
     QVERIFY_THROWS_EXCEPTION(ProgramError,
                              SaveCopy(dir.filePath(QStringLiteral("missing.pdf")), destination));
-    QCOMPARE(readFile(destination), QByteArray("original"));
+    QCOMPARE(ReadFile(destination), QByteArray("original"));
 }
 
 void TestSaveResults::copy_ontoReadOnlyFile_leavesIt()
@@ -100,12 +84,12 @@ void TestSaveResults::copy_ontoReadOnlyFile_leavesIt()
     QTemporaryDir dir;
     const QString holding = dir.filePath(QStringLiteral("ocarrick12345678.pdf"));
     const QString destination = dir.filePath(QStringLiteral("Report.pdf"));
-    writeFile(holding, "reduced");
-    writeFile(destination, "original");
+    WriteFile(holding, "reduced");
+    WriteFile(destination, "original");
     QVERIFY(QFile::setPermissions(destination, QFileDevice::ReadOwner));
 
     QVERIFY_THROWS_EXCEPTION(ProgramError, SaveCopy(holding, destination));
-    QCOMPARE(readFile(destination), QByteArray("original"));
+    QCOMPARE(ReadFile(destination), QByteArray("original"));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/TreeMaker.h"
 
+#include "support/TestFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,9 +20,7 @@ QString TreeMaker::make(std::initializer_list<const char*> paths, const QByteArr
             continue;
         }
         QDir().mkpath(QFileInfo(last).path());
-        QFile file(last);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-            qFatal("cannot make file %s", qPrintable(last));
+        WriteFile(last, content);
     }
     return last;
 }

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+// Writes the bytes to the file, replacing it, and gives it the permissions
+// when any are named; a test cannot go on when that fails. Returns the path.
+QString WriteFile(const QString& path, const QByteArray& content,
+                  QFileDevice::Permissions permissions = {});
+
+// The file's bytes; empty when it cannot be read.
+QByteArray ReadFile(const QString& path);
