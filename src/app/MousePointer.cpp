@@ -5,12 +5,44 @@
 #include "platform/ProgramError.h"
 
 #include <QFile>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QWidget>
 
 WindowPointer::WindowPointer(QWidget* window)
     : m_window(window)
 {
+    watchSurfaces({window});
+}
+
+void WindowPointer::watchButtons(std::initializer_list<QWidget*> buttons)
+{
+    for (QWidget* button : buttons) {
+        m_buttons.insert(button);
+        watchSurfaces({button});
+    }
+}
+
+void WindowPointer::watchSurfaces(std::initializer_list<QWidget*> surfaces)
+{
+    for (QWidget* surface : surfaces) {
+        surface->setMouseTracking(true);
+        surface->installEventFilter(this);
+    }
+}
+
+bool WindowPointer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseMove)
+        return false;
+    if (!m_buttons.contains(watched)) {
+        hover(MousePointer::Default);
+        return false;
+    }
+    hover(MousePointer::Custom);
+    // A button ignores a move without a pressed mouse button, which would then
+    // reach the window underneath and reset the pointer.
+    return static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton;
 }
 
 void WindowPointer::set(MousePointer pointer)

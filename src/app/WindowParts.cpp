@@ -26,7 +26,6 @@ QPushButton* MakeCommandButton(QWidget* parent, const char* name, const QString&
     font.setPointSizeF(11.25);
     font.setBold(true);
     button->setFont(font);
-    button->setMouseTracking(true);
     return button;
 }
 

@@ -27,8 +27,7 @@ T* MakeControl(QWidget* parent, const char* name, QRect geometry)
     return control;
 }
 
-// A command button: Arial 11.25 pt bold, reporting pointer movement for the
-// hand pointer.
+// A command button: Arial 11.25 pt bold.
 QPushButton* MakeCommandButton(QWidget* parent, const char* name, const QString& text,
                                QRect geometry);
 

@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -59,7 +58,6 @@ void Form2::setupControls()
     setObjectName(QStringLiteral("Form2"));
     setFixedSize(Twips(8040), Twips(5880));
     setFont(WindowFont());
-    setMouseTracking(true);
 
     ListView1 = MakeControl<QTreeWidget>(this, "ListView1", TwipsRect(120, 120, 7800, 3135));
     ListView1->setRootIsDecorated(false);
@@ -70,7 +68,6 @@ void Form2::setupControls()
 
     Frame3 = MakeControl<QGroupBox>(this, "Frame3", TwipsRect(120, 3285, 7800, 1035));
     Frame3->setTitle(QStringLiteral("Output Filename"));
-    Frame3->setMouseTracking(true);
     Option1 = MakeControl<QRadioButton>(Frame3, "Option1", TwipsRect(240, 300, 2895, 255));
     Option1->setText(QStringLiteral("Save x.pdf as x.pdf"));
     Option1->setChecked(true);
@@ -79,9 +76,7 @@ void Form2::setupControls()
 
     Frame1 = MakeControl<QGroupBox>(this, "Frame1", TwipsRect(120, 4410, 7800, 810));
     Frame1->setTitle(QStringLiteral("Save File(s) To This Folder"));
-    Frame1->setMouseTracking(true);
     Text1 = MakeControl<QLineEdit>(Frame1, "Text1", TwipsRect(240, 300, 6540, 345));
-    Text1->setMouseTracking(true);
     PushButton7 = MakeCommandButton(Frame1, "PushButton7", QStringLiteral("..."),
                                     TwipsRect(6840, 300, 720, 345));
     PushButton8 = MakeCommandButton(this, "PushButton8", QStringLiteral("< Back"),
@@ -96,12 +91,8 @@ void Form2::setupControls()
     setTabOrder(PushButton7, PushButton8);
     setTabOrder(PushButton8, PushButton6);
 
-    for (QWidget* hovered : {static_cast<QWidget*>(PushButton6), static_cast<QWidget*>(PushButton7),
-                             static_cast<QWidget*>(PushButton8), static_cast<QWidget*>(Frame1),
-                             static_cast<QWidget*>(Frame3), static_cast<QWidget*>(Text1),
-                             static_cast<QWidget*>(ListView1->viewport())})
-        hovered->installEventFilter(this);
-    ListView1->viewport()->setMouseTracking(true);
+    m_pointer.watchButtons({PushButton6, PushButton7, PushButton8});
+    m_pointer.watchSurfaces({Frame1, Frame3, Text1, ListView1->viewport()});
 
     connect(Text1, &QLineEdit::textChanged, this, &Form2::Text1_Change);
     connect(PushButton6, &QPushButton::clicked, this, &Form2::PushButton6_Click);
@@ -234,22 +225,4 @@ void Form2::closeEvent(QCloseEvent* event)
     Form_QueryUnload();
     event->accept();
     m_platform.endProgram();
-}
-
-void Form2::mouseMoveEvent(QMouseEvent* event)
-{
-    m_pointer.hover(MousePointer::Default);
-    QWidget::mouseMoveEvent(event);
-}
-
-bool Form2::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::MouseMove)
-        return QWidget::eventFilter(watched, event);
-    if (watched != PushButton6 && watched != PushButton7 && watched != PushButton8) {
-        m_pointer.hover(MousePointer::Default);
-        return false;
-    }
-    m_pointer.hover(MousePointer::Custom);
-    return static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton;
 }
