@@ -7,8 +7,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRandomGenerator>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <cmath>
 
@@ -49,26 +47,4 @@ void MakePdf(const QString& path, int pages, bool photo)
             painter.drawImage(QRectF(100, 500, 1000, 666), smoothPhoto(page));
     }
     painter.end();
-}
-
-void MakeEncryptedPdf(const QString& source, const QString& path, const QString& password)
-{
-    const QByteArray sourceName = QFile::encodeName(source);
-    const QByteArray targetName = QFile::encodeName(path);
-    QPDF pdf;
-    pdf.processFile(sourceName.constData());
-    QPDFWriter writer(pdf, targetName.constData());
-    const QByteArray secret = password.toUtf8();
-    writer.setR6EncryptionParameters(secret.constData(), secret.constData(), true, true, true, true,
-                                     true, true, qpdf_r3p_full, true);
-    writer.write();
-}
-
-void MakeTruncatedCopy(const QString& source, const QString& path, qint64 bytes)
-{
-    QFile in(source);
-    QFile out(path);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        qFatal("cannot cut %s", qPrintable(source));
-    out.write(in.read(bytes));
 }

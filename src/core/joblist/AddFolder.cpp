@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "joblist/AddFolder.h"
+
+#include "platform/DirectoryReader.h"
+#include "platform/EventLoop.h"
+#include "platform/FileHelpers.h"
+#include "platform/ProgramError.h"
+
+#include <cerrno>
+#include <vector>
+
+namespace {
+
+// A folder that is gone, or that the user may not read, is left out quietly.
+bool isGoneOrDenied(int error)
+{
+    return error == ENOENT || error == ENOTDIR || error == EACCES || error == EPERM;
+}
+
+QString listingErrorText(const QString& folder, int error)
+{
+    return QStringLiteral("The folder %1 could not be listed: %2")
+        .arg(folder, qt_error_string(error));
+}
+
+bool isWalkableName(const QString& name)
+{
+    return name.size() < kMaxWalkedPathLength && !HasBadNameChars(name)
+           && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+} // namespace
+
+bool HasBadNameChars(const QString& name)
+{
+    for (const QChar c : name) {
+        const char16_t code = c.unicode();
+        if (code < 32 || (code >= 127 && code <= 159) || code == u'?')
+            return true;
+    }
+    return false;
+}
+
+bool WildcardMatch(const QString& pattern, const QString& name)
+{
+    if (pattern == QLatin1String("*.*"))
+        return true;
+    qsizetype p = 0;
+    qsizetype n = 0;
+    qsizetype starP = -1;
+    qsizetype starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size()
+                   && (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
+            ++p;
+            ++n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+QStringList ListFolderFiles(const DirectoryReader& reader, const QString& folder,
+                            const QString& pattern)
+{
+    const QString prefix = WithTrailingSeparator(folder);
+    const DirectoryListing listing = reader.read(prefix);
+    if (listing.error != 0) {
+        if (isGoneOrDenied(listing.error))
+            return {};
+        throw ProgramError(listingErrorText(folder, listing.error));
+    }
+    QStringList names;
+    for (const DirectoryEntry& entry : listing.entries) {
+        if (!entry.isFolder && WildcardMatch(pattern, entry.name)
+            && FileIsPresent(prefix + entry.name))
+            names.append(entry.name);
+    }
+    return names;
+}
+
+void GetSubDirectories2016(const DirectoryReader& reader, FolderCollection& folders, bool recurse,
+                           const WalkErrorReport& report)
+{
+    ThrottledYield yield;
+
+    // Breadth first over one growing list: each level's folders follow the
+    // level above, in the order of their parents.
+    struct Entry
+    {
+        QString path;
+        bool removed = false;
+    };
+    std::vector<Entry> all;
+    all.reserve(static_cast<size_t>(folders.size()));
+    for (const QString& folder : std::as_const(folders))
+        all.push_back({folder});
+
+    size_t levelBegin = 0;
+    size_t levelEnd = all.size();
+    for (bool topLevel = true; levelBegin < levelEnd; topLevel = false) {
+        for (size_t i = levelBegin; i < levelEnd; ++i) {
+            const QString folder = all[i].path;
+            try {
+                if (!IsFolder(folder)) {
+                    // Starting entries stay; a sub-folder that has gone is dropped.
+                    all[i].removed = !topLevel;
+                    continue;
+                }
+                if (folder.size() >= kMaxWalkedPathLength)
+                    continue;
+                yield();
+                const DirectoryListing listing = reader.read(folder);
+                const size_t foundBefore = all.size();
+                for (const DirectoryEntry& entry : listing.entries) {
+                    if (!entry.isFolder)
+                        continue;
+                    yield();
+                    if (isWalkableName(entry.name))
+                        all.push_back({folder + entry.name + kPathSeparator});
+                }
+                if (listing.error == 0)
+                    continue;
+                if (!isGoneOrDenied(listing.error))
+                    throw ProgramError(listingErrorText(folder, listing.error));
+                // Nothing of a folder that may not be read is taken.
+                all.resize(foundBefore);
+                all[i].removed = true;
+            } catch (const ProgramError& error) {
+                report(error.description());
+            }
+        }
+        if (!recurse && topLevel)
+            break;
+        levelBegin = levelEnd;
+        levelEnd = all.size();
+    }
+
+    folders.clear();
+    folders.reserve(static_cast<qsizetype>(all.size()));
+    for (const Entry& entry : all) {
+        if (!entry.removed)
+            folders.append(entry.path);
+    }
+}

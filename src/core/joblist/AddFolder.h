@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class DirectoryReader;
+
+// Told the description of a failure that does not end the walk.
+using WalkErrorReport = std::function<void(const QString& description)>;
+
+// Folder paths, each ending with a separator, in walking order.
+using FolderCollection = QStringList;
+
+// Paths of 260 characters or more are not walked into, and sub-folder names
+// that long are not taken.
+inline constexpr int kMaxWalkedPathLength = 260;
+
+// True when the name holds a character the walk does not follow: a control
+// character (below 32, or 127 to 159) or "?".
+bool HasBadNameChars(const QString& name);
+
+// Wildcard match of a file name, letter case ignored: "*" any run, "?" any one
+// character; "*.*" matches every name, also one without a dot.
+bool WildcardMatch(const QString& pattern, const QString& name);
+
+// The names of the files directly in the folder that match the pattern and
+// pass FileIsPresent, in the reader's (name) order. A folder that
+// is missing or may not be read gives no names; any other failure to list it
+// throws ProgramError.
+QStringList ListFolderFiles(const DirectoryReader& reader, const QString& folder,
+                            const QString& pattern);
+
+// Walks the sub-folders of the entries in `folders`, level by level, and
+// appends every accepted one to it: all folders one level down, then two, and
+// so on. Links to folders are not followed. An entry whose folder cannot be
+// listed because it is gone or may not be read is removed, with everything
+// below it; other failures are reported and the walk goes on.
+void GetSubDirectories2016(const DirectoryReader& reader, FolderCollection& folders, bool recurse,
+                           const WalkErrorReport& report);

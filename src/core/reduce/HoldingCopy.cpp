@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reduce/HoldingCopy.h"
+
+#include "platform/FileHelpers.h"
+#include "platform/ProgramError.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
+QString HoldingName(const QString& digits, const QString& inputPath)
+{
+    const QString name = FileNameOf(inputPath);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = QStringLiteral("ocarrick") + digits;
+    return dot < 0 ? base : base + name.mid(dot);
+}
+
+QString ClaimHoldingCopy(const std::function<double()>& random, const QString& folder,
+                         const QString& inputPath)
+{
+    // 9^8 names: a free one turns up at once unless the folder is flooded.
+    constexpr int kAttempts = 1000;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        QString digits;
+        for (int i = 0; i < 8; ++i)
+            digits += QChar(u'1' + static_cast<int>(std::floor(random() * 9.0)));
+        const QString path = folder + kPathSeparator + HoldingName(digits, inputPath);
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST)
+            throw ProgramError(QStringLiteral("The holding copy %1 could not be made: %2")
+                                   .arg(path, qt_error_string(errno)));
+    }
+    throw ProgramError(
+        QStringLiteral("No free name for a holding copy was found in %1.").arg(folder));
+}

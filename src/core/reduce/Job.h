@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QMetaType>
+#include <QString>
+
+// One file of a run and the Ghostscript preset word it is reduced with
+// ("default", "screen", "ebook", "printer" or "prepress").
+struct ReductionJob
+{
+    QString input;
+    QString preset;
+};
+
+// How one job of a run ended.
+enum class JobOutcome {
+    Reduced, // the holding copy is smaller than the input
+    Kept,    // nothing smaller was possible: the holding copy is the input as it was
+    Failed,  // no holding copy; the reason says why
+    Stopped, // the run was stopped before the job could end
+};
+
+struct JobResult
+{
+    int index = -1; // position in the run's job list, from 0
+    QString input;
+    JobOutcome outcome = JobOutcome::Failed;
+    QString reason;        // for a person: "needs a password", "not a PDF file", ...
+    qint64 sizeBefore = 0; // the input's size
+    qint64 sizeAfter = 0;  // the holding copy's size
+    QString holding;       // the holding copy; empty unless reduced or kept
+
+    bool hasResult() const { return outcome == JobOutcome::Reduced || outcome == JobOutcome::Kept; }
+};
+
+Q_DECLARE_METATYPE(JobResult)

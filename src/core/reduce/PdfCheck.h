@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+
+// What reading a PDF's structure (not its content) tells.
+struct PdfCheck
+{
+    enum class Outcome { Readable, NeedsPassword, Unreadable };
+    Outcome outcome = Outcome::Unreadable;
+    int pageCount = 0; // when readable
+    QString reason;    // when not: "needs a password", "not a PDF file", "damaged: ..."
+};
+
+// Opens the file with qpdf, repairing what qpdf can, and counts its pages. A
+// file that needs a password to open, or whose structure cannot be read or
+// has no pages, is not readable for the program's purpose. When `cancel` is
+// given and turns true, reading stops at the next read of the file and the
+// file counts as unreadable: a huge or hostile file costs no more than its
+// caller allows.
+PdfCheck CheckPdf(const QString& path, const std::atomic<bool>* cancel = nullptr);

@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "reduce/Job.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <vector>
+
+class RunFolder;
+class SqueezeHelper;
+
+// The reduction run without a window. It takes a run's jobs in order and
+// moves each forward on signals: the private copy and the PDF checks run on
+// worker threads, Ghostscript and the lossless rewrites in child processes,
+// and every step has a bound. Nothing here ever waits on the thread the
+// engine lives on, so a huge or hostile input costs its own job, never the
+// window.
+//
+// Several jobs run at once, each in a slot folder of the run's own locked
+// folder with its own batch script, current.pdf and reduced.pdf; two runs,
+// in one program or in two, never see each other's files.
+class ReductionEngine final : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Settings
+    {
+        // Where ps/ (the Ghostscript runtime) and tollhaven-squeeze lie.
+        QString programFolder;
+        // Jobs at once; Ghostscript's pdfwrite uses one core.
+        int jobs = 1;
+        // How long one Ghostscript job may run. Generous: a large scanned
+        // document takes minutes.
+        std::chrono::milliseconds jobTimeLimit{std::chrono::minutes(30)};
+        // How long the private copy and the checks of one file may take.
+        std::chrono::milliseconds readTimeLimit{std::chrono::minutes(2)};
+        // How long the lossless rewrites of one job may take before the job
+        // keeps the smallest file it already has.
+        std::chrono::milliseconds squeezeTimeLimit{std::chrono::minutes(2)};
+        // Whether the lossless rewrites are tried at all; the input itself is
+        // always a candidate, so no job hands back a larger file either way.
+        bool losslessSqueeze = true;
+        // Given to the squeeze helper (for the benchmark's comparisons).
+        QStringList squeezeArguments;
+    };
+
+    explicit ReductionEngine(Settings settings, QObject* parent = nullptr);
+    ~ReductionEngine() override;
+    Q_DISABLE_COPY_MOVE(ReductionEngine)
+
+    const Settings& settings() const { return m_settings; }
+    // Takes effect from the next run.
+    void setSettings(const Settings& settings) { m_settings = settings; }
+
+    struct Start
+    {
+        QString refusal;              // why nothing runs; empty when the run started
+        QStringList stagingFailures; // Ghostscript runtime files that could not be staged
+        bool started() const { return refusal.isEmpty(); }
+    };
+    // Starts a run over the jobs, which must not be empty. The signals follow
+    // from the event loop, never from inside this call.
+    Start start(const QList<ReductionJob>& jobs);
+
+    // Ends every process of the run at once, starts no further job, and ends
+    // the run: jobs that had not finished count as stopped.
+    void stop();
+
+    bool isRunning() const { return m_running; }
+    int jobCount() const { return static_cast<int>(m_jobs.size()); }
+    // The results of the last run by job index; an unfinished job has none.
+    const QList<JobResult>& results() const { return m_results; }
+    // The run's own folder, while the run lasts.
+    QString runFolder() const;
+
+signals:
+    void jobStarted(int index, const QString& input);
+    void jobFinished(const JobResult& result);
+    void runFinished(bool stopped);
+
+private:
+    struct ActiveJob;
+    struct Slot;
+
+    void schedule();
+    void launch(int index, int slot);
+    void afterCopy(ActiveJob& job, bool ok, const QString& reason, int pages, qint64 size);
+    void startGhostscript(ActiveJob& job);
+    void afterGhostscript(ActiveJob& job);
+    void afterOutputCheck(ActiveJob& job, int pages);
+    void squeezeAnswered(int slot, int ticket);
+    void keepSmallest(ActiveJob& job);
+    void finish(ActiveJob& job, JobOutcome outcome, const QString& reason,
+                qint64 sizeAfter = 0);
+    void endRun(bool stopped);
+    void armBound(ActiveJob& job, std::chrono::milliseconds bound, const QString& reason);
+
+    // Runs `work` on a worker thread and hands its result to `then` on the
+    // engine's thread, unless the job has ended meanwhile.
+    template <typename Result, typename Work, typename Then>
+    void offThread(ActiveJob& job, Work work, Then then);
+    void taskDone();
+
+    Settings m_settings;
+    QThreadPool m_pool;
+    bool m_running = false;
+    quint64 m_runId = 0;
+    QList<ReductionJob> m_jobs;
+    QList<JobResult> m_results;
+    int m_next = 0; // the next job to start
+    std::unique_ptr<RunFolder> m_runFolder;
+    // Folders of stopped runs whose worker tasks have not all returned yet.
+    std::vector<std::unique_ptr<RunFolder>> m_retiring;
+    int m_tasksOut = 0;
+    std::vector<Slot> m_slots;
+    std::map<int, std::unique_ptr<ActiveJob>> m_active;
+};

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+// The user's choices kept between runs as named texts, in the per-user INI
+// file of organisation "Brackwater", section "Tollhaven". Every write reaches
+// the file at once.
+namespace SettingsStore {
+
+// Every key the program reads or writes.
+namespace Key {
+inline const QString Combo1 = QStringLiteral("Combo1");               // "0" to "4"
+inline const QString Option1 = QStringLiteral("Option1");             // "True" or "False"
+inline const QString Option2 = QStringLiteral("Option2");             // "True" or "False"
+inline const QString Snapshot = QStringLiteral("Snapshot");           // the encoded sample list
+inline const QString Extension = QStringLiteral("Extension");         // "pdf", "*", ...
+inline const QString LastFolder = QStringLiteral("LastFolder");       // a folder path
+inline const QString LastFolderDot = QStringLiteral("LastFolderDot"); // a folder path
+inline const QString OutputFolder = QStringLiteral("Output Folder");  // ends with a separator
+inline const QString Jobs = QStringLiteral("Jobs");                   // jobs at once, 1 or more
+} // namespace Key
+
+// The text form of a truth value in the store.
+inline QString TruthText(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+// The stored text of the key, or the default when the key does not exist.
+// An existing key with an empty value gives the empty text.
+QString ReadSetting(const QString& key, const QString& defaultValue = QString());
+
+// Stores the text under the key. Throws ProgramError when the store cannot be
+// written.
+void WriteSetting(const QString& key, const QString& value);
+
+} // namespace SettingsStore

@@ -1,0 +1,536 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/Form1.h"
+
+#include "app/AppTitle.h"
+#include "app/ErrorReport.h"
+#include "app/Message.h"
+#include "app/ProgramArt.h"
+#include "app/RandomWebVisit.h"
+#include "settings/SettingsStore.h"
+#include "app/Skin.h"
+#include "app/Twips.h"
+#include "app/WindowParts.h"
+#include "platform/FileSize.h"
+#include "joblist/AddFiles.h"
+#include "joblist/AddFolder.h"
+#include "joblist/JobListView.h"
+#include "joblist/SampleFiles.h"
+#include "platform/FileHelpers.h"
+#include "platform/FolderDialog.h"
+#include "platform/Platform.h"
+#include "platform/ProgramError.h"
+#include "reduce/CompressionPreset.h"
+#include "reduce/BatchScript.h"
+#include "reduce/ReductionEngine.h"
+#include "results/Form2.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDebug>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QShortcut>
+#include <QThread>
+#include <QTreeWidget>
+
+#include <limits>
+#include <utility>
+
+namespace {
+
+const QString kListTip = QStringLiteral(
+    "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
+    "window to reveal full names.");
+
+void paintWhite(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+// The stored list position of the compression method, read as a 16-bit whole
+// number.
+int toWholeNumber16(const QString& text)
+{
+    bool isNumber = false;
+    const qlonglong value = text.trimmed().toLongLong(&isNumber);
+    if (!isNumber)
+        throw ProgramError(QStringLiteral("Type mismatch"));
+    if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
+        throw ProgramError(QStringLiteral("Overflow"));
+    return static_cast<int>(value);
+}
+
+// Runs a small handler that has no error report of its own: a failure is
+// logged and the program goes on.
+template <typename Body>
+void withoutReport(const char* handler, Body&& body)
+{
+    try {
+        body();
+    } catch (const ProgramError& error) {
+        qWarning().noquote() << handler << "failed:" << error.description();
+    }
+}
+
+// Shows its text as it is: a "%" in a file name is no placeholder.
+class LiteralProgressBar final : public QProgressBar
+{
+public:
+    using QProgressBar::QProgressBar;
+    QString text() const override { return format(); }
+};
+
+// Jobs at once: the stored number, else one per processor core.
+int storedJobCount()
+{
+    bool isNumber = false;
+    const int stored = SettingsStore::ReadSetting(SettingsStore::Key::Jobs).trimmed().toInt(&isNumber);
+    return isNumber && stored >= 1 ? stored : std::max(1, QThread::idealThreadCount());
+}
+
+void selectListPosition(QComboBox* combo, int position)
+{
+    // -1 clears the selection; anything else must name an entry.
+    if (position < -1 || position >= combo->count())
+        throw ProgramError(QStringLiteral("Invalid property value"));
+    combo->setCurrentIndex(position);
+}
+
+} // namespace
+
+Form1::Form1(Platform& platform, QString programFolder, QWidget* parent)
+    : QWidget(parent, FixedWindowFlags())
+    , m_platform(platform)
+    , m_programFolder(std::move(programFolder))
+    , m_pointer(this)
+{
+    setupControls();
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+JobList& Form1::jobList()
+{
+    return m_jobListView->jobs();
+}
+
+void Form1::setupControls()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setFixedSize(Twips(8040), Twips(5580));
+    setFont(WindowFont());
+    paintWhite(this);
+
+    ListView1 = MakeControl<QTreeWidget>(this, "ListView1", TwipsRect(120, 120, 7800, 2385));
+    ListView1->setToolTip(kListTip);
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setColumnCount(0);
+    m_jobListView = new JobListView(
+        ListView1, m_pointer, QDir(m_programFolder).filePath(QStringLiteral("drag.ico")), this);
+
+    ProgressBar1 = MakeControl<LiteralProgressBar>(this, "ProgressBar1", TwipsRect(120, 5055, 7800, 405));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(true);
+    ProgressBar1->setAlignment(Qt::AlignCenter);
+    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+
+    PushButton1 = MakeCommandButton(this, "PushButton1", QStringLiteral("Add PDF File(s)"),
+                                    TwipsRect(120, 2610, 3840, 405));
+    PushButton4
+        = MakeCommandButton(this, "PushButton4", QStringLiteral("Add All PDF File(s) In Folder"),
+                            TwipsRect(4080, 2610, 3840, 405));
+    PushButton2 = MakeCommandButton(this, "PushButton2", QStringLiteral("Start Reducing"),
+                                    TwipsRect(120, 4530, 7800, 405));
+    PushButton3 = MakeCommandButton(this, "PushButton3", QStringLiteral("Clear List"),
+                                    TwipsRect(120, 3135, 3840, 405));
+    PushButton5
+        = MakeCommandButton(this, "PushButton5", QStringLiteral("Load Sample/Example Files"),
+                            TwipsRect(4080, 3135, 3840, 405));
+
+    Frame1 = MakeControl<QGroupBox>(this, "Frame1", TwipsRect(120, 3600, 7800, 800));
+    Frame1->setTitle(QStringLiteral("Compression Method"));
+    paintWhite(Frame1);
+    Combo1 = MakeControl<QComboBox>(Frame1, "Combo1", TwipsRect(240, 300, 6615, 345));
+    PushButton6 = MakeCommandButton(Frame1, "PushButton6", QStringLiteral("?"),
+                                    TwipsRect(6960, 300, 600, 345));
+
+    // Lies below the bottom edge of the window, so it is never seen.
+    Frame2 = MakeControl<QGroupBox>(this, "Frame2", TwipsRect(120, 5790, 7800, 795));
+    Frame2->setTitle(QStringLiteral("Reduction Options"));
+    paintWhite(Frame2);
+    Option2 = MakeControl<QRadioButton>(Frame2, "Option2", TwipsRect(240, 360, 2295, 255));
+    Option2->setText(QStringLiteral("Acrobat Not Installed"));
+    Option2->setChecked(true);
+    paintWhite(Option2);
+    Option1 = MakeControl<QRadioButton>(Frame2, "Option1", TwipsRect(2760, 360, 4095, 255));
+    Option1->setText(QStringLiteral("Acrobat Installed"));
+    paintWhite(Option1);
+
+    setTabOrder(ListView1, PushButton1);
+    setTabOrder(PushButton1, PushButton4);
+    setTabOrder(PushButton4, PushButton2);
+    setTabOrder(PushButton2, PushButton3);
+    setTabOrder(PushButton3, PushButton5);
+    setTabOrder(PushButton5, Combo1);
+    setTabOrder(Combo1, Option2);
+    setTabOrder(Option2, Option1);
+    setTabOrder(Option1, PushButton6);
+
+    m_pointer.watchButtons(
+        {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6});
+    m_pointer.watchSurfaces({Frame1, Frame2});
+
+    ReductionEngine::Settings engine;
+    engine.programFolder = m_programFolder;
+    engine.jobs = storedJobCount();
+    m_engine = std::make_unique<ReductionEngine>(engine);
+    connect(m_engine.get(), &ReductionEngine::jobStarted, this, &Form1::jobStarted);
+    connect(m_engine.get(), &ReductionEngine::jobFinished, this, &Form1::jobFinished);
+    connect(m_engine.get(), &ReductionEngine::runFinished, this, &Form1::runFinished);
+    m_stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_stopKey->setEnabled(false);
+    connect(m_stopKey, &QShortcut::activated, this, [this] { m_engine->stop(); });
+
+    connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
+    connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
+    connect(PushButton3, &QPushButton::clicked, this, &Form1::PushButton3_Click);
+    connect(PushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
+    connect(PushButton5, &QPushButton::clicked, this, &Form1::PushButton5_Click);
+    connect(PushButton6, &QPushButton::clicked, this, &Form1::PushButton6_Click);
+    connect(Combo1, &QComboBox::currentIndexChanged, this, &Form1::Combo1_Click);
+    connect(Option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
+    connect(Option2, &QRadioButton::clicked, this, &Form1::Option2_Click);
+    // Queued: the file manager that dragged the files waits for the drop to
+    // end and should not wait for a folder walk.
+    connect(m_jobListView, &JobListView::filesDropped, this, &Form1::ListView1_OLEDragDrop,
+            Qt::QueuedConnection);
+
+    CentreOnScreen(this);
+}
+
+void Form1::Form_Load()
+{
+    GuardedProcedure load(m_platform, this,
+                          QStringLiteral("in Ferncliffe2021/08/31.Form1.Form_Load "));
+
+    load.step(100, [&] { ApplySkin(this, m_programFolder); });
+    load.step(102, [&] { setWindowTitle(kProductName); });
+    load.step(104, [&] { setWindowIcon(ProgramIcon()); });
+    load.step(106, [&] { SetAppTitle(); });
+    const QString handCursor = QDir(m_programFolder).filePath(QStringLiteral("HAND-M.CUR"));
+    if (load.test(108, [&] { return PathExists(handCursor); }))
+        load.step(110, [&] { m_pointer.setCustomCursor(LoadCursorFile(handCursor)); });
+    load.step(112, [&] { RandomWebVisit(m_platform); });
+    if (load.test(114, [&] {
+            return SettingsStore::ReadSetting(SettingsStore::Key::Snapshot).isEmpty();
+        }))
+        load.step(114, [&] { CaptureSampleList(m_directoryReader, m_programFolder); });
+    load.step(116, [&] {
+        ListView1->setHeaderLabels({QStringLiteral("PDF File(s)")});
+        ListView1->setColumnWidth(0, Twips(7000));
+    });
+    load.step(118, [&] {
+        // Filling the list selects nothing; the stored position does.
+        const QSignalBlocker quiet(Combo1);
+        Combo1->addItems(CompressionPresetNames());
+        Combo1->setCurrentIndex(-1);
+    });
+    load.step(120, [&] {
+        selectListPosition(Combo1, toWholeNumber16(SettingsStore::ReadSetting(
+                                       SettingsStore::Key::Combo1, QStringLiteral("0"))));
+    });
+    load.step(122, [&] { Option2->setChecked(true); });
+}
+
+Form2& Form1::resultsWindow()
+{
+    if (!m_results)
+        m_results = std::make_unique<Form2>(m_platform, m_programFolder, this);
+    return *m_results;
+}
+
+void Form1::PushButton2_Click()
+{
+    // During a run the button reads "Stop".
+    if (m_engine->isRunning()) {
+        m_engine->stop();
+        return;
+    }
+    GuardedProcedure run(m_platform, this,
+                         QStringLiteral("in Ferncliffe2021/08/31.Form1.PushButton2_Click "));
+    if (run.test(100, [&] { return jobList().JobCount() == 0; })) {
+        run.step(102, [&] { ShowMessage(m_platform, this, QStringLiteral("No files added.")); });
+        return;
+    }
+    Form2* results = nullptr;
+    run.step(104, [&] { results = &resultsWindow(); });
+    if (!results)
+        return;
+    // The preset is read once: the whole run uses what the list shows now.
+    QList<ReductionJob> jobs;
+    run.step(106, [&] {
+        if (Combo1->currentIndex() < 0)
+            Combo1->setCurrentIndex(0);
+        const QString preset = PresetWord(Combo1->currentText());
+        const int count = jobList().JobCount();
+        for (int i = 1; i <= count; ++i)
+            jobs.append({jobList().JobText(i), preset});
+    });
+    if (jobs.isEmpty())
+        return;
+    QStringList inputs;
+    for (const ReductionJob& job : std::as_const(jobs))
+        inputs.append(job.input);
+    run.step(108, [&] { results->beginRun(inputs); });
+
+    const ReductionEngine::Start start = m_engine->start(jobs);
+    if (!start.started()) {
+        m_platform.messageBox(this, start.refusal, AppTitle(), Platform::Buttons::Ok,
+                              Platform::Icon::Warning);
+        return;
+    }
+    m_jobsDone = 0;
+    m_underWay.clear();
+    setBusy(Busy::Running);
+    ProgressBar1->setValue(0);
+    for (const QString& failure : start.stagingFailures)
+        ErrorReport(m_platform, this, QStringLiteral("in Ferncliffe2021/08/31.Form1.CopyPSFiles "),
+                    102, failure);
+}
+
+void Form1::jobStarted(int index, const QString& input)
+{
+    m_underWay.insert(index, input);
+    showUnderWay();
+}
+
+void Form1::jobFinished(const JobResult& result)
+{
+    m_underWay.remove(result.index);
+    ++m_jobsDone;
+    const int count = m_engine->jobCount();
+    ProgressBar1->setValue(count > 0 ? m_jobsDone * 100 / count : 0);
+    if (m_results)
+        m_results->setJobResult(result);
+    showUnderWay();
+}
+
+void Form1::showUnderWay()
+{
+    // The earliest job still under way names the run's progress.
+    if (!m_underWay.isEmpty())
+        ProgressBar1->setFormat(QStringLiteral("Processing: ") + FileNameOf(m_underWay.first()));
+}
+
+void Form1::runFinished(bool stopped)
+{
+    setBusy(Busy::Idle);
+    m_underWay.clear();
+    ProgressBar1->setValue(0);
+    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+    if (m_closing)
+        return;
+    GuardedProcedure end(m_platform, this,
+                         QStringLiteral("in Ferncliffe2021/08/31.Form1.PushButton2_Click "));
+    end.step(142, [&] {
+        if (m_results && m_results->resultCount() > 0) {
+            m_results->show();
+            hide();
+        } else if (!stopped) {
+            ShowMessage(m_platform, this, QStringLiteral("Failed to convert pdf files."));
+        }
+    });
+}
+
+void Form1::setBusy(Busy busy)
+{
+    m_busy = busy;
+    const bool idle = busy == Busy::Idle;
+    for (QWidget* control : {static_cast<QWidget*>(PushButton1), static_cast<QWidget*>(PushButton3),
+                             static_cast<QWidget*>(PushButton4), static_cast<QWidget*>(PushButton5),
+                             static_cast<QWidget*>(Option1), static_cast<QWidget*>(Option2)})
+        control->setEnabled(idle);
+    PushButton2->setEnabled(busy != Busy::Walking);
+    PushButton2->setText(busy == Busy::Running ? QStringLiteral("Stop")
+                                               : QStringLiteral("Start Reducing"));
+    Combo1->setEnabled(idle && !Option1->isChecked());
+    m_jobListView->setLocked(!idle);
+    m_stopKey->setEnabled(busy == Busy::Running);
+    m_pointer.set(idle ? MousePointer::Default : MousePointer::Busy);
+}
+
+void Form1::PushButton3_Click()
+{
+    GuardedProcedure clear(m_platform, this,
+                           QStringLiteral("in Ferncliffe2021/08/31.Form1.PushButton3_Click "));
+    if (clear.test(100, [&] { return !m_pointer.isBusy(); }))
+        clear.step(102, [&] { jobList().ClearJobs(); });
+}
+
+void Form1::PushButton4_Click()
+{
+    GuardedProcedure add(m_platform, this,
+                         QStringLiteral("in Ferncliffe2021/08/31.Form1.PushButton4_Click "));
+    QString extension;
+    add.step(100, [&] {
+        extension = m_platform.inputBox(
+            this,
+            QStringLiteral("Enter file extension to load:\r\r"
+                           "(* for all files, txt for all txt files, doc for all doc files, etc.)"),
+            AppTitle(),
+            SettingsStore::ReadSetting(SettingsStore::Key::Extension, QStringLiteral("pdf")));
+    });
+    if (add.test(102, [&] { return extension.isEmpty(); }))
+        return;
+    add.step(104, [&] { SettingsStore::WriteSetting(SettingsStore::Key::Extension, extension); });
+
+    QString folder;
+    add.step(106, [&] {
+        folder = BrowseForFolder(m_platform, this, QStringLiteral("Please select folder:"),
+                                 SettingsStore::ReadSetting(SettingsStore::Key::LastFolder));
+    });
+    if (add.test(108, [&] { return folder.isEmpty(); }))
+        return;
+    add.step(110, [&] { SettingsStore::WriteSetting(SettingsStore::Key::LastFolder, folder); });
+
+    add.step(112, [&] { setBusy(Busy::Walking); });
+    const auto idle = qScopeGuard([this] { setBusy(Busy::Idle); });
+    FolderCollection folders{WithTrailingSeparator(folder)};
+    add.step(114, [&] {
+        GetSubDirectories2016(
+            m_directoryReader, folders, true,
+            ReportAt(m_platform, this,
+                     QStringLiteral("in Sedgemoor2021/08/31.AddFolder.GetSubDirectories2016 "), 100));
+    });
+    const QString pattern = QStringLiteral("*.") + extension;
+    for (const QString& entry : std::as_const(folders))
+        add.step(116, [&] { addMatchingFiles(entry, pattern); });
+}
+
+void Form1::addMatchingFiles(const QString& folderEntry, const QString& pattern)
+{
+    const QString folder = folderEntry.chopped(1);
+    QStringList rows;
+    for (const QString& name : ListFolderFiles(m_directoryReader, folder, pattern)) {
+        if (name.startsWith(QLatin1Char('~')))
+            continue;
+        const QString path = folder + kPathSeparator + name;
+        // Only a hidden name can carry exactly hidden + archive: an ordinary
+        // hidden file, which is left out.
+        if (name.startsWith(QLatin1Char('.'))
+            && FileAttributes(path) == (HiddenAttribute | ArchiveAttribute))
+            continue;
+        rows.append(CollapseBackslashes(path));
+    }
+    jobList().AddJobs(rows);
+}
+
+void Form1::PushButton6_Click()
+{
+    GuardedProcedure hint(m_platform, this,
+                          QStringLiteral("in Ferncliffe2021/08/31.Form1.PushButton6_Click "));
+    hint.step(100, [&] {
+        ShowMessage(m_platform, this,
+                    QStringLiteral("Each PDF is different, please experiment with different "
+                                   "'Compression Method' options for best results."));
+    });
+}
+
+void Form1::Combo1_Click(int index)
+{
+    withoutReport("Combo1_Click", [&] {
+        SettingsStore::WriteSetting(SettingsStore::Key::Combo1, QString::number(index));
+    });
+}
+
+void Form1::Option1_Click()
+{
+    storeOptionStates();
+    Combo1->setEnabled(false);
+}
+
+void Form1::Option2_Click()
+{
+    storeOptionStates();
+    Combo1->setEnabled(true);
+}
+
+void Form1::storeOptionStates()
+{
+    withoutReport("Option_Click", [&] {
+        SettingsStore::WriteSetting(SettingsStore::Key::Option2,
+                                    SettingsStore::TruthText(Option2->isChecked()));
+        SettingsStore::WriteSetting(SettingsStore::Key::Option1,
+                                    SettingsStore::TruthText(Option1->isChecked()));
+    });
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    m_closing = true;
+    m_engine->stop();
+    m_platform.endProgram();
+}
+
+void Form1::PushButton1_Click()
+{
+    GuardedProcedure add(m_platform, this,
+                         QStringLiteral("in Ferncliffe2021/08/31.Form1.PushButton1_Click "));
+    QStringList picked;
+    add.step(100, [&] {
+        picked = m_platform.openFiles(
+            this, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
+            QStringLiteral("PDF Files (*.pdf)"));
+    });
+    if (add.test(102, [&] { return picked.isEmpty(); }))
+        return;
+    if (add.test(104, [&] { return TooManyPickedFiles(picked); })) {
+        add.step(106, [&] {
+            ShowMessage(m_platform, this,
+                        QStringLiteral("You've selected too many files to add.\r\r"
+                                       "Please try adding via the \"Add All\" button."));
+        });
+        return;
+    }
+    add.step(108, [&] { jobList().AddJobs(PickedFileRows(picked)); });
+}
+
+void Form1::PushButton5_Click()
+{
+    GuardedProcedure samples(m_platform, this,
+                             QStringLiteral("in Ferncliffe2021/08/31.Form1.PushButton5_Click "));
+    samples.step(100, [&] { LoadSampleFiles(jobList(), m_platform, this, m_programFolder); });
+}
+
+void Form1::ListView1_OLEDragDrop(const QStringList& items)
+{
+    // Nothing changes the list while a run or a walk is under way.
+    if (m_busy != Busy::Idle)
+        return;
+    setBusy(Busy::Walking);
+    const auto idle = qScopeGuard([this] { setBusy(Busy::Idle); });
+    // A folder that cannot be read is reported, and the other dropped items
+    // are still added.
+    GuardedProcedure drop(m_platform, this,
+                          QStringLiteral("in Ferncliffe2021/08/31.Form1.ListView1_OLEDragDrop "));
+    for (const QString& item : items) {
+        drop.step(100, [&] {
+            if (IsFolder(item))
+                jobList().AddJobs(DroppedFolderFiles(m_directoryReader, m_platform, this, item));
+            else
+                jobList().AddJob(item);
+        });
+    }
+}

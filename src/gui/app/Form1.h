@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "app/MousePointer.h"
+#include "platform/DirectoryReader.h"
+
+#include <QMap>
+#include <QWidget>
+
+#include <memory>
+
+class Form2;
+class JobList;
+class JobListView;
+class ReductionEngine;
+struct JobResult;
+class QShortcut;
+class Platform;
+class QComboBox;
+class QGroupBox;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+
+// The main window: the job list, the commands that fill it, the compression
+// method and the button that starts a run. Closing it ends the program.
+class Form1 final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // programFolder: the folder of the executable, where the skin, the
+    // pointer images, the samples and the Ghostscript runtime lie.
+    Form1(Platform& platform, QString programFolder, QWidget* parent = nullptr);
+    ~Form1() override;
+
+    WindowPointer& mousePointer() { return m_pointer; }
+    JobList& jobList();
+    ReductionEngine& reductionEngine() { return *m_engine; }
+    // The results window, made on first use and kept, hidden, from then on.
+    Form2& resultsWindow();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // What the window is busy with: while a run or a folder walk is under way,
+    // nothing may change the job list or the preset.
+    enum class Busy { Idle, Walking, Running };
+    void setBusy(Busy busy);
+
+    void setupControls();
+    void Form_Load();
+
+    void PushButton2_Click();
+    void PushButton3_Click();
+    void PushButton4_Click();
+    void PushButton6_Click();
+    void Combo1_Click(int index);
+    void Option1_Click();
+    void Option2_Click();
+    void storeOptionStates();
+    void jobStarted(int index, const QString& input);
+    void jobFinished(const JobResult& result);
+    void runFinished(bool stopped);
+    void showUnderWay();
+    void addMatchingFiles(const QString& folderEntry, const QString& pattern);
+
+    void PushButton1_Click();
+    void PushButton5_Click();
+    void ListView1_OLEDragDrop(const QStringList& items);
+
+    Platform& m_platform;
+    const QString m_programFolder;
+    WindowPointer m_pointer;
+    DirectoryReader m_directoryReader;
+    JobListView* m_jobListView = nullptr;
+    std::unique_ptr<ReductionEngine> m_engine;
+    std::unique_ptr<Form2> m_results;
+    Busy m_busy = Busy::Idle;
+    bool m_closing = false;
+    int m_jobsDone = 0;
+    QMap<int, QString> m_underWay; // job index -> input, of the jobs under way
+    QShortcut* m_stopKey = nullptr;
+
+    QTreeWidget* ListView1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* PushButton1 = nullptr;
+    QPushButton* PushButton2 = nullptr;
+    QPushButton* PushButton3 = nullptr;
+    QPushButton* PushButton4 = nullptr;
+    QPushButton* PushButton5 = nullptr;
+    QPushButton* PushButton6 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QComboBox* Combo1 = nullptr;
+    QRadioButton* Option1 = nullptr;
+    QRadioButton* Option2 = nullptr;
+};

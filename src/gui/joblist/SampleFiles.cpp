@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "joblist/SampleFiles.h"
+
+#include "app/Message.h"
+#include "settings/SettingsStore.h"
+#include "joblist/AddFolder.h"
+#include "joblist/JobList.h"
+#include "platform/FileHelpers.h"
+#include "platform/ProgramError.h"
+
+#include <QUrl>
+
+namespace {
+
+const QChar kListSeparator = QLatin1Char('|');
+
+// Key bytes in turn, starting afresh with every text.
+class KeyStream final
+{
+public:
+    explicit KeyStream(const QString& key)
+        : m_key(key.toUtf8())
+    {
+        if (m_key.isEmpty())
+            throw ProgramError(QStringLiteral("The cipher key is empty."));
+    }
+
+    int next()
+    {
+        const int k = static_cast<unsigned char>(m_key[m_position]);
+        m_position = (m_position + 1) % m_key.size();
+        return k;
+    }
+
+private:
+    QByteArray m_key;
+    qsizetype m_position = 0;
+};
+
+} // namespace
+
+QString EncodeText(const QString& text, const QString& key)
+{
+    KeyStream keys(key);
+    const QByteArray plain = text.toUtf8();
+    QString coded;
+    coded.reserve(plain.size());
+    for (const char byte : plain) {
+        int v = static_cast<unsigned char>(byte) + keys.next();
+        if (v > 255)
+            v -= 255;
+        coded.append(QChar(v));
+    }
+    return coded;
+}
+
+QString DecodeText(const QString& coded, const QString& key)
+{
+    KeyStream keys(key);
+    QByteArray plain;
+    plain.reserve(coded.size());
+    for (const QChar c : coded) {
+        const int d = c.unicode() > 255 ? '?' : c.unicode();
+        int v = d - keys.next();
+        if (v < 1)
+            v += 255;
+        plain.append(static_cast<char>(v));
+    }
+    return QString::fromUtf8(plain);
+}
+
+QString SampleFolder(const QString& programFolder)
+{
+    return WithTrailingSeparator(programFolder) + QStringLiteral("Samples");
+}
+
+void CaptureSampleList(const DirectoryReader& reader, const QString& programFolder)
+{
+    const QString folder = SampleFolder(programFolder);
+    QStringList paths;
+    for (const QString& name : ListFolderFiles(reader, folder, QStringLiteral("*.*")))
+        paths.append(folder + kPathSeparator + name);
+    SettingsStore::WriteSetting(SettingsStore::Key::Snapshot,
+                                EncodeText(paths.join(kListSeparator), kSampleListKey));
+}
+
+void LoadSampleFiles(JobList& jobs, Platform& platform, QWidget* owner,
+                     const QString& programFolder)
+{
+    const QString list
+        = DecodeText(SettingsStore::ReadSetting(SettingsStore::Key::Snapshot), kSampleListKey);
+    for (const QString& path : list.split(kListSeparator, Qt::SkipEmptyParts)) {
+        if (PathExists(path) && !jobs.IsInJobList(path))
+            jobs.AddJob(path);
+    }
+    const Platform::Answer answer = ShowMessage(
+        platform, owner,
+        QStringLiteral("Would you like this software to open the folder where these sample files "
+                       "are stored (so that you can view them before working with them)?"),
+        Platform::Buttons::YesNo);
+    if (answer == Platform::Answer::Yes)
+        platform.openUrl(QUrl::fromLocalFile(WithTrailingSeparator(SampleFolder(programFolder))));
+}

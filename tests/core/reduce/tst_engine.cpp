@@ -1,0 +1,302 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reduce/ReductionEngine.h"
+#include "reduce/WorkArea.h"
+#include "support/CorePdf.h"
+#include "support/TestFiles.h"
+#include "support/TreeMaker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+#include <qpdf/QPDF.hh>
+
+#include <memory>
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kRunLimitMs = 120000;
+
+void writeExecutable(const QString& path, const QByteArray& script)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    WriteFile(path, script,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The width of a document's first page, in points: tells an A4 document
+// (595) from a Letter one (612).
+int firstPageWidth(const QString& path)
+{
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(path).constData());
+    QPDFObjectHandle page = pdf.getAllPages().at(0);
+    return page.getKey("/MediaBox").getArrayItem(2).getIntValueAsInt();
+}
+
+int pageCount(const QString& path)
+{
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(path).constData());
+    return static_cast<int>(pdf.getAllPages().size());
+}
+
+// True while the process exists and has not ended.
+bool processAlive(const QString& pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) != "Z";
+}
+
+// A private temporary folder, inputs, and a program folder whose Ghostscript
+// is the real one unless the test gives a script of its own; "@LOGS@" in the
+// script names a folder it can leave notes in.
+struct EngineFixture
+{
+    explicit EngineFixture(const QByteArray& gsScript = QByteArray())
+    {
+        qputenv("TEMP", temp.path().toLocal8Bit());
+        const QString gs = program.path(QStringLiteral("ps/gs"));
+        writeExecutable(gs, gsScript.isEmpty()
+                                ? QByteArray("#!/bin/sh\nexec '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
+                                             "/ps/gs' \"$@\"\n")
+                                : QByteArray(gsScript).replace(
+                                    "@LOGS@", QFile::encodeName(logs.path())));
+        QFile::link(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-squeeze"),
+                    program.path(QStringLiteral("tollhaven-squeeze")));
+    }
+    ~EngineFixture() { qunsetenv("TEMP"); }
+
+    ReductionEngine::Settings settings(int jobs) const
+    {
+        ReductionEngine::Settings settings;
+        settings.programFolder = program.path();
+        settings.jobs = jobs;
+        return settings;
+    }
+    QString input(const QString& name) const { return inputs.path(name); }
+    QList<ReductionJob> jobs(const QStringList& names) const
+    {
+        QList<ReductionJob> list;
+        for (const QString& name : names)
+            list.append({input(name), QStringLiteral("screen")});
+        return list;
+    }
+    // Starts a run and waits for its end; false when it never ended.
+    static bool run(ReductionEngine& engine, const QList<ReductionJob>& jobs)
+    {
+        QSignalSpy finished(&engine, &ReductionEngine::runFinished);
+        if (!engine.start(jobs).started())
+            return false;
+        return finished.wait(kRunLimitMs);
+    }
+
+    TreeMaker temp;
+    TreeMaker logs;
+    TreeMaker program;
+    TreeMaker inputs;
+};
+
+} // namespace
+
+class TestEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void resultsAreInJobOrder_whenJobsEndOutOfOrder();
+    void twoEnginesInOneTemp_keepTheirOwnDocuments();
+    void badInputs_failWithTheirReason_othersReduce();
+    void outputWithFewerPages_isNeverKept();
+    void endlessGhostscript_isStoppedAtItsBound();
+    void stop_endsEveryProcess_andRunsNoFurtherJob();
+};
+
+void TestEngine::resultsAreInJobOrder_whenJobsEndOutOfOrder()
+{
+    // Letter-sized documents take Ghostscript a second longer.
+    EngineFixture f("#!/bin/sh\ngrep -q '612 792' current.pdf && sleep 1\nexec '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
+                    "/ps/gs' \"$@\"\n");
+    MakePlainPdf(f.input(QStringLiteral("slow.pdf")), 1, 612, 792);
+    MakePlainPdf(f.input(QStringLiteral("two.pdf")), 2);
+    MakePlainPdf(f.input(QStringLiteral("three.pdf")), 3);
+    ReductionEngine engine(f.settings(2));
+    QSignalSpy finished(&engine, &ReductionEngine::jobFinished);
+
+    QVERIFY(f.run(engine, f.jobs({"slow.pdf", "two.pdf", "three.pdf"})));
+
+    QList<int> order;
+    for (const QList<QVariant>& signal : std::as_const(finished))
+        order << signal.at(0).value<JobResult>().index;
+    QCOMPARE(order, (QList<int>{1, 2, 0}));
+    const QList<JobResult>& results = engine.results();
+    QCOMPARE(results.size(), 3);
+    const QList<int> pages{1, 2, 3};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(results[i].index, i);
+        QVERIFY2(results[i].hasResult(), qPrintable(results[i].reason));
+        QCOMPARE(pageCount(results[i].holding), pages[i]);
+        QCOMPARE(results[i].sizeBefore, QFileInfo(results[i].input).size());
+        QCOMPARE(results[i].sizeAfter, QFileInfo(results[i].holding).size());
+    }
+    QCOMPARE(firstPageWidth(results[0].holding), 612);
+}
+
+void TestEngine::twoEnginesInOneTemp_keepTheirOwnDocuments()
+{
+    EngineFixture f;
+    // Left by a crash: no run holds it.
+    const QString stale = ProgramTempFolder() + QStringLiteral("/run-crashed");
+    QVERIFY(QDir().mkpath(stale + QStringLiteral("/slot-0")));
+    QStringList a4;
+    QStringList letter;
+    for (int i = 0; i < 6; ++i) {
+        a4 << QStringLiteral("a4-%1.pdf").arg(i);
+        letter << QStringLiteral("letter-%1.pdf").arg(i);
+        MakePlainPdf(f.input(a4.last()), 2);
+        MakePlainPdf(f.input(letter.last()), 2, 612, 792);
+    }
+    ReductionEngine first(f.settings(2));
+    ReductionEngine second(f.settings(2));
+    QSignalSpy firstDone(&first, &ReductionEngine::runFinished);
+    QSignalSpy secondDone(&second, &ReductionEngine::runFinished);
+
+    QVERIFY(first.start(f.jobs(a4)).started());
+    QVERIFY(second.start(f.jobs(letter)).started());
+    QVERIFY(!QFileInfo::exists(stale));
+    QVERIFY(first.runFolder() != second.runFolder());
+    QVERIFY(firstDone.wait(kRunLimitMs));
+    QVERIFY(secondDone.count() == 1 || secondDone.wait(kRunLimitMs));
+
+    for (const auto& [engine, width] : {std::pair{&first, 595}, std::pair{&second, 612}}) {
+        QCOMPARE(engine->results().size(), 6);
+        for (const JobResult& result : engine->results()) {
+            QVERIFY2(result.hasResult(), qPrintable(result.reason));
+            QCOMPARE(firstPageWidth(result.holding), width);
+        }
+    }
+    // Only the holding copies stay; each run's folder went with it.
+    const QStringList left = QDir(ProgramTempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QCOMPARE(left.size(), 12);
+    for (const QString& name : left)
+        QVERIFY2(name.startsWith(QLatin1String("ocarrick")), qPrintable(name));
+}
+
+void TestEngine::badInputs_failWithTheirReason_othersReduce()
+{
+    EngineFixture f;
+    MakePlainPdf(f.input(QStringLiteral("good.pdf")), 3);
+    MakeEncryptedPdf(f.input(QStringLiteral("good.pdf")), f.input(QStringLiteral("locked.pdf")),
+                     QStringLiteral("secret"));
+    MakeTruncatedCopy(f.input(QStringLiteral("good.pdf")), f.input(QStringLiteral("cut.pdf")),
+                      QFileInfo(f.input(QStringLiteral("good.pdf"))).size() / 3);
+    QVERIFY(::mkfifo(QFile::encodeName(f.input(QStringLiteral("pipe.pdf"))).constData(), 0600)
+            == 0);
+    QVERIFY(QDir().mkdir(f.input(QStringLiteral("folder.pdf"))));
+    // A large file of random bytes costs its own job only.
+    QFile noise(f.input(QStringLiteral("noise.pdf")));
+    QVERIFY(noise.open(QIODevice::WriteOnly));
+    QByteArray block(1 << 20, '\0');
+    for (int i = 0; i < 100; ++i) {
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(block.data()),
+                                              block.size() / 4);
+        noise.write(block);
+    }
+    noise.close();
+    WriteFile(f.input(QStringLiteral("text.pdf")), "Dear reader, this is not a PDF.\n");
+    const QStringList names{"pipe.pdf",  "good.pdf",   "noise.pdf", "locked.pdf",
+                            "cut.pdf",   "folder.pdf", "text.pdf",  "missing.pdf"};
+    const QStringList reasons{"not a regular file", "",           "not a PDF file",
+                              "needs a password",   "damaged: ",  "is a folder",
+                              "not a PDF file",     "could not be opened: "};
+    ReductionEngine engine(f.settings(2));
+
+    QVERIFY(f.run(engine, f.jobs(names)));
+
+    for (int i = 0; i < names.size(); ++i) {
+        const JobResult& result = engine.results().at(i);
+        if (reasons[i].isEmpty()) {
+            QVERIFY2(result.outcome == JobOutcome::Reduced, qPrintable(result.reason));
+            continue;
+        }
+        QCOMPARE(result.outcome, JobOutcome::Failed);
+        QVERIFY2(result.reason.startsWith(reasons[i]), qPrintable(names[i] + ": " + result.reason));
+        QVERIFY(result.holding.isEmpty());
+    }
+}
+
+void TestEngine::outputWithFewerPages_isNeverKept()
+{
+    EngineFixture f("#!/bin/sh\ncp ../one-page.pdf reduced.pdf\n");
+    MakePlainPdf(f.input(QStringLiteral("three.pdf")), 3);
+    ReductionEngine engine(f.settings(1));
+    // The fake Ghostscript finds its one page beside the slot folders.
+    QVERIFY(engine.start(f.jobs({"three.pdf"})).started());
+    MakePlainPdf(engine.runFolder() + QStringLiteral("/one-page.pdf"), 1);
+    QSignalSpy finished(&engine, &ReductionEngine::runFinished);
+    QVERIFY(finished.wait(kRunLimitMs));
+
+    const JobResult& result = engine.results().at(0);
+    QCOMPARE(result.outcome, JobOutcome::Failed);
+    QCOMPARE(result.reason, QStringLiteral("Ghostscript's output has 1 of 3 pages"));
+    QVERIFY(QDir(ProgramTempFolder()).entryList(QDir::Files).isEmpty());
+}
+
+void TestEngine::endlessGhostscript_isStoppedAtItsBound()
+{
+    EngineFixture f("#!/bin/sh\necho $$ > @LOGS@/gs.pid\nexec sleep 300\n");
+    MakePlainPdf(f.input(QStringLiteral("a.pdf")), 1);
+    ReductionEngine::Settings settings = f.settings(1);
+    settings.jobTimeLimit = 400ms;
+    ReductionEngine engine(settings);
+
+    QVERIFY(f.run(engine, f.jobs({"a.pdf"})));
+
+    const JobResult& result = engine.results().at(0);
+    QCOMPARE(result.outcome, JobOutcome::Failed);
+    QCOMPARE(result.reason, QStringLiteral("timed out after 400 ms"));
+    const QString pid = QString::fromUtf8(ReadFile(f.logs.path(QStringLiteral("gs.pid")))).trimmed();
+    QVERIFY(!pid.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 10000);
+}
+
+void TestEngine::stop_endsEveryProcess_andRunsNoFurtherJob()
+{
+    EngineFixture f("#!/bin/sh\necho $$ >> @LOGS@/gs.pids\nexec sleep 300\n");
+    QStringList names;
+    for (int i = 0; i < 4; ++i) {
+        names << QStringLiteral("%1.pdf").arg(i);
+        MakePlainPdf(f.input(names.last()), 1);
+    }
+    ReductionEngine engine(f.settings(2));
+    QSignalSpy finished(&engine, &ReductionEngine::runFinished);
+    QVERIFY(engine.start(f.jobs(names)).started());
+    const QString pids = f.logs.path(QStringLiteral("gs.pids"));
+    QTRY_VERIFY_WITH_TIMEOUT(ReadFile(pids).count('\n') == 2, 30000);
+    const QString runFolder = engine.runFolder();
+
+    engine.stop();
+
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QVERIFY(!engine.isRunning());
+    for (const JobResult& result : engine.results())
+        QCOMPARE(result.outcome, JobOutcome::Stopped);
+    for (const QByteArray& pid : ReadFile(pids).trimmed().split('\n'))
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(QString::fromLatin1(pid)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(runFolder), 10000);
+    QCOMPARE(ReadFile(pids).count('\n'), 2);
+    QVERIFY(QDir(ProgramTempFolder()).entryList(QDir::Files).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"

@@ -1,0 +1,141 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ProgramError.h"
+#include "reduce/BatchScript.h"
+#include "reduce/HoldingCopy.h"
+#include "reduce/PdfCheck.h"
+#include "support/CorePdf.h"
+#include "support/TestFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QQueue>
+#include <QtTest>
+
+class TestReducePieces : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void batchScript();
+    void holdingName_data();
+    void holdingName();
+    void claim_skipsTakenNames();
+    void claim_neverGivesOneNameTwice();
+    void pdfCheck_data();
+    void pdfCheck();
+};
+
+void TestReducePieces::batchScript()
+{
+    QCOMPARE(PresetWord(QStringLiteral("eBook")), QStringLiteral("ebook"));
+    QCOMPARE(BatchScriptText(QStringLiteral("ebook")),
+             QStringLiteral("./gs  -sDEVICE=pdfwrite -dNOPAUSE -dBATCH -dPDFSETTINGS=/ebook "
+                            "-sOutputFile=reduced.pdf current.pdf || rm -f reduced.pdf\n"
+                            "rm -f current.pdf"));
+}
+
+void TestReducePieces::holdingName_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("pdf") << "/docs/Report.pdf"
+                         << "ocarrick12345678.pdf";
+    QTest::newRow("upper case kept") << "/docs/Report.PDF"
+                                     << "ocarrick12345678.PDF";
+    QTest::newRow("last dot counts") << "/docs/a.b.pdf"
+                                     << "ocarrick12345678.pdf";
+    QTest::newRow("dot only in the folder") << "/my.docs/README"
+                                            << "ocarrick12345678";
+    QTest::newRow("name ends with a dot") << "/docs/notes."
+                                          << "ocarrick12345678.";
+}
+
+void TestReducePieces::holdingName()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, name);
+    QCOMPARE(HoldingName(QStringLiteral("12345678"), input), name);
+}
+
+void TestReducePieces::claim_skipsTakenNames()
+{
+    QTemporaryDir dir;
+    QQueue<double> draws;
+    // Eight draws of 0.0 give 11111111, then eight of 0.99 give 99999999.
+    for (int i = 0; i < 8; ++i)
+        draws.enqueue(0.0);
+    for (int i = 0; i < 8; ++i)
+        draws.enqueue(0.99);
+    const auto random = [&draws] { return draws.dequeue(); };
+    const QString taken
+        = WriteFile(dir.filePath(QStringLiteral("ocarrick11111111.pdf")), "someone's");
+
+    const QString claimed = ClaimHoldingCopy(random, dir.path(), QStringLiteral("/x/in.pdf"));
+    QCOMPARE(claimed, dir.filePath(QStringLiteral("ocarrick99999999.pdf")));
+    QCOMPARE(QFileInfo(claimed).size(), 0);
+    QCOMPARE(QFileInfo(taken).size(), 9);
+}
+
+void TestReducePieces::claim_neverGivesOneNameTwice()
+{
+    QTemporaryDir dir;
+    QQueue<double> draws;
+    // The same draws twice over, as a generator reseeded within one second gives.
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 8; ++i)
+            draws.enqueue(round < 2 ? 0.5 : 0.2);
+    const auto random = [&draws] { return draws.dequeue(); };
+    const QString first = ClaimHoldingCopy(random, dir.path(), QStringLiteral("a.pdf"));
+    const QString second = ClaimHoldingCopy(random, dir.path(), QStringLiteral("a.pdf"));
+    QVERIFY(first != second);
+    QVERIFY(QFileInfo::exists(first));
+    QVERIFY(QFileInfo::exists(second));
+}
+
+void TestReducePieces::pdfCheck_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("three pages") << "good" << int(PdfCheck::Outcome::Readable) << 3 << "";
+    QTest::newRow("open password") << "password" << int(PdfCheck::Outcome::NeedsPassword) << 0
+                                   << "needs a password";
+    QTest::newRow("zero bytes") << "empty" << int(PdfCheck::Outcome::Unreadable) << 0
+                                << "not a PDF file";
+    QTest::newRow("text named .pdf") << "text" << int(PdfCheck::Outcome::Unreadable) << 0
+                                     << "not a PDF file";
+    QTest::newRow("cut in half") << "cut" << int(PdfCheck::Outcome::Unreadable) << 0 << "damaged: ";
+    QTest::newRow("missing") << "missing" << int(PdfCheck::Outcome::Unreadable) << 0
+                             << "not a PDF file";
+}
+
+void TestReducePieces::pdfCheck()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, outcome);
+    QFETCH(int, pages);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("good.pdf"));
+    MakePlainPdf(good, 3);
+    const QString path = dir.filePath(kind + QStringLiteral(".pdf"));
+    if (kind == QLatin1String("password")) {
+        MakeEncryptedPdf(good, path, QStringLiteral("secret"));
+    } else if (kind == QLatin1String("cut")) {
+        MakeTruncatedCopy(good, path, QFileInfo(good).size() / 2);
+    } else if (kind != QLatin1String("good") && kind != QLatin1String("missing")) {
+        WriteFile(path, kind == QLatin1String("text")
+                            ? QByteArray("Dear reader,\nthis is not a PDF at all.\n")
+                            : QByteArray());
+    }
+    const PdfCheck check = CheckPdf(path);
+    QCOMPARE(int(check.outcome), outcome);
+    QCOMPARE(check.pageCount, pages);
+    QVERIFY2(reason.isEmpty() ? check.reason.isEmpty() : check.reason.startsWith(reason),
+             qPrintable(check.reason));
+}
+
+QTEST_GUILESS_MAIN(TestReducePieces)
+#include "tst_reducepieces.moc"

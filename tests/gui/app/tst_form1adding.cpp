@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "settings/SettingsStore.h"
+#include "joblist/JobList.h"
+#include "joblist/SampleFiles.h"
+#include "support/MainWindowFixture.h"
+#include "support/TreeMaker.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QSettings>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QtTest>
+
+namespace {
+
+using Window = MainWindowFixture;
+
+const QString kSampleQuestion = QStringLiteral(
+    "Would you like this software to open the folder where these sample files are stored (so "
+    "that you can view them before working with them)?");
+
+QMimeData* filesData(const QStringList& paths)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    return data;
+}
+
+} // namespace
+
+class TestForm1Adding : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void addFiles_data();
+    void addFiles();
+    void addFiles_tooMany();
+    void addFiles_cancelled_addsAndShowsNothing();
+    void drop_file_addsItAsItIs();
+    void drop_twoFolders_addsEachTreeOnce();
+    void drop_nonFileData_isRefused();
+    void samples_skipsDeletedAndListedFilesAndAlwaysAsks();
+    void samples_yes_opensTheSampleFolder();
+    void samples_emptySampleFolderAtStartUp();
+    void startUp_capturesTheBuiltSamplesOnce();
+};
+
+void TestForm1Adding::addFiles_data()
+{
+    QTest::addColumn<QStringList>("picked");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("one file") << QStringList{"/docs//one.pdf"}
+                              << QStringList{"/existing.pdf", "/docs//one.pdf"};
+    QTest::newRow("three files") << QStringList{"/docs/c.pdf", "/docs/a.pdf", "/docs/b.pdf"}
+                                 << QStringList{"/existing.pdf", "/docs/c.pdf", "/docs/a.pdf",
+                                                "/docs/b.pdf"};
+    QTest::newRow("root folder") << QStringList{"/a.pdf", "/b.pdf"}
+                                 << QStringList{"/existing.pdf", "/a.pdf", "/b.pdf"};
+}
+
+void TestForm1Adding::addFiles()
+{
+    QFETCH(QStringList, picked);
+    QFETCH(QStringList, rows);
+    Window w;
+    w.form->jobList().AddJob(QStringLiteral("/existing.pdf"));
+    w.platform.pickedFiles.enqueue(picked);
+    w.click("PushButton1");
+
+    QCOMPARE(w.platform.fileDialogs.size(), 1);
+    QCOMPARE(w.platform.fileDialogs[0].title,
+             QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"));
+    QCOMPARE(w.platform.fileDialogs[0].filter, QStringLiteral("PDF Files (*.pdf)"));
+    QCOMPARE(w.rows(), rows);
+    QVERIFY(w.platform.messageBoxes.isEmpty());
+
+    // The same files picked again are added again.
+    w.platform.pickedFiles.enqueue(picked);
+    w.click("PushButton1");
+    QCOMPARE(w.form->jobList().JobCount(), rows.size() + picked.size());
+}
+
+void TestForm1Adding::addFiles_tooMany()
+{
+    // Folder "/docs" and 300 names of 99 characters, each after a NUL: 30,005.
+    QStringList picked;
+    for (int i = 0; i < 300; ++i)
+        picked << QStringLiteral("/docs/%1.pdf").arg(i, 95, 10, QLatin1Char('0'));
+    Window w;
+    w.platform.pickedFiles.enqueue(picked);
+    w.click("PushButton1");
+    QCOMPARE(w.form->jobList().JobCount(), 0);
+    QCOMPARE(w.platform.messageBoxes.size(), 1);
+    const auto& box = w.platform.messageBoxes.first();
+    QCOMPARE(box.text, QStringLiteral("You've selected too many files to add.\r\rPlease try adding "
+                                      "via the \"Add All\" button."));
+    QCOMPARE(box.title, QStringLiteral("Tollhaven"));
+    QCOMPARE(box.buttons, Platform::Buttons::Ok);
+    QCOMPARE(box.icon, Platform::Icon::None);
+
+    // One file fewer fits (29,905 characters).
+    picked.removeLast();
+    w.platform.pickedFiles.enqueue(picked);
+    w.click("PushButton1");
+    QCOMPARE(w.form->jobList().JobCount(), 299);
+    QCOMPARE(w.platform.messageBoxes.size(), 1);
+}
+
+void TestForm1Adding::addFiles_cancelled_addsAndShowsNothing()
+{
+    Window w;
+    w.click("PushButton1");
+    QCOMPARE(w.platform.fileDialogs.size(), 1);
+    QCOMPARE(w.form->jobList().JobCount(), 0);
+    QVERIFY(w.platform.messageBoxes.isEmpty());
+}
+
+void TestForm1Adding::drop_file_addsItAsItIs()
+{
+    TreeMaker tree;
+    const QString text = tree.make({"notes.txt"});
+    Window w;
+    // The list takes drops, but never lets its own rows be dragged out.
+    auto* list = w.control<QTreeWidget>("ListView1");
+    QVERIFY(list->viewport()->acceptDrops());
+    QVERIFY(!list->dragEnabled());
+    // Neither the extension nor the file's existence is looked at.
+    const QString gone = tree.path(QStringLiteral("gone.pdf"));
+    const std::unique_ptr<QMimeData> data(filesData({text, gone}));
+    QVERIFY(w.dropOnList(*data));
+    QCOMPARE(w.rows(), (QStringList{text, gone}));
+    QCOMPARE(w.form->mousePointer().value(), MousePointer::Default);
+    QVERIFY(w.platform.messageBoxes.isEmpty());
+}
+
+void TestForm1Adding::drop_twoFolders_addsEachTreeOnce()
+{
+    TreeMaker tree;
+    tree.make({"one/a.pdf", "one/~lock.pdf", "one/sub/b.txt", "two/c.doc", "two/~$d.doc",
+               "two/deep/er/e", "one.pdf"});
+    Window w;
+    const std::unique_ptr<QMimeData> data(
+        filesData({tree.path("one"), tree.path("one.pdf"), tree.path("two")}));
+    QVERIFY(w.dropOnList(*data));
+    QStringList relative;
+    for (const QString& row : w.rows())
+        relative << row.mid(tree.path().size() + 1);
+    QCOMPARE(relative,
+             (QStringList{"one/a.pdf", "one/sub/b.txt", "one.pdf", "two/c.doc", "two/deep/er/e"}));
+    QVERIFY(w.platform.messageBoxes.isEmpty());
+}
+
+void TestForm1Adding::drop_nonFileData_isRefused()
+{
+    Window w;
+    QMimeData text;
+    text.setText(QStringLiteral("/some/file.pdf"));
+    QVERIFY(!w.dropOnList(text));
+    QMimeData link;
+    link.setUrls({QUrl(QStringLiteral("https://example.org/file.pdf"))});
+    QVERIFY(!w.dropOnList(link));
+    QCOMPARE(w.form->jobList().JobCount(), 0);
+}
+
+void TestForm1Adding::samples_skipsDeletedAndListedFilesAndAlwaysAsks()
+{
+    TreeMaker program;
+    const QString kept = program.make({"Samples/kept.pdf"});
+    const QString deleted = program.path(QStringLiteral("Samples/deleted.pdf"));
+    Window w(program.path());
+    w.settings.preset(SettingsStore::Key::Snapshot,
+                      EncodeText(deleted + QLatin1Char('|') + kept, kSampleListKey));
+    // A row that differs only in letter case does not count as the sample.
+    w.form->jobList().AddJob(kept.toUpper());
+
+    w.click("PushButton5");
+    QCOMPARE(w.rows(), (QStringList{kept.toUpper(), kept}));
+    QCOMPARE(w.platform.messageBoxes.size(), 1);
+    const auto& box = w.platform.messageBoxes.first();
+    QCOMPARE(box.text, kSampleQuestion);
+    QCOMPARE(box.title, QStringLiteral("Tollhaven"));
+    QCOMPARE(box.buttons, Platform::Buttons::YesNo);
+    QCOMPARE(box.icon, Platform::Icon::None);
+
+    w.click("PushButton5");
+    QCOMPARE(w.rows(), (QStringList{kept.toUpper(), kept}));
+    QCOMPARE(w.platform.messageBoxes.size(), 2);
+    QCOMPARE(w.platform.messageBoxes[1].text, kSampleQuestion);
+    QVERIFY(w.platform.openedUrls.isEmpty());
+}
+
+void TestForm1Adding::samples_yes_opensTheSampleFolder()
+{
+    TreeMaker program;
+    program.make({"Samples/a.pdf"});
+    Window w(program.path());
+    w.platform.answers.enqueue(Platform::Answer::Yes);
+    w.click("PushButton5");
+    QCOMPARE(w.rows(), QStringList{program.path(QStringLiteral("Samples/a.pdf"))});
+    QCOMPARE(w.platform.openedUrls,
+             QList<QUrl>{QUrl::fromLocalFile(program.path(QStringLiteral("Samples/")))});
+}
+
+void TestForm1Adding::samples_emptySampleFolderAtStartUp()
+{
+    TreeMaker program;
+    program.make({"Samples/"});
+    Window w(program.path());
+    QVERIFY(QSettings(w.settings.filePath(), QSettings::IniFormat)
+                .contains(QStringLiteral("Tollhaven/Snapshot")));
+    QCOMPARE(w.stored(SettingsStore::Key::Snapshot), QString());
+
+    // Samples that appear later are not loaded: the list is what was captured.
+    program.make({"Samples/late.pdf"});
+    w.click("PushButton5");
+    QCOMPARE(w.form->jobList().JobCount(), 0);
+    QCOMPARE(w.platform.messageBoxes.size(), 1);
+    QCOMPARE(w.platform.messageBoxes[0].text, kSampleQuestion);
+}
+
+void TestForm1Adding::startUp_capturesTheBuiltSamplesOnce()
+{
+    const QString samples = QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/Samples/");
+    const QStringList built{samples + "Annual-Report.pdf", samples + "Brochure.pdf",
+                            samples + "Scanned-Letter.pdf"};
+    Window first(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER));
+    QVERIFY(first.platform.messageBoxes.isEmpty());
+    const QString stored = first.stored(SettingsStore::Key::Snapshot);
+    QCOMPARE(DecodeText(stored, kSampleListKey), built.join(QLatin1Char('|')));
+    first.click("PushButton5");
+    QCOMPARE(first.rows(), built);
+    for (const QString& path : built)
+        QVERIFY2(QFileInfo(path).size() > 100 * 1024, qPrintable(path));
+
+    // A list once captured is kept at the next start.
+    first.settings.preset(SettingsStore::Key::Snapshot, EncodeText(built[1], kSampleListKey));
+    FakePlatform platform;
+    Form1 second(platform, QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER));
+    QCOMPARE(DecodeText(first.stored(SettingsStore::Key::Snapshot), kSampleListKey), built[1]);
+}
+
+QTEST_MAIN(TestForm1Adding)
+#include "tst_form1adding.moc"

@@ -1,0 +1,550 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "joblist/JobList.h"
+#include "platform/FileHelpers.h"
+#include "reduce/PdfCheck.h"
+#include "reduce/ReductionEngine.h"
+#include "reduce/WorkArea.h"
+#include "results/Form2.h"
+#include "support/MainWindowFixture.h"
+#include "support/PdfMaker.h"
+#include "support/TestFiles.h"
+#include "support/TreeMaker.h"
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+// The Debian manuals kept beside the project for tests that need real
+// documents; a checkout without them skips those tests and says why.
+#define REQUIRE_REAL_DOCUMENTS()                                                                   \
+    do {                                                                                           \
+        if (!QFileInfo(QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS)).isDir())                          \
+            QSKIP("no real documents at " TOLLHAVEN_REAL_DOCUMENTS);                               \
+    } while (false)
+
+namespace {
+
+const QString kSaveLocation = QStringLiteral("in Ferncliffe2021/08/31.Form2.PushButton6_Click ");
+
+QByteArray digest(const QString& path)
+{
+    return QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256);
+}
+
+void writeExecutable(const QString& path, const QByteArray& script)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    WriteFile(path, script,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A private temporary folder, a program folder whose Ghostscript logs each
+// start, and the main window on its own settings.
+struct RunFixture
+{
+    enum class Runtime { LoggingGs, NoGs, EndlessGs };
+
+    explicit RunFixture(Runtime runtime = Runtime::LoggingGs)
+    {
+        qputenv("TEMP", temp.path().toLocal8Bit());
+        const QString gs = program.path(QStringLiteral("ps/gs"));
+        if (runtime == Runtime::LoggingGs)
+            writeExecutable(gs, "#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(gsLog())
+                                    + "'\nexec '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
+                                      "/ps/gs' \"$@\"\n");
+        else if (runtime == Runtime::EndlessGs)
+            writeExecutable(gs, "#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(gsLog())
+                                    + "'\nexec sleep 300\n");
+        else
+            program.make({"ps/"});
+        QFile::link(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-squeeze"),
+                    squeezeHelper());
+        window = std::make_unique<MainWindowFixture>(program.path());
+        window->form->show();
+    }
+    ~RunFixture() { qunsetenv("TEMP"); }
+
+    QString gsLog() const { return temp.path(QStringLiteral("gs.log")); }
+    QString squeezeHelper() const { return program.path(QStringLiteral("tollhaven-squeeze")); }
+    // The holding copies of the last run, read before anything deletes them.
+    QList<QByteArray> holdingContents() const
+    {
+        QList<QByteArray> contents;
+        for (const QString& path : results().mColFiles) {
+            QFile file(path);
+            contents << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+        return contents;
+    }
+    int gsRuns() const { return int(ReadFile(gsLog()).count('\n')); }
+    QString input(const QString& name) const { return inputs.path(name); }
+    void add(const QStringList& names)
+    {
+        for (const QString& name : names)
+            window->form->jobList().AddJob(input(name));
+    }
+    ReductionEngine& engine() const { return window->form->reductionEngine(); }
+    void setLimits(int jobs, std::chrono::milliseconds jobLimit = std::chrono::minutes(30),
+                   std::chrono::milliseconds squeezeLimit = std::chrono::minutes(2)) const
+    {
+        ReductionEngine::Settings settings = engine().settings();
+        settings.jobs = jobs;
+        settings.jobTimeLimit = jobLimit;
+        settings.squeezeTimeLimit = squeezeLimit;
+        engine().setSettings(settings);
+    }
+    // Presses "Start Reducing" and waits for the run it starts to end.
+    bool start() const
+    {
+        QSignalSpy done(&engine(), &ReductionEngine::runFinished);
+        window->click("PushButton2");
+        return !engine().isRunning() || done.wait(120000);
+    }
+    // The run folder's files are gone, and only holding copies are left.
+    QStringList privateFolderEntries() const
+    {
+        return QDir(ProgramTempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+    Form2& results() const { return window->form->resultsWindow(); }
+    template <typename T>
+    T* resultsControl(const char* name) const
+    {
+        return results().findChild<T*>(QLatin1String(name));
+    }
+    QStringList resultRows() const
+    {
+        QStringList rows;
+        auto* list = resultsControl<QTreeWidget>("ListView1");
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows << FileNameOf(list->topLevelItem(i)->text(0));
+        return rows;
+    }
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (const auto& box : window->platform.messageBoxes)
+            texts << box.text;
+        return texts;
+    }
+
+    TreeMaker temp;
+    TreeMaker program;
+    TreeMaker inputs;
+    TreeMaker output;
+    std::unique_ptr<MainWindowFixture> window;
+};
+
+} // namespace
+
+class TestForm1Run : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void threeJobs_secondDamaged_reducesAndSavesTheOthers();
+    void back_deletesHoldingCopies_andShowsTheSameList();
+    void closingResults_deletesHoldingCopies_andEndsTheProgram();
+    void emptyList_touchesNothing();
+    void preset_isTheShownMethodInLowerCase();
+    void badInput_givesNoRow_data();
+    void badInput_givesNoRow();
+    void awkwardPath_isReducedAndLeftAlone();
+    void ghostscriptMissing_failsEveryJob();
+    void endlessJob_isStoppedAtItsBound();
+    void runUnderWay_cannotBeDisturbed();
+    void escape_stopsTheRun_andTheBarNamesTheFile();
+    void closingMainWindow_stopsTheRun();
+    void sharedWorkArea_isRefused();
+    void documentGhostscriptEnlarges_comesBackAsTheOriginal();
+    void photoDocument_comesBackNoLargerThanGhostscriptMadeIt();
+    void realDocuments_areNeverSavedLarger();
+    void slowLosslessRewrite_isAbandoned();
+};
+
+void TestForm1Run::threeJobs_secondDamaged_reducesAndSavesTheOthers()
+{
+    RunFixture f;
+    MakePdf(f.input(QStringLiteral("a.pdf")), 2, true);
+    WriteFile(f.input(QStringLiteral("b.pdf")), "%PDF-1.4\nthis is not really a PDF\n");
+    MakePdf(f.input(QStringLiteral("c.PDF")), 1);
+    const QByteArray aBefore = digest(f.input(QStringLiteral("a.pdf")));
+    f.add({"a.pdf", "b.pdf", "c.PDF"});
+    f.window->control<QComboBox>("Combo1")->setCurrentText(QStringLiteral("Screen"));
+
+    QVERIFY(f.start());
+
+    QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('|')));
+    QVERIFY(f.results().isVisible());
+    QVERIFY(!f.window->form->isVisible());
+    QCOMPARE(f.resultRows(), (QStringList{"a.pdf", "c.PDF"}));
+    auto* list = f.resultsControl<QTreeWidget>("ListView1");
+    QVERIFY(list->topLevelItem(0)->text(1).endsWith(QStringLiteral("KB")));
+    QVERIFY(!list->topLevelItem(0)->text(2).isEmpty());
+    const QStringList holding = f.results().mColFiles;
+    QCOMPARE(holding.size(), 3);
+    QVERIFY(QFileInfo(holding[0]).isFile());
+    QVERIFY(!QFileInfo::exists(holding[1]));
+    QVERIFY(holding[2].endsWith(QStringLiteral(".PDF")));
+    QCOMPARE(f.gsRuns(), 2); // the damaged file never reached Ghostscript
+    auto* bar = f.window->control<QProgressBar>("ProgressBar1");
+    QCOMPARE(bar->value(), 0);
+    QCOMPARE(bar->text(), QStringLiteral("Progress Bar"));
+
+    // Save under both namings into one folder.
+    f.resultsControl<QLineEdit>("Text1")->setText(f.output.path() + QLatin1Char('/'));
+    f.resultsControl<QPushButton>("PushButton6")->click();
+    f.resultsControl<QRadioButton>("Option2")->click();
+    f.resultsControl<QPushButton>("PushButton6")->click();
+
+    // The failed job has nothing to save and causes no report.
+    QCOMPARE(f.messages(), (QStringList{QStringLiteral("Done."), QStringLiteral("Done.")}));
+    QStringList saved = QDir(f.output.path()).entryList(QDir::Files);
+    saved.sort();
+    QCOMPARE(saved, (QStringList{"a-reduced.pdf", "a.pdf", "c-reduced.PDF", "c.PDF"}));
+    const PdfCheck savedA = CheckPdf(f.output.path(QStringLiteral("a.pdf")));
+    QCOMPARE(int(savedA.outcome), int(PdfCheck::Outcome::Readable));
+    QCOMPARE(savedA.pageCount, 2);
+    QVERIFY(QFileInfo(f.output.path(QStringLiteral("a.pdf"))).size()
+            < QFileInfo(f.input(QStringLiteral("a.pdf"))).size());
+    QCOMPARE(digest(f.input(QStringLiteral("a.pdf"))), aBefore);
+}
+
+void TestForm1Run::back_deletesHoldingCopies_andShowsTheSameList()
+{
+    RunFixture f;
+    MakePdf(f.input(QStringLiteral("a.pdf")), 1);
+    f.add({"a.pdf", "missing.pdf"});
+    QVERIFY(f.start());
+    const QStringList holding = f.results().mColFiles;
+    QVERIFY(QFileInfo(holding[0]).isFile());
+    // The vanished input fails its own job, without a report.
+    QVERIFY(f.messages().isEmpty());
+
+    f.resultsControl<QPushButton>("PushButton8")->click();
+    QVERIFY(!QFileInfo::exists(holding[0]));
+    QVERIFY(f.window->form->isVisible());
+    QVERIFY(!f.results().isVisible());
+    QCOMPARE(f.window->rows().size(), 2);
+    QVERIFY(f.messages().isEmpty());
+}
+
+void TestForm1Run::closingResults_deletesHoldingCopies_andEndsTheProgram()
+{
+    RunFixture f;
+    MakePdf(f.input(QStringLiteral("a.pdf")), 1);
+    f.add({"a.pdf"});
+    QVERIFY(f.start());
+    const QString holding = f.results().mColFiles.first();
+    QVERIFY(QFileInfo(holding).isFile());
+    QVERIFY(f.results().close());
+    QVERIFY(!QFileInfo::exists(holding));
+    QCOMPARE(f.window->platform.endProgramCalls, 1);
+}
+
+void TestForm1Run::emptyList_touchesNothing()
+{
+    RunFixture f;
+    QVERIFY(f.start());
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("No files added.")});
+    QVERIFY(!QFileInfo::exists(ProgramTempFolder()));
+    QVERIFY(f.window->form->isVisible());
+}
+
+void TestForm1Run::preset_isTheShownMethodInLowerCase()
+{
+    RunFixture f;
+    f.window->control<QComboBox>("Combo1")->setCurrentText(QStringLiteral("eBook"));
+    MakePdf(f.input(QStringLiteral("a.pdf")), 1);
+    f.add({"a.pdf"});
+    QVERIFY(f.start());
+    QVERIFY(ReadFile(f.gsLog()).contains(" -dBATCH -dPDFSETTINGS=/ebook -sOutputFile=reduced.pdf "));
+}
+
+void TestForm1Run::badInput_givesNoRow_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("gsRuns");
+    QTest::newRow("open password") << "password" << 0;
+    QTest::newRow("zero bytes") << "empty" << 0;
+    QTest::newRow("cut in half") << "cut" << 0;
+    QTest::newRow("text named .pdf") << "text" << 0;
+}
+
+void TestForm1Run::badInput_givesNoRow()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, gsRuns);
+    RunFixture f;
+    const QString good = f.temp.path(QStringLiteral("good.pdf"));
+    MakePdf(good, 2, true);
+    const QString bad = f.input(QStringLiteral("bad.pdf"));
+    if (kind == QLatin1String("password")) {
+        MakeEncryptedPdf(good, bad, QStringLiteral("secret"));
+    } else if (kind == QLatin1String("cut")) {
+        MakeTruncatedCopy(good, bad, QFileInfo(good).size() / 2);
+    } else {
+        WriteFile(bad, kind == QLatin1String("text") ? QByteArray("Shopping list: milk, bread.\n")
+                                                     : QByteArray());
+    }
+    const QByteArray before = digest(bad);
+    f.add({"bad.pdf"});
+    QVERIFY(f.start());
+
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("Failed to convert pdf files.")});
+    QCOMPARE(f.gsRuns(), gsRuns);
+    QCOMPARE(f.results().resultCount(), 0);
+    QVERIFY(!QFileInfo::exists(f.results().mColFiles.first()));
+    QCOMPARE(digest(bad), before);
+    QCOMPARE(QDir(f.inputs.path()).entryList(QDir::Files), QStringList{QStringLiteral("bad.pdf")});
+    // Nothing is left in the temporary folder.
+    QVERIFY(f.privateFolderEntries().isEmpty());
+}
+
+void TestForm1Run::awkwardPath_isReducedAndLeftAlone()
+{
+    RunFixture f;
+    const QString name = QStringLiteral("it's \"my\" $(touch PWNED) `id` Résumé 履歴書.pdf");
+    MakePdf(f.input(name), 1);
+    const QByteArray before = digest(f.input(name));
+    f.add({name});
+    QVERIFY(f.start());
+    QCOMPARE(f.resultRows(), QStringList{name});
+    QCOMPARE(digest(f.input(name)), before);
+    QVERIFY(!QFileInfo::exists(f.input(QStringLiteral("PWNED"))));
+    QVERIFY(!QFileInfo::exists(ProgramTempFolder() + QStringLiteral("/PWNED")));
+}
+
+void TestForm1Run::ghostscriptMissing_failsEveryJob()
+{
+    RunFixture f(RunFixture::Runtime::NoGs);
+    MakePdf(f.input(QStringLiteral("a.pdf")), 1);
+    MakePdf(f.input(QStringLiteral("b.pdf")), 1);
+    f.add({"a.pdf", "b.pdf"});
+    QVERIFY(f.start());
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("Failed to convert pdf files.")});
+    QCOMPARE(f.results().mColFiles.size(), 2);
+    QVERIFY(f.window->form->isVisible());
+}
+
+void TestForm1Run::endlessJob_isStoppedAtItsBound()
+{
+    RunFixture f(RunFixture::Runtime::EndlessGs);
+    f.setLimits(1, 400ms);
+    MakePdf(f.input(QStringLiteral("a.pdf")), 1);
+    f.add({"a.pdf"});
+    QVERIFY(f.start());
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("Failed to convert pdf files.")});
+    QVERIFY(!f.engine().isRunning());
+}
+
+void TestForm1Run::runUnderWay_cannotBeDisturbed()
+{
+    RunFixture f;
+    MakePdf(f.input(QStringLiteral("a.pdf")), 1);
+    MakePdf(f.input(QStringLiteral("b.pdf")), 1);
+    f.add({"a.pdf", "b.pdf"});
+    QSignalSpy done(&f.engine(), &ReductionEngine::runFinished);
+    f.window->click("PushButton2");
+    QVERIFY(f.engine().isRunning());
+
+    // Only "Stop" is left to press; the list and the preset stay as they are.
+    auto* start = f.window->control<QPushButton>("PushButton2");
+    QCOMPARE(start->text(), QStringLiteral("Stop"));
+    QVERIFY(start->isEnabled());
+    for (const char* name : {"PushButton1", "PushButton3", "PushButton4", "PushButton5"})
+        QVERIFY2(!f.window->control<QPushButton>(name)->isEnabled(), name);
+    QVERIFY(!f.window->control<QComboBox>("Combo1")->isEnabled());
+    f.window->click("PushButton3");
+    f.window->click("PushButton4");
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(f.input(QStringLiteral("a.pdf")))});
+    QVERIFY(!f.window->dropOnList(dropped));
+    QVERIFY(done.wait(120000));
+
+    QCOMPARE(f.window->rows().size(), 2);
+    QCOMPARE(f.results().mColFiles.size(), 2);
+    QCOMPARE(f.resultRows(), (QStringList{"a.pdf", "b.pdf"}));
+    QVERIFY(f.window->platform.inputBoxes.isEmpty());
+    QCOMPARE(start->text(), QStringLiteral("Start Reducing"));
+    QVERIFY(start->isEnabled());
+    QVERIFY(f.window->control<QComboBox>("Combo1")->isEnabled());
+}
+
+void TestForm1Run::escape_stopsTheRun_andTheBarNamesTheFile()
+{
+    RunFixture f(RunFixture::Runtime::EndlessGs);
+    f.setLimits(2);
+    MakePdf(f.input(QStringLiteral("50%off.pdf")), 1);
+    MakePdf(f.input(QStringLiteral("b.pdf")), 1);
+    MakePdf(f.input(QStringLiteral("c.pdf")), 1);
+    f.add({"50%off.pdf", "b.pdf", "c.pdf"});
+    QSignalSpy done(&f.engine(), &ReductionEngine::runFinished);
+    f.window->click("PushButton2");
+    QTRY_COMPARE_WITH_TIMEOUT(f.gsRuns(), 2, 30000);
+    auto* bar = f.window->control<QProgressBar>("ProgressBar1");
+    QCOMPARE(bar->text(), QStringLiteral("Processing: 50%off.pdf"));
+
+    QTest::keyClick(f.window->form.get(), Qt::Key_Escape);
+
+    QCOMPARE(done.count(), 1);
+    QVERIFY(!f.engine().isRunning());
+    QCOMPARE(f.gsRuns(), 2);
+    QCOMPARE(bar->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(f.window->control<QPushButton>("PushButton2")->text(),
+             QStringLiteral("Start Reducing"));
+    // Nothing finished, so there is nothing to show and nothing to say.
+    QVERIFY(f.window->form->isVisible());
+    QVERIFY(f.messages().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(f.privateFolderEntries().isEmpty(), 10000);
+}
+
+void TestForm1Run::closingMainWindow_stopsTheRun()
+{
+    RunFixture f(RunFixture::Runtime::EndlessGs);
+    f.setLimits(1);
+    MakePdf(f.input(QStringLiteral("a.pdf")), 1);
+    MakePdf(f.input(QStringLiteral("b.pdf")), 1);
+    f.add({"a.pdf", "b.pdf"});
+    f.window->click("PushButton2");
+    QTRY_COMPARE_WITH_TIMEOUT(f.gsRuns(), 1, 30000);
+
+    f.window->form->close();
+
+    QCOMPARE(f.window->platform.endProgramCalls, 1);
+    QVERIFY(!f.engine().isRunning());
+    QVERIFY(f.messages().isEmpty());
+    QVERIFY(!f.results().isVisible());
+    // The second job never started, and nothing is left behind.
+    QCOMPARE(f.gsRuns(), 1);
+    QCOMPARE(f.results().mColFiles, (QStringList{QString(), QString()}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.privateFolderEntries().isEmpty(), 10000);
+}
+
+void TestForm1Run::sharedWorkArea_isRefused()
+{
+    RunFixture f;
+    QVERIFY(QDir().mkdir(ProgramTempFolder()));
+    QVERIFY(QFile::setPermissions(ProgramTempFolder(), QFileDevice::Permissions(0x7777)));
+    MakePdf(f.input(QStringLiteral("a.pdf")), 1);
+    f.add({"a.pdf"});
+    QVERIFY(f.start());
+    QCOMPARE(f.messages().size(), 1);
+    QVERIFY(f.messages()[0].contains(QStringLiteral("can be written by other users")));
+    QCOMPARE(f.gsRuns(), 0);
+    QVERIFY(f.privateFolderEntries().isEmpty());
+    QVERIFY(f.window->form->isVisible());
+}
+
+void TestForm1Run::documentGhostscriptEnlarges_comesBackAsTheOriginal()
+{
+    REQUIRE_REAL_DOCUMENTS();
+    RunFixture f;
+    // A manual that Ghostscript's /screen makes larger, already packed as
+    // tightly as the lossless rewrite packs it: nothing beats the original.
+    const QString input = f.input(QStringLiteral("xfig-howto.pdf"));
+    QProcess helper;
+    helper.start(f.squeezeHelper(),
+                 {QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS "/xfig-howto.pdf"), input});
+    QVERIFY(helper.waitForFinished(60000));
+    QCOMPARE(helper.exitCode(), 0);
+    QFile original(input);
+    QVERIFY(original.open(QIODevice::ReadOnly));
+    const QByteArray bytes = original.readAll();
+    f.window->control<QComboBox>("Combo1")->setCurrentText(QStringLiteral("Screen"));
+    f.add({"xfig-howto.pdf"});
+
+    QVERIFY(f.start());
+
+    QCOMPARE(f.holdingContents(), QList<QByteArray>{bytes});
+    auto* list = f.resultsControl<QTreeWidget>("ListView1");
+    QCOMPARE(list->topLevelItem(0)->text(2), list->topLevelItem(0)->text(1));
+}
+
+void TestForm1Run::photoDocument_comesBackNoLargerThanGhostscriptMadeIt()
+{
+    RunFixture f;
+    const QString input = f.input(QStringLiteral("photos.pdf"));
+    MakePdf(input, 2, true);
+    const QString alone = f.output.path(QStringLiteral("alone.pdf"));
+    QProcess gs;
+    gs.start(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/ps/gs"),
+             {QStringLiteral("-q"), QStringLiteral("-sDEVICE=pdfwrite"),
+              QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+              QStringLiteral("-dPDFSETTINGS=/screen"), QStringLiteral("-sOutputFile=") + alone,
+              input});
+    QVERIFY(gs.waitForFinished(60000));
+    f.window->control<QComboBox>("Combo1")->setCurrentText(QStringLiteral("Screen"));
+    f.add({"photos.pdf"});
+
+    QVERIFY(f.start());
+
+    const QByteArray kept = f.holdingContents().first();
+    QVERIFY(kept.size() > 0);
+    QVERIFY(kept.size() <= QFileInfo(alone).size());
+    QVERIFY(kept.size() < QFileInfo(input).size());
+}
+
+void TestForm1Run::realDocuments_areNeverSavedLarger()
+{
+    REQUIRE_REAL_DOCUMENTS();
+    RunFixture f;
+    // Three manuals that Ghostscript's /screen makes larger.
+    const QStringList names = {"R-FAQ.pdf", "xfig-howto.pdf", "zxjafont.pdf"};
+    for (const QString& name : names)
+        QVERIFY(QFile::copy(QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS "/") + name, f.input(name)));
+    f.window->control<QComboBox>("Combo1")->setCurrentText(QStringLiteral("Screen"));
+    f.add(names);
+
+    QVERIFY(f.start());
+
+    QCOMPARE(f.resultRows(), names);
+    f.resultsControl<QLineEdit>("Text1")->setText(f.output.path());
+    f.resultsControl<QPushButton>("PushButton6")->click();
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("Done.")});
+    for (const QString& name : names) {
+        const QFileInfo saved(f.output.path(name));
+        QVERIFY2(saved.size() <= QFileInfo(f.input(name)).size(), qPrintable(name));
+        const PdfCheck check = CheckPdf(saved.filePath());
+        QCOMPARE(int(check.outcome), int(PdfCheck::Outcome::Readable));
+        QCOMPARE(check.pageCount, CheckPdf(f.input(name)).pageCount);
+    }
+}
+
+void TestForm1Run::slowLosslessRewrite_isAbandoned()
+{
+    RunFixture f;
+    QFile::remove(f.squeezeHelper());
+    writeExecutable(f.squeezeHelper(), "#!/bin/sh\nsleep 300\n");
+    f.setLimits(1, std::chrono::minutes(30), 300ms);
+    MakePdf(f.input(QStringLiteral("a.pdf")), 1, true);
+    f.add({"a.pdf"});
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(f.start());
+    QVERIFY(took.elapsed() < 30000);
+    QCOMPARE(f.resultRows(), QStringList{QStringLiteral("a.pdf")});
+    const PdfCheck kept = CheckPdf(f.results().mColFiles.first());
+    QCOMPARE(int(kept.outcome), int(PdfCheck::Outcome::Readable));
+    // Nothing of the abandoned rewrite is left behind.
+    QCOMPARE(f.privateFolderEntries(), QStringList{FileNameOf(f.results().mColFiles.first())});
+}
+
+QTEST_MAIN(TestForm1Run)
+#include "tst_form1run.moc"
