@@ -151,3 +151,13 @@ QString WithTrailingSeparator(const QString& folder)
 {
     return folder.endsWith(kPathSeparator) ? folder : folder + kPathSeparator;
 }
+
+bool NameRoundTrips(const QByteArray& encodedName)
+{
+    return QFile::encodeName(QFile::decodeName(encodedName)) == encodedName;
+}
+
+bool PathIsValidText(const QString& path)
+{
+    return !path.contains(QChar(QChar::ReplacementCharacter));
+}

@@ -67,3 +67,13 @@ QString CollapseBackslashes(const QString& path);
 
 // Appends a separator unless the path already ends with one.
 QString WithTrailingSeparator(const QString& folder);
+
+// True when a file name's bytes survive the program's text form unchanged
+// (QFile::encodeName(QFile::decodeName(name)) == name). A name that does not
+// cannot be opened again once it has been turned into text.
+bool NameRoundTrips(const QByteArray& encodedName);
+
+// True unless the path holds text that did not decode: a path taken from a
+// name that is not valid in the file-name encoding carries U+FFFD in its place
+// and names no file.
+bool PathIsValidText(const QString& path);

@@ -23,6 +23,8 @@ private slots:
     void writeTextFile_replacesOldContent();
     void writeTextFile_intoMissingFolder_throws();
     void desktopFolder_endsWithSeparator();
+    void nameText_data();
+    void nameText();
 };
 
 void TestFileHelpers::fileNameOf_data()
@@ -126,6 +128,23 @@ void TestFileHelpers::desktopFolder_endsWithSeparator()
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toLocal8Bit());
     QCOMPARE(GetDesktopFolder(), home.filePath(QStringLiteral("Desktop")) + QLatin1Char('/'));
+}
+
+void TestFileHelpers::nameText_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("plain") << QByteArray("report.pdf") << true;
+    QTest::newRow("UTF-8") << QByteArray("r\xc3\xa9sum\xc3\xa9 \xe5\xb1\xa5.pdf") << true;
+    QTest::newRow("Latin-1 bytes") << QByteArray("latin1-\xe9t\xe9.pdf") << false;
+}
+
+void TestFileHelpers::nameText()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(bool, valid);
+    QCOMPARE(NameRoundTrips(name), valid);
+    QCOMPARE(PathIsValidText(QStringLiteral("/in/") + QFile::decodeName(name)), valid);
 }
 
 QTEST_GUILESS_MAIN(TestFileHelpers)
