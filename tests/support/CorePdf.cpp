@@ -61,3 +61,10 @@ void MakeTruncatedCopy(const QString& source, const QString& path, qint64 bytes)
         qFatal("cannot cut %s", qPrintable(source));
     out.write(in.read(bytes));
 }
+
+int PageCount(const QString& path)
+{
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(path).constData());
+    return static_cast<int>(pdf.getAllPages().size());
+}

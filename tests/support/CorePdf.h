@@ -14,3 +14,6 @@ void MakeEncryptedPdf(const QString& source, const QString& path, const QString&
 
 // The first `bytes` bytes of a file, as a download cut short leaves it.
 void MakeTruncatedCopy(const QString& source, const QString& path, qint64 bytes);
+
+// The number of pages of a PDF; qpdf throws when it cannot read it.
+int PageCount(const QString& path);

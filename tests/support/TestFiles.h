@@ -12,3 +12,7 @@ QString WriteFile(const QString& path, const QByteArray& content,
 
 // The file's bytes; empty when it cannot be read.
 QByteArray ReadFile(const QString& path);
+
+// True while the process with this id exists and has not ended (a zombie
+// has ended).
+bool ProcessAlive(const QString& pid);

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliInputs.h"
+
+#include "joblist/AddFolder.h"
+#include "platform/DirectoryReader.h"
+#include "platform/FileHelpers.h"
+#include "platform/ProgramError.h"
+
+#include <QFileInfo>
+#include <QSet>
+
+namespace {
+
+const QString kNotText = QStringLiteral("name is not valid text");
+
+class Collector
+{
+public:
+    Collector(const DirectoryReader& reader, const QString& skipFolder,
+              const std::function<void(const QString&)>& report)
+        : m_reader(reader)
+        , m_report(report)
+    {
+        const QString canonical = QFileInfo(skipFolder).canonicalFilePath();
+        if (!skipFolder.isEmpty() && !canonical.isEmpty())
+            m_skip = WithTrailingSeparator(canonical);
+    }
+
+    void add(const PathArgument& argument, const QString& pattern)
+    {
+        if (!argument.validText) {
+            refuse(argument.path, kNotText);
+            return;
+        }
+        const QFileInfo info(argument.path);
+        if (!info.exists())
+            refuse(argument.path, QStringLiteral("not found"));
+        else if (info.isDir())
+            walk(WithTrailingSeparator(CollapseBackslashes(argument.path)), pattern);
+        else
+            take(argument.path, QString(), false);
+    }
+
+    QList<CliInput> inputs;
+
+private:
+    void refuse(const QString& path, const QString& reason)
+    {
+        inputs.append({path, QString(), reason});
+    }
+
+    void take(const QString& path, const QString& relativeFolder, bool walked)
+    {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        if (!canonical.isEmpty()) {
+            if (walked && !m_skip.isEmpty() && canonical.startsWith(m_skip))
+                return;
+            if (m_seen.contains(canonical))
+                return;
+            m_seen.insert(canonical);
+        }
+        inputs.append({path, relativeFolder, QString()});
+    }
+
+    void walk(const QString& root, const QString& pattern)
+    {
+        FolderCollection folders{root};
+        GetSubDirectories2016(m_reader, folders, true, m_report);
+        for (const QString& folder : std::as_const(folders)) {
+            const QString relative = folder.mid(root.size());
+            QStringList names;
+            try {
+                names = ListFolderFiles(m_reader, folder, pattern);
+            } catch (const ProgramError& error) {
+                m_report(error.description());
+                continue;
+            }
+            for (const QString& name : std::as_const(names)) {
+                if (name.startsWith(QLatin1Char('~')))
+                    continue;
+                const QString path = folder + name;
+                // Only a hidden name can carry exactly hidden + archive: an
+                // ordinary hidden file, which is left out.
+                if (name.startsWith(QLatin1Char('.'))
+                    && FileAttributes(path) == (HiddenAttribute | ArchiveAttribute))
+                    continue;
+                take(path, relative, true);
+            }
+            refuseUntextualNames(folder, pattern);
+        }
+    }
+
+    // A name that is not valid text cannot be opened again from its text
+    // form, so the walk passes it by; it is told rather than lost quietly.
+    void refuseUntextualNames(const QString& folder, const QString& pattern)
+    {
+        const DirectoryListing listing = m_reader.read(folder);
+        for (const DirectoryEntry& entry : listing.entries) {
+            if (!PathIsValidText(entry.name)
+                && (entry.isFolder || WildcardMatch(pattern, entry.name)))
+                refuse(folder + entry.name + (entry.isFolder ? QStringLiteral("/") : QString()),
+                       kNotText);
+        }
+    }
+
+    const DirectoryReader& m_reader;
+    const std::function<void(const QString&)> m_report;
+    QString m_skip;
+    QSet<QString> m_seen;
+};
+
+} // namespace
+
+QList<CliInput> CollectInputs(const QList<PathArgument>& paths, const QString& extension,
+                              const DirectoryReader& reader, const QString& skipFolder,
+                              const std::function<void(const QString&)>& report)
+{
+    Collector collector(reader, skipFolder, report);
+    const QString pattern = QStringLiteral("*.") + extension;
+    for (const PathArgument& path : paths)
+        collector.add(path, pattern);
+    return collector.inputs;
+}

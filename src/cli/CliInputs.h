@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "CliOptions.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class DirectoryReader;
+
+// One file to reduce, or one that is refused before anything runs.
+struct CliInput
+{
+    QString path;           // as the user named it, or its folder's path joined with its own
+    QString relativeFolder; // below the folder PATH it was found in: "" or "sub/deeper/"
+    QString refusal;        // why it is not reduced; empty when it is
+};
+
+// The files the PATHs name, in order: a file as it is, a folder walked with
+// all its subfolders (links to folders not followed) for files whose name
+// ends with "." and the extension, letter case ignored, leaving out names
+// that start with "~" and ordinary hidden files, as the window's folder walk
+// does. A file met a second time is left out; so is every file inside
+// `skipFolder` (the output folder, whose files are results of an earlier run).
+// A folder that could not be listed is told to `report` and the rest goes on.
+QList<CliInput> CollectInputs(const QList<PathArgument>& paths, const QString& extension,
+                              const DirectoryReader& reader, const QString& skipFolder,
+                              const std::function<void(const QString&)>& report);

@@ -1,0 +1,378 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliOptions.h"
+
+#include "platform/FileHelpers.h"
+#include "reduce/CompressionPreset.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <optional>
+
+namespace {
+
+enum class Option {
+    Preset,
+    Output,
+    Suffix,
+    SameName,
+    InPlace,
+    Overwrite,
+    Extension,
+    Jobs,
+    Timeout,
+    NoSqueeze,
+    Quiet,
+    Json,
+    Help,
+    Version,
+};
+
+struct OptionSpec
+{
+    Option option;
+    char shortName; // 0: none
+    const char* longName;
+    bool takesValue;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {Option::Preset, 'p', "preset", true},
+    {Option::Output, 'o', "output", true},
+    {Option::Suffix, 0, "suffix", true},
+    {Option::SameName, 0, "same-name", false},
+    {Option::InPlace, 0, "in-place", false},
+    {Option::Overwrite, 0, "overwrite", false},
+    {Option::Extension, 0, "extension", true},
+    {Option::Jobs, 'j', "jobs", true},
+    {Option::Timeout, 0, "timeout", true},
+    {Option::NoSqueeze, 0, "no-squeeze", false},
+    {Option::Quiet, 'q', "quiet", false},
+    {Option::Json, 0, "json", false},
+    {Option::Help, 'h', "help", false},
+    {Option::Version, 'V', "version", false},
+};
+
+const OptionSpec* findLong(const QByteArray& name)
+{
+    for (const OptionSpec& spec : kOptions) {
+        if (name == spec.longName)
+            return &spec;
+    }
+    return nullptr;
+}
+
+const OptionSpec* findShort(char name)
+{
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.shortName != 0 && spec.shortName == name)
+            return &spec;
+    }
+    return nullptr;
+}
+
+QString optionName(const OptionSpec& spec)
+{
+    return QStringLiteral("--") + QLatin1String(spec.longName);
+}
+
+// A whole number from `low` to `high`, or nothing.
+std::optional<int> wholeNumber(const QString& text, int low, int high)
+{
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    if (!ok || text.startsWith(QLatin1Char('+')) || value < low || value > high)
+        return std::nullopt;
+    return int(value);
+}
+
+QString presetWords()
+{
+    QStringList words;
+    for (const QString& name : CompressionPresetNames())
+        words << name.toLower();
+    const QString last = words.takeLast();
+    return words.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+}
+
+class Parser
+{
+public:
+    explicit Parser(int defaultJobs) { m_line.options.jobs = defaultJobs; }
+
+    CommandLine parse(const QList<QByteArray>& arguments)
+    {
+        bool optionsEnded = false;
+        for (qsizetype i = 0; i < arguments.size() && !done(); ++i) {
+            const QByteArray& argument = arguments[i];
+            // Takes the value of an option from the next argument.
+            auto next = [&]() -> std::optional<QByteArray> {
+                if (i + 1 >= arguments.size())
+                    return std::nullopt;
+                return arguments[++i];
+            };
+            if (optionsEnded || argument == "-" || !argument.startsWith('-')) {
+                addPath(argument);
+            } else if (argument == "--") {
+                optionsEnded = true;
+            } else if (argument.startsWith("--")) {
+                parseLong(argument.mid(2), next);
+            } else {
+                parseShort(argument.mid(1), next);
+            }
+        }
+        if (!done())
+            check();
+        return m_line;
+    }
+
+private:
+    bool done() const { return m_line.action != CommandLine::Action::Run; }
+
+    void fail(const QString& error)
+    {
+        if (done())
+            return;
+        m_line.action = CommandLine::Action::UsageError;
+        m_line.error = error;
+    }
+
+    template <typename Next>
+    void parseLong(const QByteArray& text, Next next)
+    {
+        const qsizetype equals = text.indexOf('=');
+        const QByteArray name = equals < 0 ? text : text.left(equals);
+        const OptionSpec* spec = findLong(name);
+        if (!spec) {
+            fail(QStringLiteral("unknown option '--%1'").arg(QString::fromUtf8(name)));
+            return;
+        }
+        if (!spec->takesValue) {
+            if (equals >= 0)
+                fail(QStringLiteral("option '%1' takes no value").arg(optionName(*spec)));
+            else
+                apply(*spec, {});
+            return;
+        }
+        const std::optional<QByteArray> value = equals >= 0 ? text.mid(equals + 1) : next();
+        if (!value)
+            fail(QStringLiteral("option '%1' needs a value").arg(optionName(*spec)));
+        else
+            apply(*spec, *value);
+    }
+
+    // "-qj4" is -q -j 4; "-j 4" and "-j4" are the same.
+    template <typename Next>
+    void parseShort(const QByteArray& cluster, Next next)
+    {
+        for (qsizetype k = 0; k < cluster.size() && !done(); ++k) {
+            const OptionSpec* spec = findShort(cluster[k]);
+            if (!spec) {
+                fail(QStringLiteral("unknown option '-%1'").arg(QString::fromUtf8(cluster.mid(k))));
+                return;
+            }
+            if (!spec->takesValue) {
+                apply(*spec, {});
+                continue;
+            }
+            const std::optional<QByteArray> value
+                = k + 1 < cluster.size() ? std::optional(cluster.mid(k + 1)) : next();
+            if (!value)
+                fail(QStringLiteral("option '-%1' needs a value").arg(QLatin1Char(spec->shortName)));
+            else
+                apply(*spec, *value);
+            return;
+        }
+    }
+
+    void addPath(const QByteArray& raw)
+    {
+        m_line.options.paths.append({QFile::decodeName(raw), NameRoundTrips(raw)});
+    }
+
+    void apply(const OptionSpec& spec, const QByteArray& raw)
+    {
+        CliOptions& o = m_line.options;
+        const QString value = QFile::decodeName(raw);
+        switch (spec.option) {
+        case Option::Preset: {
+            const QString word = value.toLower();
+            bool known = false;
+            for (const QString& name : CompressionPresetNames())
+                known = known || name.toLower() == word;
+            if (!known)
+                fail(QStringLiteral("unknown preset '%1': choose %2").arg(value, presetWords()));
+            o.preset = word;
+            break;
+        }
+        case Option::Output:
+            if (value.isEmpty())
+                fail(QStringLiteral("option '--output' needs a folder"));
+            else if (!NameRoundTrips(raw))
+                fail(QStringLiteral("the output folder's name is not valid text"));
+            o.outputFolder = value;
+            break;
+        case Option::Suffix:
+            if (value.contains(QLatin1Char('/')))
+                fail(QStringLiteral("the suffix must not contain '/'"));
+            o.suffix = value;
+            m_suffixGiven = true;
+            break;
+        case Option::SameName:
+            m_sameName = true;
+            break;
+        case Option::InPlace:
+            o.inPlace = true;
+            break;
+        case Option::Overwrite:
+            o.overwrite = true;
+            break;
+        case Option::Extension: {
+            QString extension = value;
+            if (extension.startsWith(QLatin1Char('.')))
+                extension.remove(0, 1);
+            if (extension.isEmpty() || extension.contains(QLatin1Char('/')))
+                fail(QStringLiteral("option '--extension' needs an extension such as pdf"));
+            o.extension = extension;
+            break;
+        }
+        case Option::Jobs:
+            if (const auto jobs = wholeNumber(value, 1, 1024))
+                o.jobs = *jobs;
+            else
+                fail(QStringLiteral("option '--jobs' needs a whole number from 1 to 1024"));
+            break;
+        case Option::Timeout:
+            if (const auto seconds = wholeNumber(value, 1, kMaxTimeoutSeconds))
+                o.timeout = std::chrono::seconds(*seconds);
+            else
+                fail(QStringLiteral("option '--timeout' needs a whole number of seconds from 1 "
+                                    "to %1")
+                         .arg(kMaxTimeoutSeconds));
+            break;
+        case Option::NoSqueeze:
+            o.squeeze = false;
+            break;
+        case Option::Quiet:
+            o.quiet = true;
+            break;
+        case Option::Json:
+            o.json = true;
+            break;
+        case Option::Help:
+            m_line.action = CommandLine::Action::Help;
+            break;
+        case Option::Version:
+            m_line.action = CommandLine::Action::Version;
+            break;
+        }
+    }
+
+    // The rules between options, once all are read.
+    void check()
+    {
+        CliOptions& o = m_line.options;
+        const bool toFolder = !o.outputFolder.isEmpty();
+        if (o.paths.isEmpty())
+            fail(QStringLiteral("no PATH given"));
+        else if (!toFolder && !o.inPlace)
+            fail(QStringLiteral("say where results go: -o DIR, or --in-place"));
+        else if (toFolder && o.inPlace)
+            fail(QStringLiteral("-o and --in-place exclude each other"));
+        else if (o.inPlace && (m_suffixGiven || m_sameName))
+            fail(QStringLiteral("--suffix and --same-name go with -o, not with --in-place"));
+        else if (m_suffixGiven && m_sameName)
+            fail(QStringLiteral("--suffix and --same-name exclude each other"));
+        if (m_sameName || o.inPlace)
+            o.suffix.clear();
+    }
+
+    CommandLine m_line;
+    bool m_suffixGiven = false;
+    bool m_sameName = false;
+};
+
+} // namespace
+
+CommandLine ParseCommandLine(const QList<QByteArray>& arguments, int defaultJobs)
+{
+    return Parser(defaultJobs).parse(arguments);
+}
+
+QString HelpText()
+{
+    return QStringLiteral(
+               R"(Usage: tollhaven-cli [OPTION]... -o DIR PATH...
+  or:  tollhaven-cli [OPTION]... --in-place PATH...
+Make PDF files smaller with Ghostscript. A result is kept only when it is a
+whole PDF with as many pages as its input, and it is never larger than the
+input; files that need a password or cannot be read are reported and left
+alone. Inputs are never changed, except with --in-place.
+
+Each PATH is a file, or a folder that is walked with all its subfolders for
+files with the extension (letter case ignored); links to folders inside it
+are not followed.
+
+Options:
+  -p, --preset=WORD      Ghostscript preset: %1
+                         (default: ebook)
+  -o, --output=DIR       write the results into DIR, made if missing; files
+                         found in a folder keep their subfolders under DIR
+      --suffix=TEXT      put TEXT before the extension of each result's name
+                         (default: -reduced: a.pdf gives a-reduced.pdf)
+      --same-name        give each result its input's name
+      --in-place         replace each input with its result, in one step,
+                         keeping the file's mode
+      --overwrite        replace files that already exist in DIR; without it
+                         they are reported and skipped
+      --extension=EXT    extension of the files taken from folders
+                         (default: pdf)
+  -j, --jobs=N           reduce N files at once (default: the number of
+                         processor cores)
+      --timeout=SECONDS  time limit of one Ghostscript job (default: 1800)
+      --no-squeeze       keep Ghostscript's output as it is, without the
+                         lossless rewrite that makes it smaller still
+  -q, --quiet            no progress and no summary; files that failed or
+                         were skipped are still listed on standard error
+      --json             one JSON object per file and a final summary object
+                         on standard output, and nothing else there
+  -h, --help             show this help and exit
+  -V, --version          show the version and exit
+
+Progress goes to standard error: a one-line bar on a terminal, otherwise one
+line per finished file. Ctrl-C (or SIGTERM) stops the run: every Ghostscript
+process ends, nothing half-written is left behind, and the summary of what
+finished is printed.
+
+Exit status:
+  0    every file was reduced, or kept as it was when nothing smaller was
+       possible
+  1    a file failed or was skipped, or the run could not start
+  2    usage error
+  130  stopped by Ctrl-C (143 by SIGTERM, 129 by SIGHUP)
+
+Examples:
+  tollhaven-cli -o reduced scans
+         Reduce every PDF under scans into reduced, as name-reduced.pdf.
+  tollhaven-cli --in-place --jobs 4 *.pdf
+         Replace the PDF files here with their reduced forms, 4 at a time.
+  tollhaven-cli --json -p screen --same-name -o out in | jq -r .status
+         Report each file as JSON.
+)")
+        .arg(presetWords());
+}
+
+QString VersionText()
+{
+    return QStringLiteral("tollhaven-cli " TOLLHAVEN_VERSION "\n"
+                          "Copyright (C) the Tollhaven developers.\n"
+                          "License GPLv3+: GNU GPL version 3 or later "
+                          "<https://gnu.org/licenses/gpl.html>.\n"
+                          "This is free software: you are free to change and redistribute it.\n"
+                          "There is NO WARRANTY, to the extent permitted by law.\n");
+}
+
+QString UsageErrorText(const QString& error)
+{
+    return QStringLiteral("%1: %2 (see '%1 --help')\n").arg(QLatin1String(kCliName), error);
+}

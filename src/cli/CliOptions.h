@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <chrono>
+
+// The command line of tollhaven-cli.
+
+inline constexpr char kCliName[] = "tollhaven-cli";
+
+// One PATH as given. `path` is the name as text; a name whose bytes do not
+// survive that form names no file the program could open again.
+struct PathArgument
+{
+    QString path;
+    bool validText = true;
+};
+
+struct CliOptions
+{
+    QString preset = QStringLiteral("ebook");
+    QString outputFolder; // empty with --in-place
+    bool inPlace = false;
+    QString suffix = QStringLiteral("-reduced"); // empty with --same-name
+    bool overwrite = false;
+    QString extension = QStringLiteral("pdf");
+    int jobs = 1;
+    std::chrono::seconds timeout{1800};
+    bool squeeze = true;
+    bool quiet = false;
+    bool json = false;
+    QList<PathArgument> paths;
+};
+
+struct CommandLine
+{
+    enum class Action { Run, Help, Version, UsageError };
+    Action action = Action::Run;
+    CliOptions options;
+    QString error; // with UsageError: what is wrong, in one line
+};
+
+// The longest --timeout a timer can hold, in seconds.
+inline constexpr int kMaxTimeoutSeconds = 2147483;
+
+// Reads the arguments that follow the program's name, as the raw bytes the
+// system gave. Options and PATHs may come in any order; "--" ends the
+// options. --help and --version answer at once, whatever follows them.
+CommandLine ParseCommandLine(const QList<QByteArray>& arguments, int defaultJobs);
+
+// What --help prints.
+QString HelpText();
+// What --version prints.
+QString VersionText();
+// The line a usage error prints on standard error.
+QString UsageErrorText(const QString& error);

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "CliOptions.h"
+#include "CliPlan.h"
+#include "CliReport.h"
+#include "StopSignals.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+
+#include <memory>
+
+class ReductionEngine;
+struct JobResult;
+
+// One run of tollhaven-cli over its PATHs: gathers the files, plans where
+// each result goes, runs the engine, writes each result as its job ends,
+// and reports on standard error and (with --json) standard output.
+class CliRun final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `programFolder` holds ps/ (Ghostscript) and tollhaven-squeeze.
+    CliRun(CliOptions options, QString programFolder);
+    ~CliRun() override;
+    Q_DISABLE_COPY_MOVE(CliRun)
+
+    // Runs to the end and returns the exit status.
+    int exec();
+
+private:
+    void stopSignal(int signal);
+    void jobStarted(int index, const QString& input);
+    void jobFinished(const JobResult& result);
+    int finish();
+
+    void saveResult(const QString& holding, const PlannedFile& file, FileReport& report);
+    void add(const FileReport& report);
+    void drawBar();
+    void clearBar();
+    void warn(const QString& text);
+
+    const CliOptions m_options;
+    const QString m_programFolder;
+    StopSignals m_signals;
+    std::unique_ptr<ReductionEngine> m_engine;
+    QList<PlannedFile> m_planned;
+    QList<int> m_jobFile; // the planned file of each job
+    QHash<int, QElapsedTimer> m_running; // job index -> time since it started
+    QString m_current;    // the file under way, for the bar
+    Tally m_tally;
+    QElapsedTimer m_clock;
+    bool m_bar = false;
+    bool m_barShown = false;
+    int m_stopSignal = 0;
+};

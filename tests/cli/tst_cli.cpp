@@ -1,0 +1,452 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/CorePdf.h"
+#include "support/TestFiles.h"
+#include "support/TreeMaker.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kRunLimitMs = 180000;
+const QString kBuiltCli = QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-cli");
+
+// Every file below the folder, relative to it, sorted.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next().mid(folder.size() + 1);
+    files.sort();
+    return files;
+}
+
+struct Finished
+{
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Inputs and outputs in one temporary folder, the program's own temporary
+// folder (TEMP) in another.
+struct CliFixture
+{
+    CliFixture() { env.insert(QStringLiteral("TEMP"), temp.path()); }
+
+    void start(QProcess& process, const QStringList& arguments,
+               const QString& program = kBuiltCli) const
+    {
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(files.path());
+        process.start(program, arguments);
+        QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+    }
+
+    Finished run(const QStringList& arguments, const QString& program = kBuiltCli) const
+    {
+        QProcess process;
+        start(process, arguments, program);
+        Finished finished;
+        if (!process.waitForFinished(kRunLimitMs))
+            return finished;
+        finished.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        finished.out = process.readAllStandardOutput();
+        finished.err = process.readAllStandardError();
+        return finished;
+    }
+
+    QString path(const QString& relative) const { return files.path(relative); }
+    void pdf(const QString& relative, int pages, double width = 595, double height = 842) const
+    {
+        QDir().mkpath(QFileInfo(path(relative)).path());
+        MakePlainPdf(path(relative), pages, width, height);
+    }
+    // A program folder of the test's own, with a copy of tollhaven-cli beside
+    // a Ghostscript that runs the shell lines first (in the slot folder, on
+    // current.pdf) and then the real one. "@FILES@" in them names the folder
+    // of inputs and outputs, "@LOGS@" one they can leave notes in. Returns
+    // the copy.
+    QString fakeProgram(const QByteArray& lines)
+    {
+        const QString cli = program.path(QStringLiteral("tollhaven-cli"));
+        if (!QFile::copy(kBuiltCli, cli)
+            || !QFile::link(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-squeeze"),
+                            program.path(QStringLiteral("tollhaven-squeeze")))
+            || !QDir().mkpath(program.path(QStringLiteral("ps"))))
+            qFatal("cannot make a program folder in %s", qPrintable(program.path()));
+        WriteFile(program.path(QStringLiteral("ps/gs")),
+                  "#!/bin/sh\n"
+                      + QByteArray(lines)
+                            .replace("@FILES@", QFile::encodeName(files.path()))
+                            .replace("@LOGS@", QFile::encodeName(logs.path()))
+                      + "\nexec '" TOLLHAVEN_BUILD_PROGRAM_FOLDER "/ps/gs' \"$@\"\n",
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return cli;
+    }
+    void sample(const QString& relative) const
+    {
+        if (!QFile::copy(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/Samples/Annual-Report.pdf"),
+                         path(relative)))
+            qFatal("cannot copy a sample to %s", qPrintable(path(relative)));
+    }
+
+    // What the program leaves in its private temporary folder: nothing once
+    // it ends.
+    QStringList leftInTemp() const
+    {
+        const QString folder = temp.path(QStringLiteral("tollhaven-%1").arg(::geteuid()));
+        if (!QFileInfo(folder).isDir())
+            return {QStringLiteral("no private folder")};
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    TreeMaker temp;
+    TreeMaker files;
+    TreeMaker program;
+    TreeMaker logs;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+};
+
+QList<QJsonObject> jsonLines(const QByteArray& out)
+{
+    QList<QJsonObject> objects;
+    for (const QByteArray& line : out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            qWarning("not a JSON object: %s", line.constData());
+        objects.append(document.object());
+    }
+    return objects;
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void folderWithSubfolders_intoOutputFolder_data();
+    void folderWithSubfolders_intoOutputFolder();
+    void inPlace_keepsTheModeOfA0600File();
+    void existingOutput_isReplacedOnlyWithOverwrite();
+    void damagedAndLockedFiles_fail_whileTheRestAreReduced();
+    void json_matchesTheFilesWritten();
+    void changeDuringTheRun_isNeverLost_data();
+    void changeDuringTheRun_isNeverLost();
+    void readerThatGoesAway_doesNotEndTheRun();
+    void usage_data();
+    void usage();
+    void stopSignal_endsGhostscript_leavesNoPartialFile_data();
+    void stopSignal_endsGhostscript_leavesNoPartialFile();
+};
+
+void TestCli::folderWithSubfolders_intoOutputFolder_data()
+{
+    QTest::addColumn<QStringList>("naming");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::newRow("suffix by default")
+        << QStringList{} << QStringList{"a-reduced.pdf", "loose-reduced.pdf", "sub/b-reduced.pdf",
+                                        "sub/deeper/c-reduced.PDF"};
+    QTest::newRow("own suffix")
+        << QStringList{"--suffix", "_small"}
+        << QStringList{"a_small.pdf", "loose_small.pdf", "sub/b_small.pdf", "sub/deeper/c_small.PDF"};
+    QTest::newRow("same name") << QStringList{"--same-name"}
+                               << QStringList{"a.pdf", "loose.pdf", "sub/b.pdf", "sub/deeper/c.PDF"};
+}
+
+void TestCli::folderWithSubfolders_intoOutputFolder()
+{
+    QFETCH(QStringList, naming);
+    QFETCH(QStringList, outputs);
+    CliFixture f;
+    f.pdf("in/a.pdf", 1);
+    f.pdf("in/sub/b.pdf", 2);
+    f.pdf("in/sub/deeper/c.PDF", 3);
+    f.pdf("elsewhere/loose.pdf", 2);
+    WriteFile(f.path("in/notes.txt"), "not a PDF");
+    const QByteArray before = ReadFile(f.path("in/sub/b.pdf"));
+
+    const Finished run = f.run(QStringList{"-o", "out/new", "--jobs", "2", "in", "elsewhere/loose.pdf"}
+                               + naming);
+
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(filesBelow(f.path("out/new")), outputs);
+    const QList<int> pages{1, 2, 2, 3};
+    for (int i = 0; i < outputs.size(); ++i)
+        QCOMPARE(PageCount(f.path("out/new/" + outputs[i])), pages[i]);
+    QCOMPARE(ReadFile(f.path("in/sub/b.pdf")), before);
+    QVERIFY(run.err.contains("of 4 files"));
+    QCOMPARE(f.leftInTemp(), QStringList());
+}
+
+void TestCli::inPlace_keepsTheModeOfA0600File()
+{
+    CliFixture f;
+    const QString file = f.path("private.pdf");
+    f.sample("private.pdf");
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0600) == 0);
+    const qint64 sizeBefore = QFileInfo(file).size();
+    const int pagesBefore = PageCount(file);
+
+    const Finished run = f.run({"--in-place", "--json", "-j", "4", "private.pdf"});
+
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QList<QJsonObject> lines = jsonLines(run.out);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0]["status"].toString(), QStringLiteral("reduced"));
+    struct stat info;
+    QVERIFY(::stat(QFile::encodeName(file).constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+    QVERIFY(QFileInfo(file).size() < sizeBefore);
+    QCOMPARE(PageCount(file), pagesBefore);
+    QCOMPARE(filesBelow(f.path("")), QStringList{"private.pdf"});
+}
+
+void TestCli::existingOutput_isReplacedOnlyWithOverwrite()
+{
+    CliFixture f;
+    f.pdf("a.pdf", 2);
+    f.pdf("b.pdf", 1);
+    QDir().mkpath(f.path("out"));
+    WriteFile(f.path("out/a-reduced.pdf"), "an earlier result");
+
+    const Finished kept = f.run({"-o", "out", "a.pdf", "b.pdf"});
+
+    QCOMPARE(kept.exitCode, 1);
+    QVERIFY2(kept.err.contains("a.pdf: out/a-reduced.pdf exists; use --overwrite to replace it"),
+             kept.err.constData());
+    QCOMPARE(ReadFile(f.path("out/a-reduced.pdf")), QByteArray("an earlier result"));
+    QCOMPARE(PageCount(f.path("out/b-reduced.pdf")), 1);
+
+    const Finished replaced = f.run({"-o", "out", "--overwrite", "a.pdf", "b.pdf"});
+
+    QVERIFY2(replaced.exitCode == 0, replaced.err.constData());
+    QCOMPARE(PageCount(f.path("out/a-reduced.pdf")), 2);
+    QCOMPARE(filesBelow(f.path("out")), (QStringList{"a-reduced.pdf", "b-reduced.pdf"}));
+}
+
+void TestCli::damagedAndLockedFiles_fail_whileTheRestAreReduced()
+{
+    CliFixture f;
+    f.pdf("in/good.pdf", 3);
+    f.pdf("in/fine.pdf", 1);
+    MakeEncryptedPdf(f.path("in/good.pdf"), f.path("in/locked.pdf"), QStringLiteral("secret"));
+    MakeTruncatedCopy(f.path("in/good.pdf"), f.path("in/cut.pdf"),
+                      QFileInfo(f.path("in/good.pdf")).size() / 3);
+    const QByteArray locked = ReadFile(f.path("in/locked.pdf"));
+    const QByteArray cut = ReadFile(f.path("in/cut.pdf"));
+
+    const Finished run = f.run({"-o", "out", "in"});
+
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("failed   in/locked.pdf: needs a password\n"), run.err.constData());
+    QVERIFY2(run.err.contains("failed   in/cut.pdf: damaged"), run.err.constData());
+    QVERIFY(run.err.contains("Failed:\n  in/cut.pdf: damaged"));
+    QCOMPARE(filesBelow(f.path("out")), (QStringList{"fine-reduced.pdf", "good-reduced.pdf"}));
+    QCOMPARE(PageCount(f.path("out/good-reduced.pdf")), 3);
+    QCOMPARE(ReadFile(f.path("in/locked.pdf")), locked);
+    QCOMPARE(ReadFile(f.path("in/cut.pdf")), cut);
+    QCOMPARE(f.leftInTemp(), QStringList());
+}
+
+void TestCli::json_matchesTheFilesWritten()
+{
+    CliFixture f;
+    f.pdf("in/one.pdf", 1);
+    f.pdf("in/two.pdf", 2);
+    MakeEncryptedPdf(f.path("in/two.pdf"), f.path("in/locked.pdf"), QStringLiteral("secret"));
+
+    const Finished run = f.run({"--json", "-q", "-o", "out", "in"});
+
+    QCOMPARE(run.exitCode, 1);
+    const QList<QJsonObject> lines = jsonLines(run.out);
+    QCOMPARE(lines.size(), 4);
+    qint64 before = 0;
+    qint64 after = 0;
+    QStringList written;
+    for (const QJsonObject& file : lines.mid(0, 3)) {
+        QCOMPARE(file["type"].toString(), QStringLiteral("file"));
+        const QString input = file["input"].toString();
+        QCOMPARE(file["bytes_before"].toInteger(), QFileInfo(f.path(input)).size());
+        QVERIFY(file["seconds"].toDouble() >= 0);
+        if (input == QLatin1String("in/locked.pdf")) {
+            QCOMPARE(file["status"].toString(), QStringLiteral("failed"));
+            QCOMPARE(file["reason"].toString(), QStringLiteral("needs a password"));
+            QVERIFY(file["output"].isNull());
+            QVERIFY(file["bytes_after"].isNull());
+            continue;
+        }
+        const QString status = file["status"].toString();
+        QVERIFY2(status == QLatin1String("reduced") || status == QLatin1String("kept"),
+                 qPrintable(status));
+        const QString output = file["output"].toString();
+        written << output;
+        QCOMPARE(file["bytes_after"].toInteger(), QFileInfo(f.path(output)).size());
+        before += file["bytes_before"].toInteger();
+        after += file["bytes_after"].toInteger();
+    }
+    written.sort();
+    QCOMPARE(written, (QStringList{"out/one-reduced.pdf", "out/two-reduced.pdf"}));
+    QCOMPARE(filesBelow(f.path("out")), (QStringList{"one-reduced.pdf", "two-reduced.pdf"}));
+    const QJsonObject summary = lines.last();
+    QCOMPARE(summary["type"].toString(), QStringLiteral("summary"));
+    QCOMPARE(summary["files"].toInt(), 3);
+    QCOMPARE(summary["reduced"].toInt() + summary["kept"].toInt(), 2);
+    QCOMPARE(summary["failed"].toInt(), 1);
+    QCOMPARE(summary["bytes_before"].toInteger(), before);
+    QCOMPARE(summary["bytes_after"].toInteger(), after);
+    QCOMPARE(summary["exit_status"].toInt(), 1);
+    // Quiet: only the failure is told.
+    QCOMPARE(run.err, QByteArray("Failed:\n  in/locked.pdf: needs a password\n"));
+}
+
+void TestCli::changeDuringTheRun_isNeverLost_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("ending");
+    QTest::addColumn<QByteArray>("problem");
+    QTest::newRow("input edited while it is reduced in place")
+        << QStringList{"--in-place", "a.pdf"} << QByteArray("echo '%edited' >> '@FILES@/a.pdf'")
+        << "a.pdf" << QByteArray("%edited\n")
+        << QByteArray("a.pdf: changed during the run; left as it is");
+    QTest::newRow("output made by someone else meanwhile")
+        << QStringList{"-o", "out", "a.pdf"} << QByteArray("echo mine > '@FILES@/out/a-reduced.pdf'")
+        << "out/a-reduced.pdf" << QByteArray("mine\n")
+        << QByteArray("a.pdf: out/a-reduced.pdf exists; use --overwrite to replace it");
+}
+
+void TestCli::changeDuringTheRun_isNeverLost()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, ending);
+    QFETCH(QByteArray, problem);
+    CliFixture f;
+    f.sample("a.pdf");
+    const QString cli = f.fakeProgram(lines);
+
+    const Finished run = f.run(arguments, cli);
+
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(problem), run.err.constData());
+    QVERIFY(ReadFile(f.path(file)).endsWith(ending));
+    QCOMPARE(f.leftInTemp(), QStringList());
+}
+
+void TestCli::readerThatGoesAway_doesNotEndTheRun()
+{
+    CliFixture f;
+    f.pdf("a.pdf", 1);
+    f.pdf("b.pdf", 2);
+    QProcess process;
+    f.start(process, {"--json", "-o", "out", "a.pdf", "b.pdf"});
+    // As `| head -0` does.
+    process.closeReadChannel(QProcess::StandardOutput);
+
+    QVERIFY(process.waitForFinished(kRunLimitMs));
+
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(filesBelow(f.path("out")), (QStringList{"a-reduced.pdf", "b-reduced.pdf"}));
+}
+
+void TestCli::usage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    const QByteArray seeHelp = " (see 'tollhaven-cli --help')\n";
+    QTest::newRow("nothing") << QStringList{} << 2 << QByteArray()
+                             << "tollhaven-cli: no PATH given" + seeHelp;
+    QTest::newRow("unknown option") << QStringList{"--fast", "-o", "out", "a.pdf"} << 2
+                                    << QByteArray()
+                                    << "tollhaven-cli: unknown option '--fast'" + seeHelp;
+    QTest::newRow("no output mode")
+        << QStringList{"a.pdf"} << 2 << QByteArray()
+        << "tollhaven-cli: say where results go: -o DIR, or --in-place" + seeHelp;
+    QTest::newRow("both output modes")
+        << QStringList{"--in-place", "-o", "out", "a.pdf"} << 2 << QByteArray()
+        << "tollhaven-cli: -o and --in-place exclude each other" + seeHelp;
+    QTest::newRow("help") << QStringList{"--help"} << 0 << QByteArray("Usage: tollhaven-cli ")
+                          << QByteArray();
+    QTest::newRow("version") << QStringList{"-V"} << 0 << QByteArray("tollhaven-cli ")
+                             << QByteArray();
+}
+
+void TestCli::usage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, out);
+    CliFixture f;
+
+    const Finished run = f.run(arguments);
+
+    QTEST(run.exitCode, "exitCode");
+    QVERIFY2(run.out.startsWith(out) && (!out.isEmpty() || run.out.isEmpty()), run.out.constData());
+    QTEST(run.err, "err");
+    QCOMPARE(filesBelow(f.path("")), QStringList());
+}
+
+void TestCli::stopSignal_endsGhostscript_leavesNoPartialFile_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("Ctrl-C") << int(SIGINT) << 130;
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 129;
+}
+
+void TestCli::stopSignal_endsGhostscript_leavesNoPartialFile()
+{
+    QFETCH(int, signal);
+    CliFixture f;
+    // Letter-sized documents make Ghostscript hang.
+    const QString cli = f.fakeProgram("echo $$ >> '@LOGS@/gs.pids'\n"
+                                      "grep -q '612 792' current.pdf && exec sleep 300");
+    f.pdf("in/a.pdf", 2);
+    f.pdf("in/b.pdf", 1, 612, 792);
+    f.pdf("in/c.pdf", 1, 612, 792);
+    f.pdf("in/d.pdf", 1, 612, 792);
+    QProcess process;
+    f.start(process, {"-o", "out", "--jobs", "2", "in"}, cli);
+    const QString pids = f.logs.path(QStringLiteral("gs.pids"));
+    QTRY_VERIFY_WITH_TIMEOUT(ReadFile(pids).count('\n') == 3, kRunLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.path("out/a-reduced.pdf")), kRunLimitMs);
+
+    QVERIFY(::kill(pid_t(process.processId()), signal) == 0);
+
+    QVERIFY(process.waitForFinished(kRunLimitMs));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QTEST(process.exitCode(), "exitCode");
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.contains("Stopped: 3 of 4 files not done.\n"), err.constData());
+    for (const QByteArray& pid : ReadFile(pids).trimmed().split('\n'))
+        QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(QString::fromLatin1(pid)), 10000);
+    QCOMPARE(filesBelow(f.path("out")), QStringList{"a-reduced.pdf"});
+    QCOMPARE(PageCount(f.path("out/a-reduced.pdf")), 2);
+    QCOMPARE(f.leftInTemp(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CliInputs.h"
+#include "CliPlan.h"
+#include "CliReport.h"
+#include "platform/DirectoryReader.h"
+#include "support/TestFiles.h"
+#include "support/TreeMaker.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+CliOptions toFolder(const QString& folder, const QString& suffix = QStringLiteral("-reduced"))
+{
+    CliOptions options;
+    options.outputFolder = folder;
+    options.suffix = suffix;
+    return options;
+}
+
+QList<CliInput> collect(const QStringList& paths, const QString& skipFolder = QString(),
+                        const QString& extension = QStringLiteral("pdf"))
+{
+    QList<PathArgument> arguments;
+    for (const QString& path : paths)
+        arguments.append({path, true});
+    return CollectInputs(arguments, extension, DirectoryReader(), skipFolder,
+                         [](const QString& error) { QFAIL(qPrintable(error)); });
+}
+
+// "path|relative folder|refusal" of each input, relative to `root`.
+QStringList described(const QList<CliInput>& inputs, const QString& root)
+{
+    QStringList lines;
+    for (const CliInput& input : inputs)
+        lines << QString(input.path).remove(root + '/') + '|' + input.relativeFolder + '|'
+                     + input.refusal;
+    return lines;
+}
+
+} // namespace
+
+class TestCliPlan : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void outputPath_data();
+    void outputPath();
+    void folderWalk_keepsSubfolders_leavesOutWhatTheWindowLeavesOut();
+    void nameThatIsNotText_isRefused();
+    void outputs_thatWouldLoseAFile_areSkipped();
+    void inPlace_targetsTheLinkedFile();
+    void sizeText_data();
+    void sizeText();
+    void progressBar_fitsTheTerminal();
+    void summary_listsFailuresEvenWhenQuiet();
+};
+
+void TestCliPlan::outputPath_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("file PATH") << "out"
+                               << ""
+                               << "docs/a.pdf"
+                               << "-reduced"
+                               << "out/a-reduced.pdf";
+    QTest::newRow("found in a subfolder") << "out/"
+                                          << "sub/deeper/"
+                                          << "docs/sub/deeper/Scan.PDF"
+                                          << "_small"
+                                          << "out/sub/deeper/Scan_small.PDF";
+    QTest::newRow("same name") << "/srv//out/."
+                               << "x/"
+                               << "in/x/a.b.pdf"
+                               << ""
+                               << "/srv/out/x/a.b.pdf";
+    QTest::newRow("no dot") << "/"
+                            << ""
+                            << "README"
+                            << "-reduced"
+                            << "/README-reduced";
+}
+
+void TestCliPlan::outputPath()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, relative);
+    QFETCH(QString, input);
+    QFETCH(QString, suffix);
+    QTEST(OutputPathFor(folder, relative, input, suffix), "output");
+}
+
+void TestCliPlan::folderWalk_keepsSubfolders_leavesOutWhatTheWindowLeavesOut()
+{
+    TreeMaker tree;
+    tree.make({"in/a.pdf", "in/B.PDF", "in/notes.txt", "in/~lock.pdf", "in/.hidden.pdf",
+               "in/sub/c.pdf", "in/sub/deeper/d.pdf", "in/out/a-reduced.pdf", "other/e.pdf",
+               "loose.pdf"});
+    QVERIFY(QFile::link(tree.path("other"), tree.path("in/link")));
+    const QString root = tree.path();
+
+    const QList<CliInput> inputs
+        = collect({tree.path("in"), tree.path("loose.pdf"), tree.path("in/a.pdf"),
+                   tree.path("in//sub"), tree.path("missing.pdf")},
+                  tree.path("in/out"));
+
+    QCOMPARE(described(inputs, root),
+             (QStringList{"in/a.pdf||", "in/B.PDF||", "in/sub/c.pdf|sub/|",
+                          "in/sub/deeper/d.pdf|sub/deeper/|", "loose.pdf||",
+                          "missing.pdf||not found"}));
+}
+
+void TestCliPlan::nameThatIsNotText_isRefused()
+{
+    TreeMaker tree;
+    tree.make({"in/good.pdf"});
+    const QByteArray bad = QFile::encodeName(tree.path("in/")) + "caf\xe9.pdf";
+    const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0600);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    // The temporary folder cannot remove a name it cannot spell.
+    const auto remove = qScopeGuard([&] { ::unlink(bad.constData()); });
+
+    const QList<CliInput> inputs
+        = CollectInputs({{tree.path("in"), true}, {QFile::decodeName(bad), false}},
+                        QStringLiteral("pdf"), DirectoryReader(), QString(),
+                        [](const QString& error) { QFAIL(qPrintable(error)); });
+
+    QCOMPARE(inputs.size(), 3);
+    QCOMPARE(inputs[0].path, tree.path("in/good.pdf"));
+    QVERIFY(inputs[0].refusal.isEmpty());
+    QCOMPARE(inputs[1].refusal, QStringLiteral("name is not valid text"));
+    QCOMPARE(inputs[2].refusal, QStringLiteral("name is not valid text"));
+}
+
+void TestCliPlan::outputs_thatWouldLoseAFile_areSkipped()
+{
+    TreeMaker tree;
+    tree.make({"one/a.pdf", "two/a.pdf", "in/b.pdf", "in/c.pdf", "out/c-reduced.pdf"});
+    const QString root = tree.path();
+    const QList<CliInput> inputs{{tree.path("one/a.pdf"), "", ""},
+                                 {tree.path("two/a.pdf"), "", ""},
+                                 {tree.path("in/b.pdf"), "", ""},
+                                 {tree.path("in/c.pdf"), "", ""},
+                                 {tree.path("gone.pdf"), "", "not found"}};
+
+    auto plan = [&](const CliOptions& options) {
+        QStringList lines;
+        for (const PlannedFile& file : PlanOutputs(inputs, options))
+            lines << (QString(file.output).remove(root + '/') + '|'
+                      + (file.refusal.isEmpty() ? QString() : StatusWord(file.refusedAs)) + '|'
+                      + QString(file.refusal).remove(root + '/'));
+        return lines;
+    };
+
+    QCOMPARE(plan(toFolder(tree.path("out"))),
+             (QStringList{"out/a-reduced.pdf||",
+                          "out/a-reduced.pdf|skipped|out/a-reduced.pdf is the result of "
+                          "one/a.pdf already",
+                          "out/b-reduced.pdf||",
+                          "out/c-reduced.pdf|skipped|out/c-reduced.pdf exists; use "
+                          "--overwrite to replace it",
+                          "|failed|not found"}));
+    CliOptions overwrite = toFolder(tree.path("out"));
+    overwrite.overwrite = true;
+    QCOMPARE(plan(overwrite).at(3), QStringLiteral("out/c-reduced.pdf||"));
+    // Results under their own names in the inputs' folder would replace them.
+    overwrite.outputFolder = tree.path("in");
+    overwrite.suffix.clear();
+    QCOMPARE(plan(overwrite).at(2),
+             QStringLiteral("in/b.pdf|skipped|its result would replace it; use --in-place for that"));
+}
+
+void TestCliPlan::inPlace_targetsTheLinkedFile()
+{
+    TreeMaker tree;
+    tree.make({"real/a.pdf"});
+    QVERIFY(QFile::link(tree.path("real/a.pdf"), tree.path("link.pdf")));
+    CliOptions options;
+    options.inPlace = true;
+    options.suffix.clear();
+
+    const QList<PlannedFile> planned = PlanOutputs({{tree.path("link.pdf"), "", ""}}, options);
+
+    QCOMPARE(planned.size(), 1);
+    QVERIFY(planned[0].refusal.isEmpty());
+    QCOMPARE(planned[0].output, QFileInfo(tree.path("real/a.pdf")).canonicalFilePath());
+    QVERIFY(planned[0].inputStamp.sameContentAs(StampOf(tree.path("real/a.pdf"))));
+}
+
+void TestCliPlan::sizeText_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << qint64(0) << "0 B";
+    QTest::newRow("bytes") << qint64(1023) << "1023 B";
+    QTest::newRow("one KB") << qint64(1024) << "1.0 KB";
+    QTest::newRow("just under a MB") << qint64(1024 * 1024 - 10) << "1.0 MB";
+    QTest::newRow("MB") << qint64(12.34 * 1024 * 1024) << "12.3 MB";
+    QTest::newRow("over 2 GiB") << (qint64(5) << 30) << "5.0 GB";
+}
+
+void TestCliPlan::sizeText()
+{
+    QFETCH(qint64, bytes);
+    QTEST(SizeText(bytes), "text");
+}
+
+void TestCliPlan::progressBar_fitsTheTerminal()
+{
+    Tally tally;
+    tally.files = 4;
+    tally.add({"a.pdf", "out/a.pdf", FileStatus::Reduced, "", 2048, 1024, 1});
+    const QString name = QStringLiteral("/very/long/folder/name/the-file.pdf");
+
+    QCOMPARE(ProgressBarLine(tally, name, 200),
+             "[#####...............] 1/4  2.0 KB -> 1.0 KB  " + name);
+    const QString narrow = ProgressBarLine(tally, name, 60);
+    QCOMPARE(narrow.size(), 60);
+    QVERIFY2(narrow.endsWith(QLatin1String("  ...he-file.pdf")), qPrintable(narrow));
+    QCOMPARE(ProgressBarLine(tally, name, 30).size(), 30);
+}
+
+void TestCliPlan::summary_listsFailuresEvenWhenQuiet()
+{
+    Tally tally;
+    tally.files = 4;
+    tally.add({"a.pdf", "out/a.pdf", FileStatus::Reduced, "", 4096, 1024, 1});
+    tally.add({"b.pdf", "", FileStatus::Failed, "needs a password", 100, 0, 0});
+    tally.add({"c.pdf", "", FileStatus::Skipped, "out/c.pdf exists", 0, 0, 0});
+
+    const QString problems = "Failed:\n  b.pdf: needs a password\nSkipped:\n  c.pdf: out/c.pdf exists\n";
+    QCOMPARE(SummaryText(tally, 2.24, false),
+             "Reduced 1, kept 0 as they were, failed 1, skipped 1 of 4 files in 2.2 s.\n"
+             "Size: 4.0 KB before, 1.0 KB after (25%).\n"
+             "Stopped: 1 of 4 files not done.\n"
+                 + problems);
+    QCOMPARE(SummaryText(tally, 2.24, true), problems);
+    QCOMPARE(ExitStatus(tally, 0), 1);
+    QCOMPARE(ExitStatus(tally, 2), 130);
+}
+
+QTEST_GUILESS_MAIN(TestCliPlan)
+#include "tst_cliplan.moc"
