@@ -44,14 +44,12 @@ StopSignals::StopSignals(QObject* parent)
     connect(m_notifier, &QSocketNotifier::activated, this, &StopSignals::readPipe);
     for (const int signal : kStopSignals)
         setDisposition(signal, onStopSignal);
-    setDisposition(SIGPIPE, SIG_IGN);
 }
 
 StopSignals::~StopSignals()
 {
     for (const int signal : kStopSignals)
         setDisposition(signal, SIG_DFL);
-    setDisposition(SIGPIPE, SIG_DFL);
     delete m_notifier;
     ::close(g_pipe[0]);
     ::close(g_pipe[1]);

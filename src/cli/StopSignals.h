@@ -7,9 +7,7 @@ class QSocketNotifier;
 
 // SIGINT, SIGTERM and SIGHUP, turned into a signal on the event loop through
 // a pipe that the handler writes one byte into: the only safe thing a
-// handler may do. SIGPIPE is ignored while this lives, so that a reader that
-// goes away (`| head`) cannot end the program with its Ghostscript processes
-// still running; their writes fail instead. Only one may exist at a time.
+// handler may do. Only one may exist at a time.
 class StopSignals final : public QObject
 {
     Q_OBJECT

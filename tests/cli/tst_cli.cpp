@@ -358,16 +358,20 @@ void TestCli::readerThatGoesAway_doesNotEndTheRun()
     CliFixture f;
     f.pdf("a.pdf", 1);
     f.pdf("b.pdf", 2);
-    QProcess process;
-    f.start(process, {"--json", "-o", "out", "a.pdf", "b.pdf"});
-    // As `| head -0` does.
-    process.closeReadChannel(QProcess::StandardOutput);
+    QProcess shell;
+    // The reader is gone before the first line comes. Qt ignores SIGPIPE once
+    // it has started a process, so the writes fail and the run goes on: it
+    // must never end with its Ghostscript processes left running.
+    f.start(shell,
+            {"-c", "\"$0\" \"$@\" | true; exit \"${PIPESTATUS[0]}\"", kBuiltCli, "--json", "-o",
+             "out", "a.pdf", "b.pdf"},
+            QStringLiteral("/bin/bash"));
 
-    QVERIFY(process.waitForFinished(kRunLimitMs));
+    QVERIFY(shell.waitForFinished(kRunLimitMs));
 
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
     QCOMPARE(filesBelow(f.path("out")), (QStringList{"a-reduced.pdf", "b-reduced.pdf"}));
+    QCOMPARE(f.leftInTemp(), QStringList());
 }
 
 void TestCli::usage_data()
