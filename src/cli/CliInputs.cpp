@@ -38,7 +38,7 @@ public:
         else if (info.isDir())
             walk(WithTrailingSeparator(CollapseBackslashes(argument.path)), pattern);
         else
-            take(argument.path, QString(), false);
+            take(argument.path, QString(), QString());
     }
 
     QList<CliInput> inputs;
@@ -49,11 +49,12 @@ private:
         inputs.append({path, QString(), reason});
     }
 
-    void take(const QString& path, const QString& relativeFolder, bool walked)
+    // `skip`: a folder whose files are left out; empty for none.
+    void take(const QString& path, const QString& relativeFolder, const QString& skip)
     {
         const QString canonical = QFileInfo(path).canonicalFilePath();
         if (!canonical.isEmpty()) {
-            if (walked && !m_skip.isEmpty() && canonical.startsWith(m_skip))
+            if (!skip.isEmpty() && canonical.startsWith(skip))
                 return;
             if (m_seen.contains(canonical))
                 return;
@@ -64,6 +65,12 @@ private:
 
     void walk(const QString& root, const QString& pattern)
     {
+        // Only an output folder below the walked one holds results of an
+        // earlier run: one that is the walked folder, or above it, holds
+        // the inputs themselves.
+        const QString walked = WithTrailingSeparator(QFileInfo(root).canonicalFilePath());
+        const QString skip
+            = m_skip.startsWith(walked) && m_skip != walked ? m_skip : QString();
         FolderCollection folders{root};
         GetSubDirectories2016(m_reader, folders, true, m_report);
         for (const QString& folder : std::as_const(folders)) {
@@ -84,7 +91,7 @@ private:
                 if (name.startsWith(QLatin1Char('.'))
                     && FileAttributes(path) == (HiddenAttribute | ArchiveAttribute))
                     continue;
-                take(path, relative, true);
+                take(path, relative, skip);
             }
             refuseUntextualNames(folder, pattern);
         }

@@ -23,7 +23,8 @@ struct CliInput
 // ends with "." and the extension, letter case ignored, leaving out names
 // that start with "~" and ordinary hidden files, as the window's folder walk
 // does. A file met a second time is left out; so is every file inside
-// `skipFolder` (the output folder, whose files are results of an earlier run).
+// `skipFolder` when that lies below a walked folder (an output folder there
+// holds the results of an earlier run).
 // A folder that could not be listed is told to `report` and the rest goes on.
 QList<CliInput> CollectInputs(const QList<PathArgument>& paths, const QString& extension,
                               const DirectoryReader& reader, const QString& skipFolder,

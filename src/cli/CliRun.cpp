@@ -66,8 +66,10 @@ int CliRun::exec()
             ++m_tally.folderErrors;
             warn(error);
         });
-    if (m_stopSignal != 0)
+    if (m_stopSignal != 0) {
+        warn(QStringLiteral("stopped while looking for files"));
         return finish();
+    }
     m_planned = PlanOutputs(inputs, m_options);
     m_tally.files = int(m_planned.size());
 

@@ -117,6 +117,10 @@ void TestCliPlan::folderWalk_keepsSubfolders_leavesOutWhatTheWindowLeavesOut()
              (QStringList{"in/a.pdf||", "in/B.PDF||", "in/sub/c.pdf|sub/|",
                           "in/sub/deeper/d.pdf|sub/deeper/|", "loose.pdf||",
                           "missing.pdf||not found"}));
+    // Results beside their inputs, or in a folder above them, leave every
+    // input in.
+    QCOMPARE(collect({tree.path("in/sub")}, tree.path("in/sub")).size(), 2);
+    QCOMPARE(collect({tree.path("in/sub")}, tree.path("in")).size(), 2);
 }
 
 void TestCliPlan::nameThatIsNotText_isRefused()
