@@ -170,6 +170,7 @@ private slots:
     void endlessJob_isStoppedAtItsBound();
     void runUnderWay_cannotBeDisturbed();
     void escape_stopsTheRun_andTheBarNamesTheFile();
+    void folderWalk_disablesStartAndThePreset();
     void closingMainWindow_stopsTheRun();
     void sharedWorkArea_isRefused();
     void documentGhostscriptEnlarges_comesBackAsTheOriginal();
@@ -413,6 +414,31 @@ void TestForm1Run::escape_stopsTheRun_andTheBarNamesTheFile()
     QVERIFY(f.window->form->isVisible());
     QVERIFY(f.messages().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(f.privateFolderEntries().isEmpty(), 10000);
+}
+
+void TestForm1Run::folderWalk_disablesStartAndThePreset()
+{
+    RunFixture f;
+    f.inputs.make({"a/one.pdf", "b/two.pdf"});
+    f.window->platform.inputAnswers.enqueue(QStringLiteral("pdf"));
+    f.window->platform.chosenFolders.enqueue(f.inputs.path());
+    auto* start = f.window->control<QPushButton>("PushButton2");
+    auto* presets = f.window->control<QComboBox>("Combo1");
+    bool looked = false;
+    // Runs while the walk lets the window handle its events.
+    QTimer::singleShot(0, f.window->form.get(), [&] {
+        looked = true;
+        QVERIFY(!start->isEnabled());
+        QVERIFY(!presets->isEnabled());
+        QVERIFY(!f.window->control<QPushButton>("PushButton1")->isEnabled());
+    });
+
+    f.window->click("PushButton4");
+
+    QVERIFY(looked);
+    QCOMPARE(f.window->rows().size(), 2);
+    QVERIFY(start->isEnabled());
+    QVERIFY(presets->isEnabled());
 }
 
 void TestForm1Run::closingMainWindow_stopsTheRun()
