@@ -163,7 +163,7 @@ struct Builder
     QPDF pdf;
 };
 
-// A form XObject that draws what `inner` draws: chains of `depth` forms.
+// A chain of `depth` form XObjects, each drawing the next; the last draws a square.
 QPDFObjectHandle nestedForms(Builder& b, int depth)
 {
     QPDFObjectHandle form = b.stream("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>",
