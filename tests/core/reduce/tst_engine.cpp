@@ -123,16 +123,22 @@ private slots:
 
 void TestEngine::resultsAreInJobOrder_whenJobsEndOutOfOrder()
 {
-    // Letter-sized documents take Ghostscript a second longer.
-    EngineFixture f("#!/bin/sh\ngrep -q '612 792' current.pdf && sleep 1\nexec '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
+    // Ghostscript holds a Letter-sized document until the test lets it go.
+    EngineFixture f("#!/bin/sh\nif grep -q '612 792' current.pdf; then\n"
+                    "  while [ ! -e @LOGS@/go ]; do sleep 0.05; done\nfi\nexec '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
                     "/ps/gs' \"$@\"\n");
     MakePlainPdf(f.input(QStringLiteral("slow.pdf")), 1, 612, 792);
     MakePlainPdf(f.input(QStringLiteral("two.pdf")), 2);
     MakePlainPdf(f.input(QStringLiteral("three.pdf")), 3);
     ReductionEngine engine(f.settings(2));
     QSignalSpy finished(&engine, &ReductionEngine::jobFinished);
+    QSignalSpy done(&engine, &ReductionEngine::runFinished);
 
-    QVERIFY(f.run(engine, f.jobs({"slow.pdf", "two.pdf", "three.pdf"})));
+    QVERIFY(engine.start(f.jobs({"slow.pdf", "two.pdf", "three.pdf"})).started());
+    // The other slot takes the later jobs while the first is held.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kRunLimitMs);
+    WriteFile(f.logs.path(QStringLiteral("go")), QByteArray());
+    QVERIFY(done.wait(kRunLimitMs));
 
     QList<int> order;
     for (const QList<QVariant>& signal : std::as_const(finished))
@@ -256,14 +262,14 @@ void TestEngine::endlessGhostscript_isStoppedAtItsBound()
     EngineFixture f("#!/bin/sh\necho $$ > @LOGS@/gs.pid\nexec sleep 300\n");
     MakePlainPdf(f.input(QStringLiteral("a.pdf")), 1);
     ReductionEngine::Settings settings = f.settings(1);
-    settings.jobTimeLimit = 400ms;
+    settings.jobTimeLimit = 2s;
     ReductionEngine engine(settings);
 
     QVERIFY(f.run(engine, f.jobs({"a.pdf"})));
 
     const JobResult& result = engine.results().at(0);
     QCOMPARE(result.outcome, JobOutcome::Failed);
-    QCOMPARE(result.reason, QStringLiteral("timed out after 400 ms"));
+    QCOMPARE(result.reason, QStringLiteral("timed out after 2 s"));
     const QString pid = QString::fromUtf8(ReadFile(f.logs.path(QStringLiteral("gs.pid")))).trimmed();
     QVERIFY(!pid.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 10000);
