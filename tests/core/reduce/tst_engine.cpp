@@ -6,6 +6,7 @@
 #include "support/TreeMaker.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -119,6 +120,7 @@ private slots:
     void outputWithFewerPages_isNeverKept();
     void endlessGhostscript_isStoppedAtItsBound();
     void stop_endsEveryProcess_andRunsNoFurtherJob();
+    void privateFolderRenamedAway_getsNothingOfTheRun();
 };
 
 void TestEngine::resultsAreInJobOrder_whenJobsEndOutOfOrder()
@@ -277,7 +279,9 @@ void TestEngine::endlessGhostscript_isStoppedAtItsBound()
 
 void TestEngine::stop_endsEveryProcess_andRunsNoFurtherJob()
 {
-    EngineFixture f("#!/bin/sh\necho $$ >> @LOGS@/gs.pids\nexec sleep 300\n");
+    // Like Ghostscript, it leaves a file of its own in the temporary folder.
+    EngineFixture f("#!/bin/sh\necho $$ >> @LOGS@/gs.pids\necho \"$TMPDIR\" >> @LOGS@/tmpdirs\n"
+                    ": > \"$TMPDIR/gs_$$\"\nexec sleep 300\n");
     QStringList names;
     for (int i = 0; i < 4; ++i) {
         names << QStringLiteral("%1.pdf").arg(i);
@@ -302,6 +306,32 @@ void TestEngine::stop_endsEveryProcess_andRunsNoFurtherJob()
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(runFolder), 10000);
     QCOMPARE(ReadFile(pids).count('\n'), 2);
     QVERIFY(QDir(ProgramTempFolder()).entryList(QDir::Files).isEmpty());
+    // Its temporary files were in its slot folder and went with the run.
+    QCOMPARE(ReadFile(f.logs.path(QStringLiteral("tmpdirs"))), QByteArray(".\n.\n"));
+    QDirIterator litter(f.temp.path(), {QStringLiteral("gs_*")}, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+    QVERIFY(!litter.hasNext());
+}
+
+void TestEngine::privateFolderRenamedAway_getsNothingOfTheRun()
+{
+    EngineFixture f;
+    MakePlainPdf(f.input(QStringLiteral("a.pdf")), 2);
+    ReductionEngine engine(f.settings(1));
+    QSignalSpy done(&engine, &ReductionEngine::runFinished);
+    QVERIFY(engine.start(f.jobs({"a.pdf"})).started());
+
+    // Someone moves the checked folder aside and puts another in its place.
+    const QString moved = f.temp.path(QStringLiteral("moved"));
+    QVERIFY(QDir().rename(ProgramTempFolder(), moved));
+    QVERIFY(QDir().mkdir(ProgramTempFolder()));
+    QVERIFY(done.wait(kRunLimitMs));
+
+    const JobResult& result = engine.results().at(0);
+    QVERIFY2(result.hasResult(), qPrintable(result.reason));
+    QCOMPARE(pageCount(result.holding), 2);
+    QVERIFY(QDir(ProgramTempFolder()).isEmpty());
+    QCOMPARE(QDir(moved).entryList(QDir::Files).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
