@@ -112,11 +112,20 @@ Form1::Form1(Platform& platform, QString programFolder, QWidget* parent)
     , m_programFolder(std::move(programFolder))
     , m_pointer(this)
 {
+    // A settings file that cannot be read or written is told of once; the
+    // program goes on with its defaults.
+    SettingsStore::SetProblemHandler([this](const QString& message) {
+        m_platform.messageBox(this, message, AppTitle(), Platform::Buttons::Ok,
+                              Platform::Icon::Warning);
+    });
     setupControls();
     Form_Load();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    SettingsStore::SetProblemHandler({});
+}
 
 JobList& Form1::jobList()
 {

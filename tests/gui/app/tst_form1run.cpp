@@ -171,6 +171,9 @@ private slots:
     void runUnderWay_cannotBeDisturbed();
     void escape_stopsTheRun_andTheBarNamesTheFile();
     void folderWalk_disablesStartAndThePreset();
+    void badStoredPreset_runsWithDefault_data();
+    void badStoredPreset_runsWithDefault();
+    void brokenSettingsFile_isToldOnce();
     void closingMainWindow_stopsTheRun();
     void sharedWorkArea_isRefused();
     void documentGhostscriptEnlarges_comesBackAsTheOriginal();
@@ -439,6 +442,50 @@ void TestForm1Run::folderWalk_disablesStartAndThePreset()
     QCOMPARE(f.window->rows().size(), 2);
     QVERIFY(start->isEnabled());
     QVERIFY(presets->isEnabled());
+}
+
+void TestForm1Run::badStoredPreset_runsWithDefault_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("-1") << "-1";
+    QTest::newRow("not a number") << "abc";
+    QTest::newRow("out of range") << "99999";
+}
+
+void TestForm1Run::badStoredPreset_runsWithDefault()
+{
+    QFETCH(QString, stored);
+    RunFixture f;
+    f.window->settings.preset(QStringLiteral("Combo1"), stored);
+    // Started anew, the window finds the stored value.
+    f.window->form.reset();
+    f.window->form = std::make_unique<Form1>(f.window->platform, f.program.path());
+    auto* presets = f.window->control<QComboBox>("Combo1");
+    QCOMPARE(presets->currentIndex(), -1);
+    MakePdf(f.input(QStringLiteral("a.pdf")), 1);
+    f.add({"a.pdf"});
+
+    QVERIFY(f.start());
+
+    QCOMPARE(presets->currentText(), QStringLiteral("Default"));
+    QVERIFY(ReadFile(f.gsLog()).contains(" -dPDFSETTINGS=/default "));
+    QCOMPARE(f.resultRows(), QStringList{QStringLiteral("a.pdf")});
+}
+
+void TestForm1Run::brokenSettingsFile_isToldOnce()
+{
+    RunFixture f;
+    QFile::remove(f.window->settings.filePath());
+    QVERIFY(QDir().mkpath(f.window->settings.filePath()));
+    f.window->platform.messageBoxes.clear();
+    f.window->form.reset();
+    f.window->form = std::make_unique<Form1>(f.window->platform, f.program.path());
+    // Choices made now cannot be kept either, and are not told again.
+    f.window->control<QComboBox>("Combo1")->setCurrentIndex(2);
+
+    QCOMPARE(f.messages().size(), 1);
+    QVERIFY(f.messages()[0].contains(f.window->settings.filePath()));
+    QVERIFY(f.messages()[0].contains(QStringLiteral("goes on with its defaults")));
 }
 
 void TestForm1Run::closingMainWindow_stopsTheRun()
