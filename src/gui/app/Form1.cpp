@@ -124,6 +124,9 @@ Form1::Form1(Platform& platform, QString programFolder, QWidget* parent)
 
 Form1::~Form1()
 {
+    // A run still under way ends without telling a window that is going.
+    m_engine->disconnect(this);
+    m_engine->stop();
     SettingsStore::SetProblemHandler({});
 }
 
