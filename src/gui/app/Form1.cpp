@@ -23,6 +23,7 @@
 #include "reduce/BatchScript.h"
 #include "reduce/ReductionEngine.h"
 #include "results/Form2.h"
+#include "results/ResultSummary.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -360,7 +361,10 @@ void Form1::runFinished(bool stopped)
             m_results->show();
             hide();
         } else if (!stopped) {
-            ShowMessage(m_platform, this, QStringLiteral("Failed to convert pdf files."));
+            // Why each job failed is one click away.
+            m_platform.messageBox(this, QStringLiteral("Failed to convert pdf files."), AppTitle(),
+                                  Platform::Buttons::Ok, Platform::Icon::None,
+                                  FailureLines(m_engine->results()).join(QLatin1Char('\n')));
         }
     });
 }
