@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Measures what Tollhaven adds to the tools it stands on:
-//   batch:  a run of "Start Reducing" against the same files reduced by gs
-//           from a shell loop, per preset, several times, alternating;
+//   batch:  the reduction engine, one job at a time and one per core,
+//           against the same files reduced by gs from a shell loop, per
+//           preset, several times, alternating; and the longest stall of the
+//           event loop the engine lives on during a run;
 //   memory: peak resident memory of a run over 20 and over 200 jobs;
 //   walk:   "Add All PDF File(s) In Folder" on a large tree against find;
-//   documents: the real manuals beside the project, sizes and time once.
-// Everything runs on the offscreen platform with scripted answers.
+//   documents: the real manuals beside the project, sizes with and without
+//           merging identical objects, and time once.
+// The engine is driven directly; only the folder walk uses the main window,
+// on the offscreen platform with scripted answers.
 #include "joblist/JobList.h"
-#include "reduce/ReductionRun.h"
-#include "results/Form2.h"
+#include "reduce/ReductionEngine.h"
 #include "support/MainWindowFixture.h"
 #include "support/PdfMaker.h"
 
 #include <QApplication>
-#include <QComboBox>
+#include <QEventLoop>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,8 +24,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -123,27 +128,74 @@ Timing gsLoop(const QStringList& files, const QString& preset, const QString& ou
     return timing;
 }
 
-// One "Start Reducing" over the files, then "< Back", which deletes the
-// holding copies outside the measured time.
-Timing tollhavenRun(MainWindowFixture& window, const QStringList& files, const QString& preset,
-                    bool squeeze)
+// How the engine is set for one side of a comparison.
+struct EngineSide
 {
-    window.form->reductionRun().setLosslessSqueeze(squeeze);
-    window.form->jobList().ClearJobs();
-    window.form->jobList().AddJobs(files);
-    window.control<QComboBox>("Combo1")->setCurrentText(preset);
-    Timing timing = timingOf([&] { window.click("PushButton2"); });
-    Form2& results = window.form->resultsWindow();
-    if (results.resultCount() != files.size())
-        std::fprintf(stderr, "warning: %d of %lld files reduced\n", results.resultCount(),
-                     static_cast<long long>(files.size()));
-    for (int i = 0; i < files.size(); ++i) {
-        const qint64 kept = QFileInfo(results.mColFiles.value(i)).size();
-        timing.outputBytes += kept;
-        if (kept > QFileInfo(files[i]).size())
-            std::fprintf(stderr, "warning: %s came back larger\n", qPrintable(files[i]));
+    int jobs = 1;
+    bool squeeze = true;
+    QStringList squeezeArguments;
+};
+
+// The longest time the event loop went without turning during a run, as a
+// window on the engine's thread would feel it.
+struct StallWatch
+{
+    StallWatch()
+    {
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const double now = clock.nsecsElapsed() / 1e6;
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        clock.start();
+        timer.start();
     }
-    results.findChild<QPushButton*>(QStringLiteral("PushButton8"))->click();
+    QTimer timer;
+    QElapsedTimer clock;
+    double last = 0;
+    double longest = 0; // ms
+};
+
+// One run of the engine over the files, waited for in an event loop of the
+// benchmark's own; the holding copies are measured and deleted afterwards.
+Timing tollhavenRun(const QStringList& files, const QString& preset, const EngineSide& side,
+                    double* stallMs = nullptr)
+{
+    ReductionEngine::Settings settings;
+    settings.programFolder = programFolder();
+    settings.jobs = side.jobs;
+    settings.losslessSqueeze = side.squeeze;
+    settings.squeezeArguments = side.squeezeArguments;
+    ReductionEngine engine(settings);
+    QList<ReductionJob> jobs;
+    for (const QString& file : files)
+        jobs.append({file, preset});
+    QEventLoop loop;
+    QObject::connect(&engine, &ReductionEngine::runFinished, &loop, &QEventLoop::quit);
+    std::unique_ptr<StallWatch> watch;
+    Timing timing = timingOf([&] {
+        if (!engine.start(jobs).started())
+            return;
+        if (stallMs)
+            watch = std::make_unique<StallWatch>();
+        loop.exec();
+    });
+    if (watch)
+        *stallMs = watch->longest;
+    int reduced = 0;
+    for (const JobResult& result : engine.results()) {
+        if (!result.hasResult())
+            continue;
+        ++reduced;
+        timing.outputBytes += result.sizeAfter;
+        if (result.sizeAfter > result.sizeBefore)
+            std::fprintf(stderr, "warning: %s came back larger\n", qPrintable(result.input));
+        QFile::remove(result.holding);
+    }
+    if (!stallMs && reduced != files.size())
+        std::fprintf(stderr, "warning: %d of %lld files reduced\n", reduced,
+                     static_cast<long long>(files.size()));
     return timing;
 }
 
@@ -167,65 +219,79 @@ void batchCase(const QString& scratch, int repeat)
     QDir().mkpath(corpusFolder);
     QDir().mkpath(outFolder);
     const QStringList files = makeCorpus(corpusFolder);
+    const int cores = std::max(1, QThread::idealThreadCount());
     std::printf("Case 1, the batch run: %lld files (20 small documents and the samples), "
                 "%d runs each side\n",
                 static_cast<long long>(files.size()), repeat);
 
-    MainWindowFixture window(programFolder());
-    for (const QString& preset : {QStringLiteral("Screen"), QStringLiteral("eBook")}) {
-        const QString word = preset.toLower();
+    struct Side
+    {
+        const char* name;
+        EngineSide engine;
+        double target;
+    };
+    const std::vector<Side> sides = {
+        {"1 job, Ghostscript only", {1, false, {}}, 1.05},
+        {"1 job, with the squeeze", {1, true, {}}, 1.10},
+        {"all cores, with the squeeze", {cores, true, {}}, cores >= 2 ? 0.60 : 1.10},
+    };
+    for (const QString& preset : {QStringLiteral("screen"), QStringLiteral("ebook")}) {
         // One untimed pass each warms the caches.
-        tollhavenRun(window, files, preset, false);
-        tollhavenRun(window, files, preset, true);
-        gsLoop(files, word, outFolder);
-        // The three sides run back to back, in turns first, so that a slow
-        // spell of the machine weighs on all of them.
-        std::vector<double> plain;
-        std::vector<double> squeezed;
+        for (const Side& side : sides)
+            tollhavenRun(files, preset, side.engine);
+        gsLoop(files, preset, outFolder);
+        // The sides run back to back, in turns first, so that a slow spell of
+        // the machine weighs on all of them.
+        std::vector<std::vector<double>> walls(sides.size());
+        std::vector<std::vector<double>> ratios(sides.size());
         std::vector<double> alone;
-        std::vector<double> plainRatios;
-        std::vector<double> squeezeRatios;
         qint64 gsBytes = 0;
         qint64 keptBytes = 0;
-        for (int i = 0; i < repeat; ++i) {
-            Timing a;
-            Timing b;
-            Timing c;
-            switch (i % 3) {
-            case 0:
-                a = tollhavenRun(window, files, preset, false);
-                b = tollhavenRun(window, files, preset, true);
-                c = gsLoop(files, word, outFolder);
-                break;
-            case 1:
-                c = gsLoop(files, word, outFolder);
-                a = tollhavenRun(window, files, preset, false);
-                b = tollhavenRun(window, files, preset, true);
-                break;
-            default:
-                b = tollhavenRun(window, files, preset, true);
-                c = gsLoop(files, word, outFolder);
-                a = tollhavenRun(window, files, preset, false);
-                break;
+        for (int round = 0; round < repeat; ++round) {
+            const size_t turns = sides.size() + 1;
+            std::vector<Timing> timings(turns);
+            for (size_t k = 0; k < turns; ++k) {
+                const size_t which = (k + size_t(round)) % turns;
+                timings[which] = which == sides.size()
+                                     ? gsLoop(files, preset, outFolder)
+                                     : tollhavenRun(files, preset, sides[which].engine);
             }
-            plain.push_back(a.wall);
-            squeezed.push_back(b.wall);
-            alone.push_back(c.wall);
-            plainRatios.push_back(a.wall / c.wall);
-            squeezeRatios.push_back(b.wall / c.wall);
-            gsBytes = c.outputBytes;
-            keptBytes = b.outputBytes;
+            const Timing& loop = timings.back();
+            alone.push_back(loop.wall);
+            for (size_t k = 0; k < sides.size(); ++k) {
+                walls[k].push_back(timings[k].wall);
+                ratios[k].push_back(timings[k].wall / loop.wall);
+            }
+            gsBytes = loop.outputBytes;
+            keptBytes = timings[1].outputBytes;
         }
-        std::printf(
-            "  /%-7s gs loop %7.3f s\n"
-            "           Tollhaven, Ghostscript only %7.3f s   ratio %.3f (target <= 1.05)\n"
-            "           Tollhaven, with the squeeze  %7.3f s   ratio %.3f (target <= 1.10)\n"
-            "           sizes: input %.2f MB, Ghostscript only %.2f MB, kept %.2f MB\n",
-            qPrintable(word), median(alone), median(plain), median(plainRatios), median(squeezed),
-            median(squeezeRatios), megabytes(totalSize(files)), megabytes(gsBytes),
-            megabytes(keptBytes));
+        std::printf("  /%-7s gs loop %7.3f s\n", qPrintable(preset), median(alone));
+        for (size_t k = 0; k < sides.size(); ++k)
+            std::printf("           Tollhaven, %-28s %7.3f s   ratio %.3f (target <= %.2f)\n",
+                        sides[k].name, median(walls[k]), median(ratios[k]), sides[k].target);
+        std::printf("           sizes: input %.2f MB, Ghostscript only %.2f MB, kept %.2f MB\n",
+                    megabytes(totalSize(files)), megabytes(gsBytes), megabytes(keptBytes));
         std::fflush(stdout);
     }
+
+    // A large file that is no PDF at all costs its own job, never the loop.
+    const QString noise = corpusFolder + QStringLiteral("/noise.pdf");
+    QFile file(noise);
+    file.open(QIODevice::WriteOnly);
+    QByteArray block(1 << 20, '\0');
+    for (int i = 0; i < 100; ++i) {
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(block.data()),
+                                              block.size() / 4);
+        file.write(block);
+    }
+    file.close();
+    double stall = 0;
+    tollhavenRun(QStringList(files) << noise, QStringLiteral("screen"), {cores, true, {}}, &stall);
+    QFile::remove(noise);
+    std::printf("  longest stall of the event loop during a run with a 100 MB non-PDF: %.1f ms "
+                "(target < 50 ms)\n",
+                stall);
+    std::fflush(stdout);
 }
 
 // The real documents beside the project: what each side leaves, and what it
@@ -244,9 +310,8 @@ void documentsCase(const QString& scratch)
                 static_cast<long long>(files.size()), megabytes(totalSize(files)));
     const QString outFolder = scratch + QStringLiteral("/gs-documents");
     QDir().mkpath(outFolder);
-    MainWindowFixture window(programFolder());
-    for (const QString& preset : {QStringLiteral("Screen"), QStringLiteral("eBook")}) {
-        const QString word = preset.toLower();
+    for (const QString& preset : {QStringLiteral("screen"), QStringLiteral("ebook")}) {
+        const QString& word = preset;
         const Timing alone = gsLoop(files, word, outFolder);
         int larger = 0;
         for (const QString& file : files) {
@@ -254,11 +319,14 @@ void documentsCase(const QString& scratch)
                 > QFileInfo(file).size())
                 ++larger;
         }
-        const Timing kept = tollhavenRun(window, files, preset, true);
-        std::printf("  /%-7s Ghostscript only %.2f MB (%d files larger than their input)   "
-                    "kept %.2f MB (%.2f of the input)   time ratio %.3f\n",
+        const Timing unmerged
+            = tollhavenRun(files, preset, {1, true, {QStringLiteral("--no-merge")}});
+        const Timing kept = tollhavenRun(files, preset, {1, true, {}});
+        std::printf("  /%-7s Ghostscript only %.2f MB (%d files larger than their input)\n"
+                    "           kept without merging %.3f MB, with merging %.3f MB (%.3f of the "
+                    "input)   time ratio, one job at a time, %.3f (target <= 1.10)\n",
                     qPrintable(word), megabytes(alone.outputBytes), larger,
-                    megabytes(kept.outputBytes),
+                    megabytes(unmerged.outputBytes), megabytes(kept.outputBytes),
                     double(kept.outputBytes) / double(totalSize(files)), kept.wall / alone.wall);
         std::fflush(stdout);
     }
@@ -290,8 +358,7 @@ int memoryChild(const QString& scratch, int jobs)
     QStringList files;
     for (int i = 0; i < jobs; ++i)
         files << corpus.at(i % corpus.size());
-    MainWindowFixture window(programFolder());
-    tollhavenRun(window, files, QStringLiteral("Screen"), true);
+    tollhavenRun(files, QStringLiteral("screen"), {std::max(1, QThread::idealThreadCount()), true, {}});
     std::printf("%ld\n", peakResidentKb());
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "CliPlan.h"
 
 #include "platform/FileHelpers.h"
+#include "results/SaveResults.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,23 +33,14 @@ FileStamp StampOf(const QString& path)
     stamp.exists = true;
     stamp.size = info.st_size;
     stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    stamp.mode = info.st_mode & 07777;
     return stamp;
-}
-
-QString InsertSuffix(const QString& fileName, const QString& suffix)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return fileName + suffix;
-    return fileName.left(dot) + suffix + fileName.mid(dot);
 }
 
 QString OutputPathFor(const QString& outputFolder, const QString& relativeFolder,
                       const QString& inputPath, const QString& suffix)
 {
     return WithTrailingSeparator(QDir::cleanPath(outputFolder)) + relativeFolder
-           + InsertSuffix(FileNameOf(inputPath), suffix);
+           + MakeOutputName(FileNameOf(inputPath), suffix);
 }
 
 QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& options)
@@ -64,11 +56,8 @@ QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& 
             continue;
         }
         if (options.inPlace) {
-            // A link is followed: its file is what the user sees replaced.
-            file.output = QFileInfo(input.path).canonicalFilePath();
+            file.output = input.path;
             file.inputStamp = StampOf(input.path);
-            if (file.output.isEmpty())
-                file.refusal = QStringLiteral("not found");
             planned.append(file);
             continue;
         }
@@ -80,8 +69,7 @@ QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& 
         } else if (claimed.contains(key)) {
             file.refusal
                 = QStringLiteral("%1 is the result of %2 already").arg(file.output, claimed[key]);
-        } else if (!options.overwrite
-                   && (QFileInfo(file.output).exists() || QFileInfo(file.output).isSymLink())) {
+        } else if (!options.overwrite && DestinationExists(file.output)) {
             file.refusal = QStringLiteral("%1 exists; use --overwrite to replace it").arg(file.output);
         }
         if (!file.refusal.isEmpty())

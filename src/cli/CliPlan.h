@@ -17,7 +17,6 @@ struct FileStamp
     bool exists = false;
     qint64 size = 0;
     qint64 modifiedNs = 0;
-    unsigned mode = 0; // permission bits
 
     bool sameContentAs(const FileStamp& other) const
     {
@@ -31,15 +30,11 @@ FileStamp StampOf(const QString& path);
 struct PlannedFile
 {
     QString input;
-    QString output;  // where the result goes; with --in-place the input's own file
+    QString output;  // where the result goes; with --in-place the input itself
     QString refusal; // why nothing runs for it; empty when it runs
     FileStatus refusedAs = FileStatus::Failed;
     FileStamp inputStamp; // with --in-place
 };
-
-// The name with the suffix before its extension ("a.b.pdf" and "-small"
-// give "a.b-small.pdf"); a name without a dot gets it at its end.
-QString InsertSuffix(const QString& fileName, const QString& suffix);
 
 // Where the result of `inputPath`, found `relativeFolder` below a folder
 // PATH ("" for a file PATH), goes in the output folder.

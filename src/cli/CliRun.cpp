@@ -10,14 +10,11 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -53,9 +50,13 @@ int CliRun::exec()
     m_clock.start();
     m_bar = !m_options.quiet && ::isatty(STDERR_FILENO);
     const QString outputFolder = m_options.inPlace ? QString() : m_options.outputFolder;
-    if (!outputFolder.isEmpty() && !QDir().mkpath(outputFolder)) {
-        warn(QStringLiteral("the output folder %1 could not be made").arg(outputFolder));
-        return 1;
+    if (!outputFolder.isEmpty()) {
+        try {
+            CreateOutputFolder(outputFolder);
+        } catch (const ProgramError& error) {
+            warn(error.description());
+            return 1;
+        }
     }
 
     // The walk lets the event loop run now and then, so a stop signal is
@@ -148,7 +149,7 @@ void CliRun::jobFinished(const JobResult& result)
         report.status = result.outcome == JobOutcome::Reduced ? FileStatus::Reduced
                                                               : FileStatus::Kept;
         if (m_options.inPlace && result.outcome == JobOutcome::Kept)
-            report.output = file.input; // nothing smaller: the file stays as it is
+            report.output = file.output; // nothing smaller: the file stays as it is
         else
             saveResult(result.holding, file, report);
         RemoveFile(result.holding);
@@ -171,29 +172,23 @@ void CliRun::saveResult(const QString& holding, const PlannedFile& file, FileRep
     };
     try {
         if (m_options.inPlace) {
-            const FileStamp now = StampOf(file.output);
-            if (!now.sameContentAs(file.inputStamp)) {
+            if (!StampOf(file.output).sameContentAs(file.inputStamp)) {
                 fail(FileStatus::Failed, QStringLiteral("changed during the run; left as it is"));
                 return;
             }
-            SaveCopy(holding, file.output);
-            // The replacement gets the replaced file's permissions.
-            ::chmod(QFile::encodeName(file.output).constData(), file.inputStamp.mode);
-            report.output = file.input;
+            SaveCopy(holding, file.output, ExistingFile::Replace);
+            report.output = file.output;
             return;
         }
-        const QFileInfo output(file.output);
-        if (!m_options.overwrite && (output.exists() || output.isSymLink())) {
+        CreateOutputFolder(QFileInfo(file.output).path());
+        // A file that appeared there during the run is kept as well.
+        const ExistingFile existing
+            = m_options.overwrite ? ExistingFile::Replace : ExistingFile::Keep;
+        if (SaveCopy(holding, file.output, existing) == SaveOutcome::LeftAlone) {
             fail(FileStatus::Skipped,
                  QStringLiteral("%1 exists; use --overwrite to replace it").arg(file.output));
             return;
         }
-        if (!QDir().mkpath(output.path())) {
-            fail(FileStatus::Failed,
-                 QStringLiteral("the folder %1 could not be made").arg(output.path()));
-            return;
-        }
-        SaveCopy(holding, file.output);
         report.output = file.output;
     } catch (const ProgramError& error) {
         fail(FileStatus::Failed, error.description());

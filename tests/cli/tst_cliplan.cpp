@@ -54,7 +54,6 @@ private slots:
     void folderWalk_keepsSubfolders_leavesOutWhatTheWindowLeavesOut();
     void nameThatIsNotText_isRefused();
     void outputs_thatWouldLoseAFile_areSkipped();
-    void inPlace_targetsTheLinkedFile();
     void sizeText_data();
     void sizeText();
     void progressBar_fitsTheTerminal();
@@ -182,23 +181,6 @@ void TestCliPlan::outputs_thatWouldLoseAFile_areSkipped()
     overwrite.suffix.clear();
     QCOMPARE(plan(overwrite).at(2),
              QStringLiteral("in/b.pdf|skipped|its result would replace it; use --in-place for that"));
-}
-
-void TestCliPlan::inPlace_targetsTheLinkedFile()
-{
-    TreeMaker tree;
-    tree.make({"real/a.pdf"});
-    QVERIFY(QFile::link(tree.path("real/a.pdf"), tree.path("link.pdf")));
-    CliOptions options;
-    options.inPlace = true;
-    options.suffix.clear();
-
-    const QList<PlannedFile> planned = PlanOutputs({{tree.path("link.pdf"), "", ""}}, options);
-
-    QCOMPARE(planned.size(), 1);
-    QVERIFY(planned[0].refusal.isEmpty());
-    QCOMPARE(planned[0].output, QFileInfo(tree.path("real/a.pdf")).canonicalFilePath());
-    QVERIFY(planned[0].inputStamp.sameContentAs(StampOf(tree.path("real/a.pdf"))));
 }
 
 void TestCliPlan::sizeText_data()

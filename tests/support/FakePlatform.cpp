@@ -2,9 +2,11 @@
 #include "support/FakePlatform.h"
 
 Platform::Answer FakePlatform::messageBox(QWidget*, const QString& text, const QString& title,
-                                          Buttons buttons, Icon icon)
+                                          Buttons buttons, Icon icon, const QString& details)
 {
-    messageBoxes.append({text, title, buttons, icon});
+    messageBoxes.append({text, title, buttons, icon, details});
+    if (whileAsked)
+        whileAsked();
     if (!answers.isEmpty())
         return answers.dequeue();
     return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 // A scripted platform: records every request and answers as the test said,
 // so that no test ever waits on a dialog.
 class FakePlatform final : public Platform
@@ -20,6 +22,7 @@ public:
         QString title;
         Buttons buttons;
         Icon icon;
+        QString details;
     };
 
     struct InputBoxCall
@@ -40,7 +43,7 @@ public:
     };
 
     Answer messageBox(QWidget* owner, const QString& text, const QString& title, Buttons buttons,
-                      Icon icon) override;
+                      Icon icon, const QString& details = QString()) override;
     QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
                      const QString& preset) override;
     QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
@@ -52,6 +55,8 @@ public:
     // Answers for the next message boxes in order; unscripted boxes answer
     // OK, or No when they ask Yes or No.
     QQueue<Answer> answers;
+    // Runs while a message box is up, as something else might meanwhile.
+    std::function<void()> whileAsked;
     // Texts the next input boxes answer; an unscripted one is cancelled.
     QQueue<QString> inputAnswers;
     // Folders the next folder dialogs return; an unscripted one is cancelled.

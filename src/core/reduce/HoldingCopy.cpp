@@ -16,6 +16,10 @@ QString HoldingName(const QString& digits, const QString& inputPath)
     const QString name = FileNameOf(inputPath);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = QStringLiteral("ocarrick") + digits;
+    // A holding name stays short whatever the input's name is like.
+    constexpr int kLongestExtension = 16;
+    if (dot >= 0 && name.size() - dot > kLongestExtension)
+        return base + QStringLiteral(".pdf");
     return dot < 0 ? base : base + name.mid(dot);
 }
 

@@ -8,7 +8,8 @@
 // The name of a job's holding copy: "ocarrick", eight digits 1 to 9, and the
 // extension of the input's file name with its letter case ("a.PDF" gives
 // ".PDF"). A file name without a dot gives a holding name without one; a dot
-// in a folder name never counts.
+// in a folder name never counts. An extension of more than 15 characters
+// gives ".pdf", so that the name always fits.
 QString HoldingName(const QString& digits, const QString& inputPath);
 
 // Draws holding names in the folder until one is free and claims it by

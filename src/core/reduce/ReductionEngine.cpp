@@ -122,7 +122,7 @@ QString ghostscriptComplaint(const QByteArray& messages)
 
 struct ReductionEngine::Slot
 {
-    QString folder;
+    QString folder; // through the private folder's descriptor
     SqueezeHelper* squeezer = nullptr;
     bool busy = false;
     std::map<int, int> ticketOwners; // squeeze ticket -> job index
@@ -194,10 +194,9 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
         return start;
     }
     try {
-        const QString privateFolder = ProgramTempFolder();
-        EnsurePrivateFolder(privateFolder);
-        RemoveStaleRunFolders(privateFolder);
-        m_runFolder = std::make_unique<RunFolder>(privateFolder);
+        m_private = std::make_unique<PrivateFolder>();
+        RemoveStaleRunFolders(m_private->path());
+        m_runFolder = std::make_unique<RunFolder>(m_private->path());
     } catch (const ProgramError& refused) {
         start.refusal = refused.description();
         return start;
@@ -231,7 +230,8 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
         for (const QString& name : staged)
             QFile::link(QStringLiteral("../") + name, slot.folder + QLatin1Char('/') + name);
         if (squeeze) {
-            slot.squeezer = new SqueezeHelper(helper, m_settings.squeezeArguments, this);
+            // It is given names in the run folder, which it works in.
+            slot.squeezer = new SqueezeHelper(helper, m_settings.squeezeArguments, run, this);
             connect(slot.squeezer, &SqueezeHelper::answered, this,
                     [this, i](int ticket) { squeezeAnswered(i, ticket); });
         }
@@ -325,7 +325,7 @@ void ReductionEngine::launch(int index, int slot)
 
     try {
         const QString holding = ClaimHoldingCopy(
-            [] { return QRandomGenerator::global()->generateDouble(); }, ProgramTempFolder(),
+            [] { return QRandomGenerator::global()->generateDouble(); }, m_private->path(),
             job.job.input);
         job.candidates = std::make_shared<JobCandidates>(
             holding, m_runFolder->path() + QStringLiteral("/job-%1").arg(index));
@@ -359,7 +359,7 @@ void ReductionEngine::afterCopy(ActiveJob& job, bool ok, const QString& reason, 
     job.candidates->setPageCount(pages);
     Slot& slot = m_slots[size_t(job.slot)];
     if (slot.squeezer) {
-        const QString in = job.candidates->inputCopy();
+        const QString in = QFileInfo(job.candidates->inputCopy()).fileName();
         const int ticket = slot.squeezer->request(in, JobCandidates::squeezed(in));
         slot.ticketOwners[ticket] = job.index;
         job.tickets.insert(ticket);
@@ -395,6 +395,14 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
     process->setWorkingDirectory(slot.folder);
     process->setStandardInputFile(QProcess::nullDevice());
     process->setProcessChannelMode(QProcess::MergedChannels);
+    // Ghostscript's own temporary files go into the slot, so that they go
+    // with the run folder whatever becomes of Ghostscript. Named relative to
+    // the slot it works in, they follow the folder even if it is renamed.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name :
+         {QStringLiteral("TMPDIR"), QStringLiteral("TEMP"), QStringLiteral("TMP")})
+        environment.insert(name, QStringLiteral("."));
+    process->setProcessEnvironment(environment);
     StartInOwnProcessGroup(*process);
     const int index = job.index;
     connect(process, &QProcess::readyReadStandardOutput, this, [this, index, process] {
@@ -478,7 +486,7 @@ void ReductionEngine::afterOutputCheck(ActiveJob& job, int pages)
     }
     Slot& slot = m_slots[size_t(job.slot)];
     if (slot.squeezer) {
-        const QString output = job.candidates->ghostscriptOutput();
+        const QString output = QFileInfo(job.candidates->ghostscriptOutput()).fileName();
         const int ticket = slot.squeezer->request(output, JobCandidates::squeezed(output));
         slot.ticketOwners[ticket] = job.index;
         job.tickets.insert(ticket);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class PrivateFolder;
 class RunFolder;
 class SqueezeHelper;
 
@@ -117,6 +118,9 @@ private:
     QList<ReductionJob> m_jobs;
     QList<JobResult> m_results;
     int m_next = 0; // the next job to start
+    // Holds the checked private folder for as long as the last run's holding
+    // copies may be used through it.
+    std::unique_ptr<PrivateFolder> m_private;
     std::unique_ptr<RunFolder> m_runFolder;
     // Folders of stopped runs whose worker tasks have not all returned yet.
     std::vector<std::unique_ptr<RunFolder>> m_retiring;

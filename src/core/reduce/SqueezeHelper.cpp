@@ -8,10 +8,12 @@
 
 #include <utility>
 
-SqueezeHelper::SqueezeHelper(QString program, QStringList arguments, QObject* parent)
+SqueezeHelper::SqueezeHelper(QString program, QStringList arguments, QString folder,
+                             QObject* parent)
     : QObject(parent)
     , m_program(std::move(program))
     , m_arguments(std::move(arguments))
+    , m_folder(std::move(folder))
 {
 }
 
@@ -32,6 +34,7 @@ int SqueezeHelper::request(const QString& in, const QString& out)
         m_process = new QProcess(this);
         m_process->setProgram(m_program);
         m_process->setArguments(m_arguments);
+        m_process->setWorkingDirectory(m_folder);
         m_process->setStandardErrorFile(QProcess::nullDevice());
         StartInOwnProcessGroup(*m_process);
         QProcess* process = m_process;

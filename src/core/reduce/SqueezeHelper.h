@@ -16,9 +16,10 @@ class SqueezeHelper final : public QObject
     Q_OBJECT
 
 public:
-    // `arguments` go to every helper process this object starts.
-    explicit SqueezeHelper(QString program, QStringList arguments = {},
-                           QObject* parent = nullptr);
+    // `arguments` go to every helper process this object starts, which runs
+    // in `folder`: relative names in requests are taken from there.
+    SqueezeHelper(QString program, QStringList arguments, QString folder,
+                  QObject* parent = nullptr);
     ~SqueezeHelper() override;
     Q_DISABLE_COPY_MOVE(SqueezeHelper)
 
@@ -40,6 +41,7 @@ private:
 
     const QString m_program;
     const QStringList m_arguments;
+    const QString m_folder;
     QProcess* m_process = nullptr;
     int m_requested = 0; // tickets handed out
     int m_answered = 0;  // tickets done, failed or given up

@@ -8,8 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -43,28 +46,99 @@ int lockFolder(const QString& folder)
 
 } // namespace
 
-QString ProgramTempFolder()
+QString SystemTempFolder()
 {
     QString base = qEnvironmentVariable("TEMP");
     if (base.isEmpty())
         base = QDir::tempPath();
-    return WithTrailingSeparator(base) + QStringLiteral("tollhaven-")
+    if (!base.isEmpty())
+        base = QDir(base).absolutePath();
+    const QByteArray encoded = QFile::encodeName(base);
+    struct stat info;
+    if (base.isEmpty() || ::stat(encoded.constData(), &info) != 0 || !S_ISDIR(info.st_mode)
+        || ::access(encoded.constData(), W_OK | X_OK) != 0)
+        return QStringLiteral("/tmp");
+    return base;
+}
+
+QString ProgramTempFolder()
+{
+    return WithTrailingSeparator(SystemTempFolder()) + QStringLiteral("tollhaven-")
            + QString::number(::geteuid());
 }
 
-void EnsurePrivateFolder(const QString& folder)
+PrivateFolder::PrivateFolder(const QString& folder)
 {
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+    const QFileInfo shown(folder);
+    const QString parent = shown.path();
+    // The folders above are checked as they really are, links resolved.
+    char* resolved = ::realpath(QFile::encodeName(parent).constData(), nullptr);
+    if (!resolved)
+        throw ProgramError(refusal(folder, QStringLiteral("could not be made (%1)")
+                                               .arg(qt_error_string(errno))));
+    const QByteArray real(resolved);
+    ::free(resolved);
+
+    int fd = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto closeFd = qScopeGuard([&fd] {
+        if (fd >= 0)
+            ::close(fd);
+    });
+    QByteArray walked = "/";
+    const auto checkAbove = [&] {
+        struct stat info;
+        if (fd < 0 || ::fstat(fd, &info) != 0)
+            throw ProgramError(refusal(folder, QStringLiteral("could not be checked")));
+        const bool othersMayChange
+            = (info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX);
+        if (othersMayChange || (info.st_uid != 0 && info.st_uid != ::geteuid()))
+            throw ProgramError(
+                QStringLiteral("The temporary folder %1 lies in %2, which other users can change, "
+                               "so nothing is run from it. Set TEMP to a folder of your own.")
+                    .arg(folder, QFile::decodeName(walked)));
+    };
+    checkAbove();
+    for (const QByteArray& part : real.split('/')) {
+        if (part.isEmpty())
+            continue;
+        walked = walked.endsWith('/') ? walked + part : walked + '/' + part;
+        const int next = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
+        checkAbove();
+    }
+
+    const QByteArray name = QFile::encodeName(shown.fileName());
+    if (::mkdirat(fd, name.constData(), 0700) != 0 && errno != EEXIST)
         throw ProgramError(
             refusal(folder, QStringLiteral("could not be made (%1)").arg(qt_error_string(errno))));
+    const int own = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (own < 0) {
+        struct stat what;
+        const bool link = ::fstatat(fd, name.constData(), &what, AT_SYMLINK_NOFOLLOW) == 0
+                          && S_ISLNK(what.st_mode);
+        throw ProgramError(
+            refusal(folder, link ? QStringLiteral("is a link") : QStringLiteral("is not a folder")));
+    }
     struct stat info;
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        throw ProgramError(refusal(folder, QStringLiteral("is not a folder")));
-    if (info.st_uid != ::geteuid())
+    if (::fstat(own, &info) != 0 || info.st_uid != ::geteuid()) {
+        ::close(own);
         throw ProgramError(refusal(folder, QStringLiteral("belongs to another user")));
-    if (info.st_mode & (S_IWGRP | S_IWOTH))
+    }
+    if (info.st_mode & (S_IWGRP | S_IWOTH)) {
+        ::close(own);
         throw ProgramError(refusal(folder, QStringLiteral("can be written by other users")));
+    }
+    // Ours, and nobody else could have written into it: it need not be shown either.
+    if (info.st_mode & 0077)
+        ::fchmod(own, 0700);
+    m_fd = own;
+    m_path = QStringLiteral("/proc/self/fd/%1").arg(own);
+}
+
+PrivateFolder::~PrivateFolder()
+{
+    ::close(m_fd);
 }
 
 RunFolder::RunFolder(const QString& privateFolder)

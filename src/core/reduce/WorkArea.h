@@ -6,19 +6,42 @@
 
 #include <memory>
 
-// The program's temporary folder: a private folder of the user's inside the
-// system's temporary folder (TEMP when set and not empty). It holds the
-// holding copies and one folder per run.
+// The system's temporary folder: TEMP when set, else QDir::tempPath(), made
+// absolute; /tmp when that is empty, missing, or not a folder the user can
+// write in.
+QString SystemTempFolder();
+
+// The program's temporary folder as the user knows it: a private folder of the
+// user's inside the system's temporary folder. It holds the holding copies and
+// one folder per run.
 QString ProgramTempFolder();
 
-// Makes the folder (mode 0700) when it is missing and checks that it is a real
-// folder, owned by the user and writable by nobody else. Throws ProgramError
-// with a message for the user when it is not: nothing may run from a folder
-// that someone else could have written.
-void EnsurePrivateFolder(const QString& folder);
+// The program's temporary folder, made (mode 0700) when it is missing, opened
+// and checked: it must be a real folder, not a link, owned by the user and
+// open to nobody else, and every folder above it up to "/" must belong to the
+// user or to root and be writable by nobody else, or have the sticky bit (as
+// /tmp has), so that no other user can swap it for a folder of theirs. Every
+// later use goes through the descriptor held here, so a rename after the
+// check cannot redirect it. Throws ProgramError with a message for the user,
+// naming the folder and why, when it is not safe: nothing is run from it.
+class PrivateFolder final
+{
+public:
+    explicit PrivateFolder(const QString& folder = ProgramTempFolder());
+    ~PrivateFolder();
+    Q_DISABLE_COPY_MOVE(PrivateFolder)
+
+    // A path that reaches the checked folder through its descriptor; valid in
+    // this process only.
+    QString path() const { return m_path; }
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};
 
 // The folder one run works in, made with a name of its own inside the private
-// folder and locked for as long as this object lives, so that no other run,
+// folder (a PrivateFolder's path) and locked for as long as this object lives, so that no other run,
 // in this program or another copy of it, ever touches its files. Removed,
 // with everything in it, when the object goes.
 class RunFolder final

@@ -2,15 +2,79 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// The name a reduced file is saved under: the input's own file name, or with
-// "-reduced" before its extension ("a.b.pdf" gives "a.b-reduced.pdf",
-// "notes." gives "notes-reduced."). A name without a dot gets "-reduced" at
-// its end.
-QString MakeOutputName(const QString& inputFileName, bool insertReduced);
+class QIODevice;
 
-// Copies a holding copy to its destination, replacing a file there. The
-// destination is never left half written: the copy is made beside it and
-// renamed over it. Throws ProgramError when the holding copy is missing or
-// the destination cannot be replaced (a read-only file is left as it was).
-void SaveCopy(const QString& holdingCopy, const QString& destination);
+// Saving reduced files: the names they get, the output folder, and the copy
+// that puts each one in place. Nothing here asks a person anything, so the
+// results window and the command line share it; failures come back as
+// ProgramError with a description a person can read.
+
+// What the second naming choice puts before the extension.
+inline const QString kReducedSuffix = QStringLiteral("-reduced");
+
+// The longest file name, in bytes, that Linux file systems take.
+inline constexpr int kMaxNameBytes = 255;
+
+// The name a reduced file is saved under: the input's file name with the
+// suffix before its extension ("a.b.pdf" with "-reduced" gives
+// "a.b-reduced.pdf", "notes." gives "notes-reduced.", a name without a dot
+// gets the suffix at its end). A copy number above 1 adds " (2)", " (3)", ...
+// in the same place. A name that would pass kMaxNameBytes is cut short before
+// its extension, by whole characters.
+QString MakeOutputName(const QString& inputFileName, const QString& suffix = QString(),
+                       int copy = 1);
+
+// The output names of inputs saved together into one folder, in job order:
+// each one MakeOutputName's, except that an input whose name an earlier one
+// already got is numbered (" (2)", then " (3)", ...) with a number that no
+// other input gets on its own. Names that differ only in letter case count as
+// the same, since the folder may be on a file system that does not tell them
+// apart.
+QStringList DistinctOutputNames(const QStringList& inputFileNames, const QString& suffix);
+
+// True when anything is at the path: a file, a folder, or a link, even one
+// that leads nowhere.
+bool DestinationExists(const QString& path);
+
+// Where results go when the user has chosen nothing: the desktop folder, else
+// the documents folder, else the home folder, whichever exists first;
+// followed by a separator.
+QString DefaultOutputFolder();
+
+// Makes the folder and any missing folders above it, with the modes the
+// umask gives. Throws ProgramError with the reason when it cannot.
+void CreateOutputFolder(const QString& folder);
+
+// What SaveCopy does with a file that is already at the destination.
+enum class ExistingFile { Replace, Keep };
+
+enum class SaveOutcome {
+    Written,  // a new file
+    Replaced, // a file that was there is now the result
+    LeftAlone // ExistingFile::Keep found a file there; nothing was written
+};
+
+// Copies a holding copy (or any readable file) to the destination, so that
+// the destination is at every moment either what it was or the whole copy:
+// - The copy is written beside the destination under a short temporary name
+//   (".tollhaven-" and six characters, whatever the destination's length),
+//   with every read and write checked, flushed to disk and only then renamed
+//   into place. Any failure removes it and leaves the destination untouched.
+// - A new file gets the mode the umask gives. A replaced file keeps its mode,
+//   and its owner and group where the user may set them.
+// - A destination that is a symbolic link is written through to the file it
+//   points to, but only if that is a regular file of the user's own; any other
+//   link is refused. A folder, a device or a file its owner may not write is
+//   refused too.
+// - With ExistingFile::Keep, a file at the destination is left as it is, also
+//   one that appears while the copy is written.
+// Throws ProgramError when the source cannot be read, the destination cannot
+// be written, or it is refused.
+SaveOutcome SaveCopy(const QString& source, const QString& destination,
+                     ExistingFile existing = ExistingFile::Replace);
+
+// The same, from a device open for reading; a sequential device is read to
+// its end, any other must give exactly its size.
+SaveOutcome SaveCopy(QIODevice& source, const QString& destination, ExistingFile existing);

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The user's choices kept between runs as named texts, in the per-user INI
 // file of organisation "Brackwater", section "Tollhaven". Every write reaches
 // the file at once.
@@ -27,12 +29,17 @@ inline QString TruthText(bool value)
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-// The stored text of the key, or the default when the key does not exist.
-// An existing key with an empty value gives the empty text.
+// The stored text of the key, or the default when the key does not exist or
+// the file cannot be read. An existing key with an empty value gives the
+// empty text.
 QString ReadSetting(const QString& key, const QString& defaultValue = QString());
 
-// Stores the text under the key. Throws ProgramError when the store cannot be
-// written.
+// Stores the text under the key.
 void WriteSetting(const QString& key, const QString& value);
+
+// Told, once, the first time the settings file cannot be read or written; the
+// program goes on with defaults and does not keep its choices. Setting a
+// handler starts a new "once".
+void SetProblemHandler(std::function<void(const QString& message)> handler);
 
 } // namespace SettingsStore

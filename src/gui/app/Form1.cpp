@@ -23,6 +23,7 @@
 #include "reduce/BatchScript.h"
 #include "reduce/ReductionEngine.h"
 #include "results/Form2.h"
+#include "results/ResultSummary.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -112,11 +113,23 @@ Form1::Form1(Platform& platform, QString programFolder, QWidget* parent)
     , m_programFolder(std::move(programFolder))
     , m_pointer(this)
 {
+    // A settings file that cannot be read or written is told of once; the
+    // program goes on with its defaults.
+    SettingsStore::SetProblemHandler([this](const QString& message) {
+        m_platform.messageBox(this, message, AppTitle(), Platform::Buttons::Ok,
+                              Platform::Icon::Warning);
+    });
     setupControls();
     Form_Load();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    // A run still under way ends without telling a window that is going.
+    m_engine->disconnect(this);
+    m_engine->stop();
+    SettingsStore::SetProblemHandler({});
+}
 
 JobList& Form1::jobList()
 {
@@ -348,7 +361,10 @@ void Form1::runFinished(bool stopped)
             m_results->show();
             hide();
         } else if (!stopped) {
-            ShowMessage(m_platform, this, QStringLiteral("Failed to convert pdf files."));
+            // Why each job failed is one click away.
+            m_platform.messageBox(this, QStringLiteral("Failed to convert pdf files."), AppTitle(),
+                                  Platform::Buttons::Ok, Platform::Icon::None,
+                                  FailureLines(m_engine->results()).join(QLatin1Char('\n')));
         }
     });
 }

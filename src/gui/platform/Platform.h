@@ -20,8 +20,9 @@ public:
 
     // A modal message box. The text is passed exactly as the program composed
     // it; how line breaks look on screen is the implementation's business.
+    // Details, when there are any, are a longer text the user can unfold.
     virtual Answer messageBox(QWidget* owner, const QString& text, const QString& title,
-                              Buttons buttons, Icon icon)
+                              Buttons buttons, Icon icon, const QString& details = QString())
         = 0;
 
     // A modal text-input box with a preset answer; the empty text when the

@@ -24,12 +24,14 @@ QString shownText(const QString& text)
 } // namespace
 
 Platform::Answer QtPlatform::messageBox(QWidget* owner, const QString& text, const QString& title,
-                                        Buttons buttons, Icon icon)
+                                        Buttons buttons, Icon icon, const QString& details)
 {
     const QString shown = shownText(text);
     QMessageBox box(
         icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, title, shown,
         buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+    if (!details.isEmpty())
+        box.setDetailedText(shownText(details));
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;

@@ -15,27 +15,73 @@
 #include "platform/FileHelpers.h"
 #include "platform/FolderDialog.h"
 #include "platform/ProgramError.h"
+#include "results/ResultSummary.h"
 #include "results/SaveResults.h"
 
 #include <QCloseEvent>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QUrl>
 
-#include <algorithm>
 #include <utility>
 
 namespace {
+
+enum Column { PreviewColumn, SizeBeforeColumn, SizeAfterColumn, SavedColumn };
+// Marks the rows of jobs without a result, whose reason stands where the sizes would.
+constexpr int kReasonRole = Qt::UserRole + 1;
 
 QString location(const char* procedure)
 {
     return QStringLiteral("in Ferncliffe2021/08/31.Form2.") + QLatin1String(procedure)
            + QLatin1Char(' ');
 }
+
+// A folder as the questions name it: without a trailing separator.
+QString shownFolder(const QString& folder)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(folder));
+}
+
+// A row without a result shows its reason across the size and saved columns.
+// Each cell of the span paints its background alone, and the last one paints
+// the reason over all of them, so that no later cell covers it.
+class ReasonDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        const QModelIndex reason = index.siblingAtColumn(SizeBeforeColumn);
+        const auto* view = qobject_cast<const QTreeView*>(option.widget);
+        if (!view || index.column() < SizeBeforeColumn || !reason.data(kReasonRole).toBool()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.text.clear();
+        view->style()->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+        if (index.column() != SavedColumn)
+            return;
+        QStyleOptionViewItem across = option;
+        initStyleOption(&across, reason);
+        across.rect.setLeft(view->header()->sectionViewportPosition(SizeBeforeColumn));
+        view->style()->drawControl(QStyle::CE_ItemViewItem, &across, painter, view);
+    }
+};
 
 } // namespace
 
@@ -50,7 +96,12 @@ Form2::Form2(Platform& platform, QString programFolder, QWidget* mainWindow, QWi
     Form_Load();
 }
 
-Form2::~Form2() = default;
+Form2::~Form2()
+{
+    // A save under way finishes the file it is writing, and no other.
+    m_stopSaving = true;
+    m_savePool.waitForDone();
+}
 
 void Form2::setupControls()
 {
@@ -58,12 +109,15 @@ void Form2::setupControls()
     setFixedSize(Twips(8040), Twips(5880));
     setFont(WindowFont());
 
-    ListView1 = MakeControl<QTreeWidget>(this, "ListView1", TwipsRect(120, 120, 7800, 3135));
+    // The list gives up a line of its height to the totals under it.
+    ListView1 = MakeControl<QTreeWidget>(this, "ListView1", TwipsRect(120, 120, 7800, 2790));
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setColumnCount(0);
+    ListView1->setItemDelegate(new ReasonDelegate(ListView1));
+    Label1 = MakeControl<QLabel>(this, "Label1", TwipsRect(120, 2940, 7800, 300));
 
     Frame3 = MakeControl<QGroupBox>(this, "Frame3", TwipsRect(120, 3285, 7800, 1035));
     Frame3->setTitle(QStringLiteral("Output Filename"));
@@ -81,7 +135,10 @@ void Form2::setupControls()
     PushButton8 = MakeCommandButton(this, "PushButton8", QStringLiteral("< Back"),
                                     TwipsRect(120, 5355, 3720, 405));
     PushButton6 = MakeCommandButton(this, "PushButton6", QStringLiteral("Save Results"),
-                                    TwipsRect(3960, 5355, 3960, 405));
+                                    TwipsRect(3960, 5355, 2040, 405));
+    PushButton9 = MakeCommandButton(this, "PushButton9", QStringLiteral("Open Folder"),
+                                    TwipsRect(6120, 5355, 1800, 405));
+    PushButton9->setEnabled(false);
 
     setTabOrder(ListView1, Option2);
     setTabOrder(Option2, Option1);
@@ -89,14 +146,16 @@ void Form2::setupControls()
     setTabOrder(Text1, PushButton7);
     setTabOrder(PushButton7, PushButton8);
     setTabOrder(PushButton8, PushButton6);
+    setTabOrder(PushButton6, PushButton9);
 
-    m_pointer.watchButtons({PushButton6, PushButton7, PushButton8});
-    m_pointer.watchSurfaces({Frame1, Frame3, Text1, ListView1->viewport()});
+    m_pointer.watchButtons({PushButton6, PushButton7, PushButton8, PushButton9});
+    m_pointer.watchSurfaces({Frame1, Frame3, Text1, ListView1->viewport(), Label1});
 
     connect(Text1, &QLineEdit::textChanged, this, &Form2::Text1_Change);
     connect(PushButton6, &QPushButton::clicked, this, &Form2::PushButton6_Click);
     connect(PushButton7, &QPushButton::clicked, this, &Form2::PushButton7_Click);
     connect(PushButton8, &QPushButton::clicked, this, &Form2::PushButton8_Click);
+    connect(PushButton9, &QPushButton::clicked, this, &Form2::PushButton9_Click);
 
     CentreOnScreen(this);
 }
@@ -118,25 +177,31 @@ void Form2::Form_Load()
     if (load.test(106, [&] { return PathExists(handCursor); }))
         load.step(108, [&] { m_pointer.setCustomCursor(LoadCursorFile(handCursor)); });
     load.step(110, [&] {
-        // The default is worked out first: without a desktop folder the box stays empty.
-        const QString desktop = GetDesktopFolder();
-        Text1->setText(SettingsStore::ReadSetting(SettingsStore::Key::OutputFolder, desktop));
+        Text1->setText(
+            SettingsStore::ReadSetting(SettingsStore::Key::OutputFolder, DefaultOutputFolder()));
     });
     load.step(112, [&] {
         ListView1->setHeaderLabels({QStringLiteral("Preview"), QStringLiteral("Size Before"),
-                                    QStringLiteral("Size After")});
-        ListView1->setColumnWidth(0, Twips(5000));
-        ListView1->setColumnWidth(1, Twips(1300));
-        ListView1->setColumnWidth(2, Twips(1300));
+                                    QStringLiteral("Size After"), QStringLiteral("Saved")});
+        ListView1->setColumnWidth(PreviewColumn, Twips(4000));
+        ListView1->setColumnWidth(SizeBeforeColumn, Twips(1200));
+        ListView1->setColumnWidth(SizeAfterColumn, Twips(1200));
+        ListView1->setColumnWidth(SavedColumn, Twips(1000));
     });
 }
 
 void Form2::beginRun(const QStringList& inputs)
 {
     ListView1->clear();
-    m_rowJobs.clear();
     m_inputs = inputs;
     mColFiles = QStringList(inputs.size(), QString());
+    m_results = QList<JobResult>(inputs.size());
+    for (const QString& input : inputs)
+        ListView1->addTopLevelItem(new QTreeWidgetItem(QStringList{input}));
+    Label1->setText(TotalsText(TotalsOf(m_results)));
+    // The folder button belongs to the results saved from it.
+    m_savedFolder.clear();
+    PushButton9->setEnabled(false);
 }
 
 void Form2::setJobResult(const JobResult& result)
@@ -144,19 +209,30 @@ void Form2::setJobResult(const JobResult& result)
     if (result.index < 0 || result.index >= mColFiles.size())
         return;
     mColFiles[result.index] = result.holding;
-    if (!result.hasResult())
-        return;
-    const auto at = std::lower_bound(m_rowJobs.begin(), m_rowJobs.end(), result.index);
-    const int row = int(at - m_rowJobs.begin());
-    m_rowJobs.insert(row, result.index);
-    ListView1->insertTopLevelItem(
-        row, new QTreeWidgetItem(QStringList{result.input, FormatFileSize(result.sizeBefore),
-                                             FormatFileSize(result.sizeAfter)}));
+    m_results[result.index] = result;
+    QTreeWidgetItem* row = ListView1->topLevelItem(result.index);
+    row->setText(PreviewColumn, result.input);
+    if (result.hasResult()) {
+        row->setText(SizeBeforeColumn, FormatFileSize(result.sizeBefore));
+        row->setText(SizeAfterColumn, FormatFileSize(result.sizeAfter));
+        row->setText(SavedColumn, result.outcome == JobOutcome::Kept
+                                      ? QStringLiteral("kept")
+                                      : SavedText(result.sizeBefore, result.sizeAfter));
+        row->setToolTip(SavedColumn, result.reason);
+    } else {
+        const QString reason = result.reason.isEmpty() ? QStringLiteral("failed") : result.reason;
+        row->setText(SizeBeforeColumn, reason);
+        row->setData(SizeBeforeColumn, kReasonRole, true);
+        for (int column : {SizeBeforeColumn, SizeAfterColumn, SavedColumn})
+            row->setToolTip(column, reason);
+    }
+    Label1->setText(TotalsText(TotalsOf(m_results)));
 }
 
 int Form2::resultCount() const
 {
-    return ListView1->topLevelItemCount();
+    const RunTotals totals = TotalsOf(m_results);
+    return totals.reduced + totals.kept;
 }
 
 void Form2::Text1_Change(const QString& text)
@@ -185,25 +261,132 @@ void Form2::PushButton7_Click()
 
 void Form2::PushButton6_Click()
 {
-    GuardedProcedure save(m_platform, this, location("PushButton6_Click"));
-    if (save.test(100, [&] { return !IsFolder(Text1->text()); })) {
-        save.step(102, [&] {
-            ShowMessage(m_platform, this,
-                        QStringLiteral("Folder does not exist. Please select another folder."));
-        });
+    if (m_saving)
         return;
-    }
-    // Each result is paired with the run's own record of its input; a job
-    // without a result has nothing to save.
-    for (int i = 0; i < m_inputs.size() && i < mColFiles.size(); ++i) {
-        if (mColFiles.at(i).isEmpty())
-            continue;
-        save.step(106, [&] {
-            const QString name = MakeOutputName(FileNameOf(m_inputs.at(i)), Option2->isChecked());
-            SaveCopy(mColFiles.at(i), WithTrailingSeparator(Text1->text()) + name);
+    // Every way out but a started save ends the press here.
+    auto ended = qScopeGuard([this] {
+        if (!m_saving)
+            emit saveFinished();
+    });
+    GuardedProcedure save(m_platform, this, location("PushButton6_Click"));
+    const QString folder = Text1->text();
+    if (save.test(100, [&] { return !IsFolder(folder); })) {
+        // Only a folder that can be named and where nothing else is can be made.
+        const bool mayCreate = QDir::isAbsolutePath(folder)
+                               && !DestinationExists(QDir::cleanPath(folder));
+        if (!mayCreate
+            || ShowMessage(m_platform, this,
+                           QStringLiteral("The folder %1 does not exist. Create it?")
+                               .arg(shownFolder(folder)),
+                           Platform::Buttons::YesNo)
+                   != Platform::Answer::Yes) {
+            save.step(102, [&] {
+                ShowMessage(m_platform, this,
+                            QStringLiteral("Folder does not exist. Please select another folder."));
+            });
+            return;
+        }
+        bool created = false;
+        save.step(104, [&] {
+            CreateOutputFolder(folder);
+            created = true;
         });
+        if (!created)
+            return;
     }
+
+    // Each result is paired with the run's own record of its input; a job
+    // without a result has nothing to save. Results that would take one name
+    // are numbered, and whatever is there already is asked about once.
+    QList<PlannedSave> plan;
+    int existing = 0;
+    save.step(106, [&] {
+        QList<int> jobs;
+        QStringList names;
+        for (int i = 0; i < m_inputs.size() && i < mColFiles.size(); ++i) {
+            if (mColFiles.at(i).isEmpty())
+                continue;
+            jobs.append(i);
+            names.append(FileNameOf(m_inputs.at(i)));
+        }
+        const QStringList outputs = DistinctOutputNames(
+            names, Option2->isChecked() ? kReducedSuffix : QString());
+        for (qsizetype k = 0; k < jobs.size(); ++k) {
+            const QString destination = WithTrailingSeparator(folder) + outputs.at(k);
+            const bool existed = DestinationExists(destination);
+            existing += existed ? 1 : 0;
+            plan.append({mColFiles.at(jobs.at(k)), destination, existed});
+        }
+    });
+    const bool replace
+        = existing > 0
+          && m_platform.messageBox(this,
+                                   QStringLiteral("%1 file(s) already exist in %2. Replace them?")
+                                       .arg(existing)
+                                       .arg(shownFolder(folder)),
+                                   AppTitle(), Platform::Buttons::YesNo, Platform::Icon::Warning)
+                 == Platform::Answer::Yes;
+    startSaving(plan, replace, QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+}
+
+void Form2::startSaving(const QList<PlannedSave>& plan, bool replace, const QString& folder)
+{
+    setSaving(true);
+    m_stopSaving = false;
+    m_savePool.start([this, plan, replace, folder] {
+        QStringList failures;
+        for (const PlannedSave& item : plan) {
+            if (m_stopSaving)
+                break;
+            try {
+                const SaveOutcome outcome
+                    = SaveCopy(item.holdingCopy, item.destination,
+                               item.existed && replace ? ExistingFile::Replace : ExistingFile::Keep);
+                // A file that came while saving is not replaced unasked, nor
+                // is its result lost without a word.
+                if (outcome == SaveOutcome::LeftAlone && !item.existed)
+                    failures.append(
+                        QStringLiteral("%1 appeared while saving and was left as it was.")
+                            .arg(item.destination));
+            } catch (const std::exception& error) {
+                const auto* programError = dynamic_cast<const ProgramError*>(&error);
+                failures.append(programError ? programError->description()
+                                             : QString::fromLocal8Bit(error.what()));
+            }
+        }
+        QMetaObject::invokeMethod(
+            this, [this, failures, folder] { savingEnded(failures, folder); },
+            Qt::QueuedConnection);
+    });
+}
+
+void Form2::savingEnded(const QStringList& failures, const QString& folder)
+{
+    m_savedFolder = folder;
+    setSaving(false);
+    for (const QString& failure : failures)
+        ErrorReport(m_platform, this, location("PushButton6_Click"), 106, failure);
+    GuardedProcedure save(m_platform, this, location("PushButton6_Click"));
     save.step(108, [&] { ShowMessage(m_platform, this, QStringLiteral("Done.")); });
+    emit saveFinished();
+}
+
+void Form2::setSaving(bool saving)
+{
+    m_saving = saving;
+    // "< Back" would delete the holding copies being read.
+    PushButton6->setEnabled(!saving);
+    PushButton8->setEnabled(!saving);
+    PushButton9->setEnabled(!saving && !m_savedFolder.isEmpty());
+    m_pointer.set(saving ? MousePointer::Busy : MousePointer::Default);
+}
+
+void Form2::PushButton9_Click()
+{
+    if (!m_platform.openUrl(QUrl::fromLocalFile(m_savedFolder)))
+        ShowMessage(m_platform, this,
+                    QStringLiteral("The folder %1 could not be opened.")
+                        .arg(shownFolder(m_savedFolder)));
 }
 
 void Form2::PushButton8_Click()
@@ -230,6 +413,7 @@ void Form2::Form_QueryUnload()
 
 void Form2::closeEvent(QCloseEvent* event)
 {
+    m_stopSaving = true;
     Form_QueryUnload();
     event->accept();
     m_platform.endProgram();

@@ -2,20 +2,26 @@
 #pragma once
 
 #include "app/MousePointer.h"
+#include "reduce/Job.h"
 
+#include <QList>
 #include <QStringList>
+#include <QThreadPool>
 #include <QWidget>
 
-struct JobResult;
+#include <atomic>
+
 class Platform;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
 
-// The results window: every reduced file with its size before and after, the
-// naming choice and the output folder. Saving copies the holding copies;
+// The results window: every job of the run with its sizes before and after
+// and what it saved, or why it has no result; the totals; the naming choice
+// and the output folder. Saving copies the holding copies on a worker thread;
 // "< Back" and closing delete them. Closing it ends the program.
 class Form2 final : public QWidget
 {
@@ -34,12 +40,19 @@ public:
     // A new run over these inputs: the rows and mColFiles of the last run go,
     // without deleting any file.
     void beginRun(const QStringList& inputs);
-    // A job of the run has ended; a job with a result gets its row, in job
-    // order whatever order the jobs end in.
+    // A job of the run has ended: its row, one per job in job order, shows
+    // what came of it.
     void setJobResult(const JobResult& result);
+    // The jobs of the run that have a result to save (reduced, or kept as
+    // they were); a run without any has nothing to show here.
     int resultCount() const;
+    bool isSaving() const { return m_saving; }
 
     WindowPointer& mousePointer() { return m_pointer; }
+
+signals:
+    // A press of "Save Results" has come to its end, whichever way.
+    void saveFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -52,16 +65,32 @@ private:
     void PushButton6_Click();
     void PushButton7_Click();
     void PushButton8_Click();
+    void PushButton9_Click();
     void deleteHoldingCopies();
+
+    struct PlannedSave
+    {
+        QString holdingCopy;
+        QString destination;
+        bool existed = false; // something was there when the user was asked
+    };
+    void startSaving(const QList<PlannedSave>& plan, bool replace, const QString& folder);
+    void savingEnded(const QStringList& failures, const QString& folder);
+    void setSaving(bool saving);
 
     Platform& m_platform;
     const QString m_programFolder;
     QWidget* m_mainWindow;
     QStringList m_inputs;   // the run's inputs, in job order
-    QList<int> m_rowJobs;   // the job index of each row, ascending
+    QList<JobResult> m_results; // by job index; index -1 until the job ends
     WindowPointer m_pointer;
+    QString m_savedFolder; // where the last save went
+    bool m_saving = false;
+    std::atomic_bool m_stopSaving{false};
+    QThreadPool m_savePool;
 
     QTreeWidget* ListView1 = nullptr;
+    QLabel* Label1 = nullptr;
     QGroupBox* Frame3 = nullptr;
     QRadioButton* Option1 = nullptr;
     QRadioButton* Option2 = nullptr;
@@ -70,4 +99,5 @@ private:
     QPushButton* PushButton7 = nullptr;
     QPushButton* PushButton8 = nullptr;
     QPushButton* PushButton6 = nullptr;
+    QPushButton* PushButton9 = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "support/TreeMaker.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -119,20 +120,27 @@ private slots:
     void outputWithFewerPages_isNeverKept();
     void endlessGhostscript_isStoppedAtItsBound();
     void stop_endsEveryProcess_andRunsNoFurtherJob();
+    void privateFolderRenamedAway_getsNothingOfTheRun();
 };
 
 void TestEngine::resultsAreInJobOrder_whenJobsEndOutOfOrder()
 {
-    // Letter-sized documents take Ghostscript a second longer.
-    EngineFixture f("#!/bin/sh\ngrep -q '612 792' current.pdf && sleep 1\nexec '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
+    // Ghostscript holds a Letter-sized document until the test lets it go.
+    EngineFixture f("#!/bin/sh\nif grep -q '612 792' current.pdf; then\n"
+                    "  while [ ! -e @LOGS@/go ]; do sleep 0.05; done\nfi\nexec '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
                     "/ps/gs' \"$@\"\n");
     MakePlainPdf(f.input(QStringLiteral("slow.pdf")), 1, 612, 792);
     MakePlainPdf(f.input(QStringLiteral("two.pdf")), 2);
     MakePlainPdf(f.input(QStringLiteral("three.pdf")), 3);
     ReductionEngine engine(f.settings(2));
     QSignalSpy finished(&engine, &ReductionEngine::jobFinished);
+    QSignalSpy done(&engine, &ReductionEngine::runFinished);
 
-    QVERIFY(f.run(engine, f.jobs({"slow.pdf", "two.pdf", "three.pdf"})));
+    QVERIFY(engine.start(f.jobs({"slow.pdf", "two.pdf", "three.pdf"})).started());
+    // The other slot takes the later jobs while the first is held.
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 2, kRunLimitMs);
+    WriteFile(f.logs.path(QStringLiteral("go")), QByteArray());
+    QVERIFY(done.wait(kRunLimitMs));
 
     QList<int> order;
     for (const QList<QVariant>& signal : std::as_const(finished))
@@ -256,14 +264,14 @@ void TestEngine::endlessGhostscript_isStoppedAtItsBound()
     EngineFixture f("#!/bin/sh\necho $$ > @LOGS@/gs.pid\nexec sleep 300\n");
     MakePlainPdf(f.input(QStringLiteral("a.pdf")), 1);
     ReductionEngine::Settings settings = f.settings(1);
-    settings.jobTimeLimit = 400ms;
+    settings.jobTimeLimit = 2s;
     ReductionEngine engine(settings);
 
     QVERIFY(f.run(engine, f.jobs({"a.pdf"})));
 
     const JobResult& result = engine.results().at(0);
     QCOMPARE(result.outcome, JobOutcome::Failed);
-    QCOMPARE(result.reason, QStringLiteral("timed out after 400 ms"));
+    QCOMPARE(result.reason, QStringLiteral("timed out after 2 s"));
     const QString pid = QString::fromUtf8(ReadFile(f.logs.path(QStringLiteral("gs.pid")))).trimmed();
     QVERIFY(!pid.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 10000);
@@ -271,7 +279,9 @@ void TestEngine::endlessGhostscript_isStoppedAtItsBound()
 
 void TestEngine::stop_endsEveryProcess_andRunsNoFurtherJob()
 {
-    EngineFixture f("#!/bin/sh\necho $$ >> @LOGS@/gs.pids\nexec sleep 300\n");
+    // Like Ghostscript, it leaves a file of its own in the temporary folder.
+    EngineFixture f("#!/bin/sh\necho $$ >> @LOGS@/gs.pids\necho \"$TMPDIR\" >> @LOGS@/tmpdirs\n"
+                    ": > \"$TMPDIR/gs_$$\"\nexec sleep 300\n");
     QStringList names;
     for (int i = 0; i < 4; ++i) {
         names << QStringLiteral("%1.pdf").arg(i);
@@ -296,6 +306,32 @@ void TestEngine::stop_endsEveryProcess_andRunsNoFurtherJob()
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(runFolder), 10000);
     QCOMPARE(ReadFile(pids).count('\n'), 2);
     QVERIFY(QDir(ProgramTempFolder()).entryList(QDir::Files).isEmpty());
+    // Its temporary files were in its slot folder and went with the run.
+    QCOMPARE(ReadFile(f.logs.path(QStringLiteral("tmpdirs"))), QByteArray(".\n.\n"));
+    QDirIterator litter(f.temp.path(), {QStringLiteral("gs_*")}, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+    QVERIFY(!litter.hasNext());
+}
+
+void TestEngine::privateFolderRenamedAway_getsNothingOfTheRun()
+{
+    EngineFixture f;
+    MakePlainPdf(f.input(QStringLiteral("a.pdf")), 2);
+    ReductionEngine engine(f.settings(1));
+    QSignalSpy done(&engine, &ReductionEngine::runFinished);
+    QVERIFY(engine.start(f.jobs({"a.pdf"})).started());
+
+    // Someone moves the checked folder aside and puts another in its place.
+    const QString moved = f.temp.path(QStringLiteral("moved"));
+    QVERIFY(QDir().rename(ProgramTempFolder(), moved));
+    QVERIFY(QDir().mkdir(ProgramTempFolder()));
+    QVERIFY(done.wait(kRunLimitMs));
+
+    const JobResult& result = engine.results().at(0);
+    QVERIFY2(result.hasResult(), qPrintable(result.reason));
+    QCOMPARE(pageCount(result.holding), 2);
+    QVERIFY(QDir(ProgramTempFolder()).isEmpty());
+    QCOMPARE(QDir(moved).entryList(QDir::Files).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

@@ -49,6 +49,8 @@ void TestReducePieces::holdingName_data()
                                             << "ocarrick12345678";
     QTest::newRow("name ends with a dot") << "/docs/notes."
                                           << "ocarrick12345678.";
+    QTest::newRow("long extension") << QStringLiteral("/docs/a.") + QString(240, QLatin1Char('x'))
+                                    << "ocarrick12345678.pdf";
 }
 
 void TestReducePieces::holdingName()

@@ -7,10 +7,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
@@ -21,10 +23,11 @@ class TestWorkArea : public QObject
 private slots:
     void init();
     void cleanup();
-    void tempFolder_followsTEMP();
+    void tempFolder_data();
+    void tempFolder();
     void privateFolder_isMadeForTheUserOnly();
-    void privateFolder_refusesWhatOthersCouldWrite_data();
-    void privateFolder_refusesWhatOthersCouldWrite();
+    void privateFolder_refusesWhatOthersCouldChange_data();
+    void privateFolder_refusesWhatOthersCouldChange();
     void copyPSFiles_stagesTheFlatFolder();
     void copyPSFiles_reportsEachFailedCopy();
     void runFolder_isPrivateAndGoesWithTheRun();
@@ -46,41 +49,87 @@ void TestWorkArea::cleanup()
     m_temp.reset();
 }
 
-void TestWorkArea::tempFolder_followsTEMP()
+void TestWorkArea::tempFolder_data()
 {
-    const QString own = QStringLiteral("tollhaven-%1").arg(::geteuid());
-    QCOMPARE(ProgramTempFolder(), m_temp->path() + QLatin1Char('/') + own);
-    qputenv("TEMP", "");
-    QCOMPARE(ProgramTempFolder(), QDir::tempPath() + QLatin1Char('/') + own);
+    QTest::addColumn<QString>("temp");   // "-" for unset
+    QTest::addColumn<QString>("tmpdir"); // "-" for unset
+    QTest::addColumn<QString>("used");   // relative to the test's folder, or absolute
+    QTest::newRow("TEMP") << "$/t" << "-" << "t";
+    QTest::newRow("relative TEMP") << "rel" << "-" << "rel";
+    QTest::newRow("missing TEMP") << "$/nowhere" << "-" << "/tmp";
+    QTest::newRow("TEMP a file") << "$/file" << "-" << "/tmp";
+    QTest::newRow("empty TEMP, TMPDIR") << "" << "$/t" << "t";
+    QTest::newRow("unset TEMP, missing TMPDIR") << "-" << "$/nowhere" << "/tmp";
+}
+
+void TestWorkArea::tempFolder()
+{
+    QFETCH(QString, temp);
+    QFETCH(QString, tmpdir);
+    QFETCH(QString, used);
+    m_temp->make({"t/", "rel/", "file"});
+    const QByteArray tmpdirBefore = qgetenv("TMPDIR");
+    const QString cwdBefore = QDir::currentPath();
+    const auto restore = qScopeGuard([&] {
+        qputenv("TMPDIR", tmpdirBefore);
+        QDir::setCurrent(cwdBefore);
+    });
+    QDir::setCurrent(m_temp->path());
+    const auto set = [this](const char* name, QString value) {
+        if (value == QLatin1String("-"))
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value.replace(QLatin1Char('$'), m_temp->path())));
+    };
+    set("TEMP", temp);
+    set("TMPDIR", tmpdir);
+
+    const QString expected = used.startsWith(QLatin1Char('/')) ? used : m_temp->path(used);
+    QCOMPARE(SystemTempFolder(), expected);
+    QCOMPARE(ProgramTempFolder(),
+             expected + QStringLiteral("/tollhaven-%1").arg(::geteuid()));
 }
 
 void TestWorkArea::privateFolder_isMadeForTheUserOnly()
 {
-    EnsurePrivateFolder(ProgramTempFolder());
     {
+        const PrivateFolder folder;
         QFileInfo info(ProgramTempFolder());
         QVERIFY(info.isDir());
         QCOMPARE(info.permissions()
                      & (QFileDevice::WriteGroup | QFileDevice::WriteOther | QFileDevice::ReadOther
                         | QFileDevice::ExeOther),
                  QFileDevice::Permissions());
+        // Its path reaches the folder through the checked descriptor.
+        WriteFile(folder.path() + QStringLiteral("/probe"), "x");
+        QVERIFY(QFileInfo(ProgramTempFolder() + QStringLiteral("/probe")).isFile());
     }
     // A second run finds it in order.
-    EnsurePrivateFolder(ProgramTempFolder());
+    const PrivateFolder again;
 }
 
-void TestWorkArea::privateFolder_refusesWhatOthersCouldWrite_data()
+void TestWorkArea::privateFolder_refusesWhatOthersCouldChange_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("writable by all") << "writable";
-    QTest::newRow("another user's") << "foreign";
-    QTest::newRow("a link to elsewhere") << "link";
-    QTest::newRow("a file") << "file";
+    QTest::addColumn<QString>("why");
+    QTest::newRow("writable by all") << "writable" << "can be written by other users";
+    QTest::newRow("another user's") << "foreign" << "belongs to another user";
+    QTest::newRow("a link to elsewhere") << "link" << "is a link";
+    QTest::newRow("a file") << "file" << "is not a folder";
+    QTest::newRow("in a folder others may change") << "open parent" << "which other users can change";
+    QTest::newRow("in a sticky folder") << "sticky parent" << "";
 }
 
-void TestWorkArea::privateFolder_refusesWhatOthersCouldWrite()
+void TestWorkArea::privateFolder_refusesWhatOthersCouldChange()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, why);
+    if (kind.endsWith(QLatin1String("parent"))) {
+        const QString shared = m_temp->make({"shared/"});
+        const int sticky = kind.startsWith(QLatin1String("sticky")) ? S_ISVTX : 0;
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 0777 | sticky), 0);
+        qputenv("TEMP", QFile::encodeName(shared));
+    }
     const QString folder = ProgramTempFolder();
     if (kind == QLatin1String("writable")) {
         QVERIFY(QDir().mkdir(folder));
@@ -93,10 +142,21 @@ void TestWorkArea::privateFolder_refusesWhatOthersCouldWrite()
     } else if (kind == QLatin1String("link")) {
         m_temp->make({"elsewhere/"});
         QVERIFY(QFile::link(m_temp->path(QStringLiteral("elsewhere")), folder));
-    } else {
+    } else if (kind == QLatin1String("file")) {
         WriteFile(folder, QByteArray());
     }
-    QVERIFY_THROWS_EXCEPTION(ProgramError, EnsurePrivateFolder(folder));
+    if (why.isEmpty()) {
+        const PrivateFolder used(folder);
+        QVERIFY(QFileInfo(folder).isDir());
+        return;
+    }
+    try {
+        const PrivateFolder refused(folder);
+        QFAIL("the folder was used");
+    } catch (const ProgramError& error) {
+        QVERIFY2(error.description().contains(why), qPrintable(error.description()));
+        QVERIFY(error.description().contains(folder));
+    }
 }
 
 void TestWorkArea::copyPSFiles_stagesTheFlatFolder()
@@ -137,18 +197,18 @@ void TestWorkArea::copyPSFiles_reportsEachFailedCopy()
 
 void TestWorkArea::runFolder_isPrivateAndGoesWithTheRun()
 {
-    EnsurePrivateFolder(ProgramTempFolder());
+    const PrivateFolder own;
     QString path;
     {
-        RunFolder first(ProgramTempFolder());
-        RunFolder second(ProgramTempFolder());
+        RunFolder first(own.path());
+        RunFolder second(own.path());
         path = first.path();
         QVERIFY(first.path() != second.path());
-        QCOMPARE(QFileInfo(path).path(), ProgramTempFolder());
+        QCOMPARE(QFileInfo(path).path(), own.path());
         QCOMPARE(QFileInfo(path).permissions() & 0x0077, QFileDevice::Permissions());
         WriteFile(path + QStringLiteral("/inside.pdf"), "work");
         // Another program's clean-up leaves a held folder alone.
-        RemoveStaleRunFolders(ProgramTempFolder());
+        RemoveStaleRunFolders(own.path());
         QVERIFY(QFileInfo(path + QStringLiteral("/inside.pdf")).isFile());
     }
     QVERIFY(!QFileInfo::exists(path));
@@ -156,7 +216,7 @@ void TestWorkArea::runFolder_isPrivateAndGoesWithTheRun()
 
 void TestWorkArea::staleRunFolder_isRemoved_heldOneKept()
 {
-    EnsurePrivateFolder(ProgramTempFolder());
+    const PrivateFolder own;
     const QString stale = ProgramTempFolder() + QStringLiteral("/run-crashed");
     const QString held = ProgramTempFolder() + QStringLiteral("/run-elsewhere");
     QVERIFY(QDir().mkpath(stale + QStringLiteral("/slot-0")));
@@ -169,7 +229,7 @@ void TestWorkArea::staleRunFolder_isRemoved_heldOneKept()
     QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
     const QString unrelated = WriteFile(ProgramTempFolder() + QStringLiteral("/ocarrick11111111.pdf"), "kept");
 
-    RemoveStaleRunFolders(ProgramTempFolder());
+    RemoveStaleRunFolders(own.path());
     ::close(lock);
 
     QVERIFY(!QFileInfo::exists(stale));

@@ -1,12 +1,96 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ProgramError.h"
+#include "results/ResultSummary.h"
 #include "results/SaveResults.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstring>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A source that gives `size` bytes and then, at its end, does what `atEnd`
+// says: true for an ordinary end, false for a read error. One that is not
+// sequential claims `claimed` bytes, however many it gives.
+class ScriptedSource final : public QIODevice
+{
+public:
+    ScriptedSource(qint64 size, std::function<bool()> atEnd, qint64 claimed = -1)
+        : m_left(size)
+        , m_claimed(claimed)
+        , m_atEnd(std::move(atEnd))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return m_claimed < 0; }
+    qint64 size() const override { return m_claimed < 0 ? QIODevice::size() : m_claimed; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_left == 0) {
+            if (m_atEnd())
+                return 0;
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 given = std::min(maxSize, m_left);
+        std::memset(data, 'x', size_t(given));
+        m_left -= given;
+        return given;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_left;
+    qint64 m_claimed;
+    std::function<bool()> m_atEnd;
+};
+
+int modeOf(const QString& path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+QStringList entries(const QString& folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                               | QDir::NoDotAndDotDot);
+    names.sort();
+    return names;
+}
+
+// A name of exactly `bytes` bytes that ends in ".pdf".
+QString nameOfBytes(int bytes)
+{
+    return QString(bytes - 4, QLatin1Char('n')) + QStringLiteral(".pdf");
+}
+
+JobResult jobResult(int index, JobOutcome outcome, qint64 before, qint64 after,
+                    const QString& reason = QString())
+{
+    JobResult result;
+    result.index = index;
+    result.input = QStringLiteral("/in/%1.pdf").arg(index);
+    result.outcome = outcome;
+    result.reason = reason;
+    result.sizeBefore = before;
+    result.sizeAfter = after;
+    return result;
+}
+
+} // namespace
 
 class TestSaveResults : public QObject
 {
@@ -15,9 +99,24 @@ class TestSaveResults : public QObject
 private slots:
     void outputName_data();
     void outputName();
-    void copy_replacesTheDestination();
-    void copy_ofMissingHoldingCopy_leavesDestination();
-    void copy_ontoReadOnlyFile_leavesIt();
+    void outputName_fitsTheNameLimit_data();
+    void outputName_fitsTheNameLimit();
+    void distinctNames_data();
+    void distinctNames();
+    void save_data();
+    void save();
+    void save_newFile_getsTheUmasksMode();
+    void save_readErrorMidCopy_leavesDestination_data();
+    void save_readErrorMidCopy_leavesDestination();
+    void save_fileAppearingWhileKept_isLeftAlone();
+    void save_ofMissingHoldingCopy_leavesDestination();
+    void save_longestName_inBothNamings();
+    void defaultFolder_data();
+    void defaultFolder();
+    void createFolder_makesParents_orSaysWhy();
+    void savedText_data();
+    void savedText();
+    void totals_countEveryOutcome();
 };
 
 void TestSaveResults::outputName_data()
@@ -25,24 +124,31 @@ void TestSaveResults::outputName_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("same");
     QTest::addColumn<QString>("reduced");
+    QTest::addColumn<QString>("third");
     QTest::newRow("plain") << "Report.pdf"
                            << "Report.pdf"
-                           << "Report-reduced.pdf";
+                           << "Report-reduced.pdf"
+                           << "Report-reduced (3).pdf";
     QTest::newRow("case kept") << "Report.PDF"
                                << "Report.PDF"
-                               << "Report-reduced.PDF";
+                               << "Report-reduced.PDF"
+                               << "Report-reduced (3).PDF";
     QTest::newRow("several dots") << "minutes.2024.final.pdf"
                                   << "minutes.2024.final.pdf"
-                                  << "minutes.2024.final-reduced.pdf";
+                                  << "minutes.2024.final-reduced.pdf"
+                                  << "minutes.2024.final-reduced (3).pdf";
     QTest::newRow("ends with a dot") << "notes."
                                      << "notes."
-                                     << "notes-reduced.";
+                                     << "notes-reduced."
+                                     << "notes-reduced (3).";
     QTest::newRow("no dot") << "README"
                             << "README"
-                            << "README-reduced";
+                            << "README-reduced"
+                            << "README-reduced (3)";
     QTest::newRow("hidden name") << ".scan.pdf"
                                  << ".scan.pdf"
-                                 << ".scan-reduced.pdf";
+                                 << ".scan-reduced.pdf"
+                                 << ".scan-reduced (3).pdf";
 }
 
 void TestSaveResults::outputName()
@@ -50,47 +156,314 @@ void TestSaveResults::outputName()
     QFETCH(QString, name);
     QFETCH(QString, same);
     QFETCH(QString, reduced);
-    QCOMPARE(MakeOutputName(name, false), same);
-    QCOMPARE(MakeOutputName(name, true), reduced);
+    QFETCH(QString, third);
+    QCOMPARE(MakeOutputName(name), same);
+    QCOMPARE(MakeOutputName(name, kReducedSuffix), reduced);
+    QCOMPARE(MakeOutputName(name, kReducedSuffix, 3), third);
 }
 
-void TestSaveResults::copy_replacesTheDestination()
+void TestSaveResults::outputName_fitsTheNameLimit_data()
 {
-    QTemporaryDir dir;
-    const QString holding = dir.filePath(QStringLiteral("ocarrick12345678.pdf"));
-    const QString destination = dir.filePath(QStringLiteral("Report.pdf"));
-    WriteFile(holding, "reduced");
-    WriteFile(destination, "the original, longer");
-
-    SaveCopy(holding, destination);
-    QCOMPARE(ReadFile(destination), QByteArray("reduced"));
-    QCOMPARE(ReadFile(holding), QByteArray("reduced"));
-    // Nothing half written is left beside it.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("copy");
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("255 bytes, own name") << nameOfBytes(255) << "" << 1 << "nnnn.pdf";
+    QTest::newRow("255 bytes, reduced") << nameOfBytes(255) << "-reduced" << 1 << "n-reduced.pdf";
+    QTest::newRow("255 bytes, numbered") << nameOfBytes(255) << "" << 12 << "n (12).pdf";
+    // Two bytes a character: a cut never splits one.
+    QTest::newRow("accented") << QString(125, QChar(0xe9)) + QStringLiteral(".pdf") << "-reduced"
+                              << 1 << QStringLiteral("\u00e9-reduced.pdf");
+    // Four bytes and two UTF-16 units a character.
+    QTest::newRow("beyond the basic plane")
+        << QStringLiteral("\U0001F600").repeated(60) + QStringLiteral(".pdf")
+        << "-reduced" << 2 << QStringLiteral("\U0001F600-reduced (2).pdf");
 }
 
-void TestSaveResults::copy_ofMissingHoldingCopy_leavesDestination()
+void TestSaveResults::outputName_fitsTheNameLimit()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, suffix);
+    QFETCH(int, copy);
+    QFETCH(QString, ending);
+    const QString output = MakeOutputName(name, suffix, copy);
+    QVERIFY2(QFile::encodeName(output).size() <= kMaxNameBytes, qPrintable(output));
+    QVERIFY2(QFile::encodeName(output).size() > kMaxNameBytes - 4, qPrintable(output));
+    QVERIFY2(output.endsWith(ending), qPrintable(output));
+    QCOMPARE(QString::fromUtf8(output.toUtf8()), output);
+}
+
+void TestSaveResults::distinctNames_data()
+{
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QStringList>("outputs");
+    QTest::newRow("all different") << QStringList{"a.pdf", "b.pdf"} << ""
+                                   << QStringList{"a.pdf", "b.pdf"};
+    QTest::newRow("one name from two folders")
+        << QStringList{"report.pdf", "report.pdf"} << ""
+        << QStringList{"report.pdf", "report (2).pdf"};
+    QTest::newRow("three, reduced") << QStringList{"a.pdf", "a.pdf", "a.pdf"} << "-reduced"
+                                    << QStringList{"a-reduced.pdf", "a-reduced (2).pdf",
+                                                   "a-reduced (3).pdf"};
+    // A number never takes the name another input has on its own.
+    QTest::newRow("a later input owns the number")
+        << QStringList{"a.pdf", "a.pdf", "a (2).pdf"} << ""
+        << QStringList{"a.pdf", "a (3).pdf", "a (2).pdf"};
+    QTest::newRow("letter case alone") << QStringList{"Report.pdf", "report.PDF"} << ""
+                                       << QStringList{"Report.pdf", "report (2).PDF"};
+}
+
+void TestSaveResults::distinctNames()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, suffix);
+    QFETCH(QStringList, outputs);
+    QCOMPARE(DistinctOutputNames(inputs, suffix), outputs);
+}
+
+void TestSaveResults::save_data()
+{
+    QTest::addColumn<QString>("there"); // what is at the destination before
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<int>("outcome"); // a SaveOutcome, or -1 when refused
+    QTest::addColumn<QByteArray>("after"); // read through the destination
+    QTest::addColumn<int>("mode");         // of the file read, -1 for none
+    const int written = int(SaveOutcome::Written);
+    const int replaced = int(SaveOutcome::Replaced);
+    const int left = int(SaveOutcome::LeftAlone);
+    QTest::newRow("nothing") << "nothing" << true << written << QByteArray("reduced") << -1;
+    QTest::newRow("a 0600 file, replaced")
+        << "private file" << true << replaced << QByteArray("reduced") << 0600;
+    QTest::newRow("a 0600 file, kept")
+        << "private file" << false << left << QByteArray("original") << 0600;
+    QTest::newRow("a 0750 file, replaced")
+        << "group file" << true << replaced << QByteArray("reduced") << 0750;
+    QTest::newRow("a link to an own file")
+        << "link to file" << true << replaced << QByteArray("reduced") << 0600;
+    QTest::newRow("a link to an own file, kept")
+        << "link to file" << false << left << QByteArray("original") << 0600;
+    QTest::newRow("a link to nothing") << "dangling link" << true << -1 << QByteArray() << -1;
+    QTest::newRow("a link to nothing, kept") << "dangling link" << false << left << QByteArray()
+                                             << -1;
+    QTest::newRow("a link to a folder") << "link to folder" << true << -1 << QByteArray() << -1;
+    QTest::newRow("a link to another user's file")
+        << "link to another's file" << true << -1 << QByteArray("original") << 0644;
+    QTest::newRow("a folder") << "folder" << true << -1 << QByteArray() << -1;
+    QTest::newRow("a read-only file") << "read-only file" << true << -1 << QByteArray("original")
+                                      << 0400;
+}
+
+void TestSaveResults::save()
+{
+    QFETCH(QString, there);
+    QFETCH(bool, replace);
+    QFETCH(int, outcome);
+    QFETCH(QByteArray, after);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString holding = WriteFile(dir.filePath(QStringLiteral("ocarrick12345678.pdf")),
+                                      "reduced");
+    const QString destination = dir.filePath(QStringLiteral("Report.pdf"));
+    const QString target = elsewhere.filePath(QStringLiteral("target.pdf"));
+    if (there == QLatin1String("private file")) {
+        WriteFile(destination, "original", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    } else if (there == QLatin1String("group file")) {
+        WriteFile(destination, "original");
+        QVERIFY(::chmod(QFile::encodeName(destination).constData(), 0750) == 0);
+    } else if (there == QLatin1String("read-only file")) {
+        WriteFile(destination, "original", QFileDevice::ReadOwner);
+    } else if (there == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(destination));
+    } else if (there.startsWith(QLatin1String("link to")) || there == QLatin1String("dangling link")) {
+        if (there == QLatin1String("link to folder")) {
+            QVERIFY(QDir().mkdir(target));
+        } else if (there != QLatin1String("dangling link")) {
+            WriteFile(target, "original", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        if (there == QLatin1String("link to another's file")) {
+            // Only the superuser can give a file away; CI runs as one.
+            if (::geteuid() != 0)
+                QSKIP("needs the superuser to make a file of another user");
+            QVERIFY(::chown(QFile::encodeName(target).constData(), 65534, 65534) == 0);
+            QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
+        }
+        QVERIFY(QFile::link(target, destination));
+    }
+    const QStringList entriesBefore = entries(dir.path());
+
+    const ExistingFile existing = replace ? ExistingFile::Replace : ExistingFile::Keep;
+    if (outcome < 0) {
+        QVERIFY_THROWS_EXCEPTION(ProgramError, SaveCopy(holding, destination, existing));
+    } else {
+        QCOMPARE(int(SaveCopy(holding, destination, existing)), outcome);
+    }
+
+    QCOMPARE(ReadFile(destination), after);
+    if (mode >= 0)
+        QCOMPARE(modeOf(destination), mode);
+    // A link stays a link, and nothing half written is left anywhere.
+    QCOMPARE(QFileInfo(destination).isSymLink(), there.contains(QLatin1String("link")));
+    QStringList expected = entriesBefore;
+    if (there == QLatin1String("nothing"))
+        expected = QStringList{QStringLiteral("Report.pdf"), QStringLiteral("ocarrick12345678.pdf")};
+    QCOMPARE(entries(dir.path()), expected);
+    if (QFileInfo::exists(elsewhere.path()))
+        QVERIFY(entries(elsewhere.path()).size() <= 1);
+}
+
+void TestSaveResults::save_newFile_getsTheUmasksMode()
+{
+    QTemporaryDir dir;
+    const QString holding = WriteFile(dir.filePath(QStringLiteral("held.pdf")), "reduced",
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const mode_t before = ::umask(027);
+    const QString destination = dir.filePath(QStringLiteral("new.pdf"));
+    const SaveOutcome outcome = SaveCopy(holding, destination);
+    ::umask(before);
+    QCOMPARE(int(outcome), int(SaveOutcome::Written));
+    QCOMPARE(modeOf(destination), 0640);
+}
+
+void TestSaveResults::save_readErrorMidCopy_leavesDestination_data()
+{
+    QTest::addColumn<qint64>("claimed");
+    QTest::newRow("a read that fails") << qint64(-1);
+    QTest::newRow("a file that ends short") << qint64(400000);
+}
+
+void TestSaveResults::save_readErrorMidCopy_leavesDestination()
+{
+    QFETCH(qint64, claimed);
+    QTemporaryDir dir;
+    const QString destination = WriteFile(dir.filePath(QStringLiteral("Report.pdf")), "original");
+    // More than one buffer's worth is written before the read fails.
+    ScriptedSource source(300000, [claimed] { return claimed >= 0; }, claimed);
+    QVERIFY_THROWS_EXCEPTION(ProgramError,
+                             SaveCopy(source, destination, ExistingFile::Replace));
+    QCOMPARE(ReadFile(destination), QByteArray("original"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Report.pdf")});
+}
+
+void TestSaveResults::save_fileAppearingWhileKept_isLeftAlone()
 {
     QTemporaryDir dir;
     const QString destination = dir.filePath(QStringLiteral("Report.pdf"));
-    WriteFile(destination, "original");
+    // Someone saves a file of that name while the copy is being written.
+    ScriptedSource source(1000, [&] {
+        WriteFile(destination, "theirs");
+        return true;
+    });
+    QCOMPARE(int(SaveCopy(source, destination, ExistingFile::Keep)),
+             int(SaveOutcome::LeftAlone));
+    QCOMPARE(ReadFile(destination), QByteArray("theirs"));
+    QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Report.pdf")});
+}
+
+void TestSaveResults::save_ofMissingHoldingCopy_leavesDestination()
+{
+    QTemporaryDir dir;
+    const QString destination = WriteFile(dir.filePath(QStringLiteral("Report.pdf")), "original");
     QVERIFY_THROWS_EXCEPTION(ProgramError,
                              SaveCopy(dir.filePath(QStringLiteral("missing.pdf")), destination));
     QCOMPARE(ReadFile(destination), QByteArray("original"));
 }
 
-void TestSaveResults::copy_ontoReadOnlyFile_leavesIt()
+void TestSaveResults::save_longestName_inBothNamings()
 {
     QTemporaryDir dir;
-    const QString holding = dir.filePath(QStringLiteral("ocarrick12345678.pdf"));
-    const QString destination = dir.filePath(QStringLiteral("Report.pdf"));
-    WriteFile(holding, "reduced");
-    WriteFile(destination, "original");
-    QVERIFY(QFile::setPermissions(destination, QFileDevice::ReadOwner));
+    const QString holding = WriteFile(dir.filePath(QStringLiteral("held.pdf")), "reduced");
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkdir(out));
+    const QString input = nameOfBytes(kMaxNameBytes);
+    for (const QString& suffix : {QString(), kReducedSuffix}) {
+        const QString destination = out + QLatin1Char('/') + MakeOutputName(input, suffix);
+        // Saved new, then once more over itself.
+        QCOMPARE(int(SaveCopy(holding, destination)), int(SaveOutcome::Written));
+        QCOMPARE(int(SaveCopy(holding, destination)), int(SaveOutcome::Replaced));
+        QCOMPARE(ReadFile(destination), QByteArray("reduced"));
+    }
+    QCOMPARE(entries(out).size(), 2);
+}
 
-    QVERIFY_THROWS_EXCEPTION(ProgramError, SaveCopy(holding, destination));
-    QCOMPARE(ReadFile(destination), QByteArray("original"));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+void TestSaveResults::defaultFolder_data()
+{
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("the desktop") << QStringList{"Desktop", "Documents"} << "Desktop/";
+    QTest::newRow("no desktop") << QStringList{"Documents"} << "Documents/";
+    QTest::newRow("neither") << QStringList{} << "";
+}
+
+void TestSaveResults::defaultFolder()
+{
+    QFETCH(QStringList, folders);
+    QFETCH(QString, chosen);
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    for (const QString& folder : folders)
+        QVERIFY(QDir(home.path()).mkdir(folder));
+    const QString folder = DefaultOutputFolder();
+    qputenv("HOME", oldHome);
+    qunsetenv("XDG_CONFIG_HOME");
+    QCOMPARE(folder, home.path() + QLatin1Char('/') + chosen);
+}
+
+void TestSaveResults::createFolder_makesParents_orSaysWhy()
+{
+    QTemporaryDir dir;
+    const QString nested = dir.filePath(QStringLiteral("a/b/c"));
+    CreateOutputFolder(nested);
+    QVERIFY(QFileInfo(nested).isDir());
+    CreateOutputFolder(nested);
+    const QString file = WriteFile(dir.filePath(QStringLiteral("file")), "x");
+    QVERIFY_THROWS_EXCEPTION(ProgramError, CreateOutputFolder(file + QStringLiteral("/below")));
+}
+
+void TestSaveResults::savedText_data()
+{
+    QTest::addColumn<qint64>("before");
+    QTest::addColumn<qint64>("after");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("reduced") << qint64(1000) << qint64(620) << QStringLiteral("\u221238 %");
+    QTest::newRow("a little") << qint64(100000) << qint64(99999) << QStringLiteral("\u2212<1 %");
+    QTest::newRow("nearly all") << qint64(100000) << qint64(1) << QStringLiteral("\u221299 %");
+    QTest::newRow("nothing") << qint64(500) << qint64(500) << QStringLiteral("0 %");
+    QTest::newRow("larger") << qint64(100) << qint64(105) << QStringLiteral("+5 %");
+    QTest::newRow("no size") << qint64(0) << qint64(0) << QString();
+}
+
+void TestSaveResults::savedText()
+{
+    QFETCH(qint64, before);
+    QFETCH(qint64, after);
+    QFETCH(QString, text);
+    QCOMPARE(SavedText(before, after), text);
+}
+
+void TestSaveResults::totals_countEveryOutcome()
+{
+    const QList<JobResult> results{
+        jobResult(0, JobOutcome::Reduced, 3 * 1024 * 1024, 1024 * 1024),
+        jobResult(1, JobOutcome::Kept, 1024 * 1024, 1024 * 1024, QStringLiteral("nothing smaller")),
+        jobResult(2, JobOutcome::Failed, 0, 0, QStringLiteral("needs a password")),
+        jobResult(3, JobOutcome::Stopped, 0, 0, QStringLiteral("stopped")),
+        JobResult(), // not ended
+    };
+    const RunTotals totals = TotalsOf(results);
+    QCOMPARE(totals.reduced, 1);
+    QCOMPARE(totals.kept, 1);
+    QCOMPARE(totals.failed, 1);
+    QCOMPARE(totals.stopped, 1);
+    QCOMPARE(TotalsText(totals),
+             QStringLiteral("1 reduced, 1 kept, 1 failed, 1 stopped \u00b7 4. MB \u2192 2. MB "
+                            "(\u221250 %)"));
+    QCOMPARE(FailureLines(results), (QStringList{QStringLiteral("/in/2.pdf: needs a password"),
+                                                 QStringLiteral("/in/3.pdf: stopped")}));
+    QCOMPARE(TotalsText(TotalsOf({results[2]})), QStringLiteral("0 reduced, 0 kept, 1 failed"));
 }
 
 QTEST_GUILESS_MAIN(TestSaveResults)

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsStore.h"
-#include "platform/ProgramError.h"
+#include "support/TestFiles.h"
 #include "support/TestSettings.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,7 +21,8 @@ private slots:
     void emptyValue_isNotReplacedByTheDefault();
     void write_landsInTheSectionAtOnce();
     void write_overwritesEarlierValue();
-    void unwritableStore_throws();
+    void brokenStore_isToldOnce_andDefaultsServe_data();
+    void brokenStore_isToldOnce_andDefaultsServe();
 };
 
 void TestSettingsStore::absentKey_givesTheDefault_data()
@@ -74,17 +78,47 @@ void TestSettingsStore::write_overwritesEarlierValue()
              QStringLiteral("2"));
 }
 
-void TestSettingsStore::unwritableStore_throws()
+void TestSettingsStore::brokenStore_isToldOnce_andDefaultsServe_data()
 {
-    // The store's folder would have to be made inside a plain file.
-    QTemporaryDir dir;
-    QFile blocker(dir.filePath(QStringLiteral("blocker")));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker.fileName());
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("random bytes") << "bytes";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("inside a plain file") << "blocked";
+}
 
-    QVERIFY_THROWS_EXCEPTION(
-        ProgramError, SettingsStore::WriteSetting(QStringLiteral("Combo1"), QStringLiteral("1")));
+void TestSettingsStore::brokenStore_isToldOnce_andDefaultsServe()
+{
+    QFETCH(QString, kind);
+    TestSettings settings;
+    QString file = settings.filePath();
+    QTemporaryDir dir;
+    if (kind == QLatin1String("bytes")) {
+        QByteArray noise(4096, '\0');
+        QRandomGenerator::global()->fillRange(reinterpret_cast<quint32*>(noise.data()),
+                                              noise.size() / 4);
+        QDir().mkpath(QFileInfo(file).path());
+        WriteFile(file, noise);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(file));
+    } else {
+        // The store's folder would have to be made inside a plain file.
+        const QString blocker = WriteFile(dir.filePath(QStringLiteral("blocker")), QByteArray());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker);
+        file = blocker + QStringLiteral("/Brackwater/Tollhaven.ini");
+    }
+    QStringList told;
+    SettingsStore::SetProblemHandler([&told](const QString& message) { told << message; });
+
+    QCOMPARE(SettingsStore::ReadSetting(QStringLiteral("Combo1"), QStringLiteral("0")),
+             QStringLiteral("0"));
+    for (int i = 0; i < 3; ++i) {
+        SettingsStore::WriteSetting(QStringLiteral("Combo1"), QStringLiteral("1"));
+        SettingsStore::ReadSetting(QStringLiteral("Combo1"));
+    }
+
+    QCOMPARE(told.size(), 1);
+    QVERIFY2(told[0].contains(file), qPrintable(told[0]));
+    SettingsStore::SetProblemHandler({});
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -128,6 +128,13 @@ struct RunFixture
     {
         return results().findChild<T*>(QLatin1String(name));
     }
+    // Presses "Save Results" and waits for the save to end.
+    bool save() const
+    {
+        QSignalSpy ended(&results(), &Form2::saveFinished);
+        resultsControl<QPushButton>("PushButton6")->click();
+        return ended.count() == 1 || ended.wait(60000);
+    }
     QStringList resultRows() const
     {
         QStringList rows;
@@ -163,13 +170,17 @@ private slots:
     void closingResults_deletesHoldingCopies_andEndsTheProgram();
     void emptyList_touchesNothing();
     void preset_isTheShownMethodInLowerCase();
-    void badInput_givesNoRow_data();
-    void badInput_givesNoRow();
+    void badInput_givesNoResult_data();
+    void badInput_givesNoResult();
     void awkwardPath_isReducedAndLeftAlone();
     void ghostscriptMissing_failsEveryJob();
     void endlessJob_isStoppedAtItsBound();
     void runUnderWay_cannotBeDisturbed();
     void escape_stopsTheRun_andTheBarNamesTheFile();
+    void folderWalk_disablesStartAndThePreset();
+    void badStoredPreset_runsWithDefault_data();
+    void badStoredPreset_runsWithDefault();
+    void brokenSettingsFile_isToldOnce();
     void closingMainWindow_stopsTheRun();
     void sharedWorkArea_isRefused();
     void documentGhostscriptEnlarges_comesBackAsTheOriginal();
@@ -193,10 +204,11 @@ void TestForm1Run::threeJobs_secondDamaged_reducesAndSavesTheOthers()
     QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('|')));
     QVERIFY(f.results().isVisible());
     QVERIFY(!f.window->form->isVisible());
-    QCOMPARE(f.resultRows(), (QStringList{"a.pdf", "c.PDF"}));
+    QCOMPARE(f.resultRows(), (QStringList{"a.pdf", "b.pdf", "c.PDF"}));
     auto* list = f.resultsControl<QTreeWidget>("ListView1");
     QVERIFY(list->topLevelItem(0)->text(1).endsWith(QStringLiteral("KB")));
     QVERIFY(!list->topLevelItem(0)->text(2).isEmpty());
+    QVERIFY(list->topLevelItem(1)->text(1).startsWith(QStringLiteral("damaged: ")));
     const QStringList holding = f.results().mColFiles;
     QCOMPARE(holding.size(), 3);
     QVERIFY(QFileInfo(holding[0]).isFile());
@@ -209,9 +221,9 @@ void TestForm1Run::threeJobs_secondDamaged_reducesAndSavesTheOthers()
 
     // Save under both namings into one folder.
     f.resultsControl<QLineEdit>("Text1")->setText(f.output.path() + QLatin1Char('/'));
-    f.resultsControl<QPushButton>("PushButton6")->click();
+    QVERIFY(f.save());
     f.resultsControl<QRadioButton>("Option2")->click();
-    f.resultsControl<QPushButton>("PushButton6")->click();
+    QVERIFY(f.save());
 
     // The failed job has nothing to save and causes no report.
     QCOMPARE(f.messages(), (QStringList{QStringLiteral("Done."), QStringLiteral("Done.")}));
@@ -277,20 +289,22 @@ void TestForm1Run::preset_isTheShownMethodInLowerCase()
     QVERIFY(ReadFile(f.gsLog()).contains(" -dBATCH -dPDFSETTINGS=/ebook -sOutputFile=reduced.pdf "));
 }
 
-void TestForm1Run::badInput_givesNoRow_data()
+void TestForm1Run::badInput_givesNoResult_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("gsRuns");
-    QTest::newRow("open password") << "password" << 0;
-    QTest::newRow("zero bytes") << "empty" << 0;
-    QTest::newRow("cut in half") << "cut" << 0;
-    QTest::newRow("text named .pdf") << "text" << 0;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("open password") << "password" << 0 << "needs a password";
+    QTest::newRow("zero bytes") << "empty" << 0 << "not a PDF file";
+    QTest::newRow("cut in half") << "cut" << 0 << "damaged: ";
+    QTest::newRow("text named .pdf") << "text" << 0 << "not a PDF file";
 }
 
-void TestForm1Run::badInput_givesNoRow()
+void TestForm1Run::badInput_givesNoResult()
 {
     QFETCH(QString, kind);
     QFETCH(int, gsRuns);
+    QFETCH(QString, reason);
     RunFixture f;
     const QString good = f.temp.path(QStringLiteral("good.pdf"));
     MakePdf(good, 2, true);
@@ -308,6 +322,10 @@ void TestForm1Run::badInput_givesNoRow()
     QVERIFY(f.start());
 
     QCOMPARE(f.messages(), QStringList{QStringLiteral("Failed to convert pdf files.")});
+    // Why is one click away.
+    QVERIFY2(f.window->platform.messageBoxes[0].details.startsWith(bad + QStringLiteral(": ")
+                                                                     + reason),
+             qPrintable(f.window->platform.messageBoxes[0].details));
     QCOMPARE(f.gsRuns(), gsRuns);
     QCOMPARE(f.results().resultCount(), 0);
     QVERIFY(!QFileInfo::exists(f.results().mColFiles.first()));
@@ -415,6 +433,75 @@ void TestForm1Run::escape_stopsTheRun_andTheBarNamesTheFile()
     QTRY_VERIFY_WITH_TIMEOUT(f.privateFolderEntries().isEmpty(), 10000);
 }
 
+void TestForm1Run::folderWalk_disablesStartAndThePreset()
+{
+    RunFixture f;
+    f.inputs.make({"a/one.pdf", "b/two.pdf"});
+    f.window->platform.inputAnswers.enqueue(QStringLiteral("pdf"));
+    f.window->platform.chosenFolders.enqueue(f.inputs.path());
+    auto* start = f.window->control<QPushButton>("PushButton2");
+    auto* presets = f.window->control<QComboBox>("Combo1");
+    bool looked = false;
+    // Runs while the walk lets the window handle its events.
+    QTimer::singleShot(0, f.window->form.get(), [&] {
+        looked = true;
+        QVERIFY(!start->isEnabled());
+        QVERIFY(!presets->isEnabled());
+        QVERIFY(!f.window->control<QPushButton>("PushButton1")->isEnabled());
+    });
+
+    f.window->click("PushButton4");
+
+    QVERIFY(looked);
+    QCOMPARE(f.window->rows().size(), 2);
+    QVERIFY(start->isEnabled());
+    QVERIFY(presets->isEnabled());
+}
+
+void TestForm1Run::badStoredPreset_runsWithDefault_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("-1") << "-1";
+    QTest::newRow("not a number") << "abc";
+    QTest::newRow("out of range") << "99999";
+}
+
+void TestForm1Run::badStoredPreset_runsWithDefault()
+{
+    QFETCH(QString, stored);
+    RunFixture f;
+    f.window->settings.preset(QStringLiteral("Combo1"), stored);
+    // Started anew, the window finds the stored value.
+    f.window->form.reset();
+    f.window->form = std::make_unique<Form1>(f.window->platform, f.program.path());
+    auto* presets = f.window->control<QComboBox>("Combo1");
+    QCOMPARE(presets->currentIndex(), -1);
+    MakePdf(f.input(QStringLiteral("a.pdf")), 1);
+    f.add({"a.pdf"});
+
+    QVERIFY(f.start());
+
+    QCOMPARE(presets->currentText(), QStringLiteral("Default"));
+    QVERIFY(ReadFile(f.gsLog()).contains(" -dPDFSETTINGS=/default "));
+    QCOMPARE(f.resultRows(), QStringList{QStringLiteral("a.pdf")});
+}
+
+void TestForm1Run::brokenSettingsFile_isToldOnce()
+{
+    RunFixture f;
+    QFile::remove(f.window->settings.filePath());
+    QVERIFY(QDir().mkpath(f.window->settings.filePath()));
+    f.window->platform.messageBoxes.clear();
+    f.window->form.reset();
+    f.window->form = std::make_unique<Form1>(f.window->platform, f.program.path());
+    // Choices made now cannot be kept either, and are not told again.
+    f.window->control<QComboBox>("Combo1")->setCurrentIndex(2);
+
+    QCOMPARE(f.messages().size(), 1);
+    QVERIFY(f.messages()[0].contains(f.window->settings.filePath()));
+    QVERIFY(f.messages()[0].contains(QStringLiteral("goes on with its defaults")));
+}
+
 void TestForm1Run::closingMainWindow_stopsTheRun()
 {
     RunFixture f(RunFixture::Runtime::EndlessGs);
@@ -516,7 +603,7 @@ void TestForm1Run::realDocuments_areNeverSavedLarger()
 
     QCOMPARE(f.resultRows(), names);
     f.resultsControl<QLineEdit>("Text1")->setText(f.output.path());
-    f.resultsControl<QPushButton>("PushButton6")->click();
+    QVERIFY(f.save());
     QCOMPARE(f.messages(), QStringList{QStringLiteral("Done.")});
     for (const QString& name : names) {
         const QFileInfo saved(f.output.path(name));

@@ -4,19 +4,45 @@
 #include "results/Form2.h"
 #include "support/FakePlatform.h"
 #include "support/FindControl.h"
+#include "support/TestFiles.h"
 #include "support/TestSettings.h"
+#include "support/TreeMaker.h"
 
+#include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
+#include <sys/stat.h>
+#include <utility>
 
 namespace {
+
+// One finished job as the engine reports it.
+struct Ended
+{
+    Ended(QString input_, JobOutcome outcome_ = JobOutcome::Reduced, qint64 before = 100,
+          qint64 after = 60, QString reason_ = QString())
+        : input(std::move(input_))
+        , outcome(outcome_)
+        , sizeBefore(before)
+        , sizeAfter(after)
+        , reason(std::move(reason_))
+    {
+    }
+    QString input;
+    JobOutcome outcome;
+    qint64 sizeBefore;
+    qint64 sizeAfter;
+    QString reason;
+};
 
 // The results window as a run makes it, beside a stand-in main window.
 struct Results
@@ -32,12 +58,71 @@ struct Results
     }
     QString stored(const QString& key) const { return settings.stored(key); }
 
+    // A run over the jobs, ended in the order given by `order` (job order
+    // when empty). A job with a result gets a holding copy that reads
+    // "reduced <index>".
+    void run(const QList<Ended>& jobs, const QList<int>& order = {})
+    {
+        QStringList inputs;
+        for (const Ended& job : jobs)
+            inputs.append(job.input);
+        form->beginRun(inputs);
+        for (int k = 0; k < jobs.size(); ++k) {
+            const int i = order.isEmpty() ? k : order.at(k);
+            JobResult result;
+            result.index = i;
+            result.input = jobs.at(i).input;
+            result.outcome = jobs.at(i).outcome;
+            result.reason = jobs.at(i).reason;
+            result.sizeBefore = jobs.at(i).sizeBefore;
+            result.sizeAfter = jobs.at(i).sizeAfter;
+            if (result.hasResult())
+                result.holding = WriteFile(
+                    folder.filePath(QStringLiteral("ocarrick1000000%1.pdf").arg(i)),
+                    "reduced " + QByteArray::number(i));
+            form->setJobResult(result);
+        }
+    }
+    // Presses "Save Results" and waits for the press to end.
+    bool save() const
+    {
+        QSignalSpy ended(form.get(), &Form2::saveFinished);
+        control<QPushButton>("PushButton6")->click();
+        return ended.count() == 1 || ended.wait(30000);
+    }
+    QStringList messages() const
+    {
+        QStringList texts;
+        for (const auto& box : platform.messageBoxes)
+            texts << box.text;
+        return texts;
+    }
+    QStringList row(int index) const
+    {
+        const QTreeWidgetItem* item = control<QTreeWidget>("ListView1")->topLevelItem(index);
+        QStringList texts;
+        for (int column = 0; column < item->columnCount(); ++column)
+            texts << item->text(column);
+        return texts;
+    }
+
     TestSettings settings;
     QTemporaryDir folder;
     FakePlatform platform;
     QWidget mainWindow;
     std::unique_ptr<Form2> form;
 };
+
+// "name=content" for each file in the folder, sorted.
+QStringList filesIn(const QString& folder)
+{
+    QStringList files;
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        files << name + QLatin1Char('=') + QString::fromUtf8(ReadFile(dir.filePath(name)));
+    return files;
+}
 
 } // namespace
 
@@ -54,7 +139,14 @@ private slots:
     void typing_storesEachChange();
     void browse_data();
     void browse();
-    void save_intoMissingFolder_copiesNothing();
+    void rows_oneForEachJob_withWhatCameOfIt();
+    void save_failedJob_isSkippedWithoutReport();
+    void save_data();
+    void save();
+    void save_fileAppearingWhileAsked_isKeptAndReported();
+    void save_whereNoFolderCanBeMade_copiesNothing_data();
+    void save_whereNoFolderCanBeMade_copiesNothing();
+    void openFolder_afterSave_opensIt();
 };
 
 void TestForm2::layout_data()
@@ -65,7 +157,10 @@ void TestForm2::layout_data()
     QTest::addColumn<QRect>("twips");
     QTest::newRow("ListView1") << "ListView1"
                                << "Form2"
-                               << "" << QRect(120, 120, 7800, 3135);
+                               << "" << QRect(120, 120, 7800, 2790);
+    QTest::newRow("Label1") << "Label1"
+                            << "Form2"
+                            << "" << QRect(120, 2940, 7800, 300);
     QTest::newRow("Frame3") << "Frame3"
                             << "Form2"
                             << "Output Filename" << QRect(120, 3285, 7800, 1035);
@@ -89,7 +184,10 @@ void TestForm2::layout_data()
                                  << "< Back" << QRect(120, 5355, 3720, 405);
     QTest::newRow("PushButton6") << "PushButton6"
                                  << "Form2"
-                                 << "Save Results" << QRect(3960, 5355, 3960, 405);
+                                 << "Save Results" << QRect(3960, 5355, 2040, 405);
+    QTest::newRow("PushButton9") << "PushButton9"
+                                 << "Form2"
+                                 << "Open Folder" << QRect(6120, 5355, 1800, 405);
 }
 
 void TestForm2::layout()
@@ -113,12 +211,14 @@ void TestForm2::load_columnsNamingAndTitle()
 {
     Results r;
     auto* list = r.control<QTreeWidget>("ListView1");
-    QCOMPARE(list->columnCount(), 3);
+    QCOMPARE(list->columnCount(), 4);
     QCOMPARE(list->headerItem()->text(0), QStringLiteral("Preview"));
     QCOMPARE(list->headerItem()->text(1), QStringLiteral("Size Before"));
     QCOMPARE(list->headerItem()->text(2), QStringLiteral("Size After"));
-    QCOMPARE(list->columnWidth(0), 333);
-    QCOMPARE(list->columnWidth(1), 87);
+    QCOMPARE(list->headerItem()->text(3), QStringLiteral("Saved"));
+    QCOMPARE(list->columnWidth(0), 267);
+    QCOMPARE(list->columnWidth(1), 80);
+    QVERIFY(!r.control<QPushButton>("PushButton9")->isEnabled());
     QVERIFY(r.control<QRadioButton>("Option1")->isChecked());
     QCOMPARE(r.form->windowTitle(), QStringLiteral("Tollhaven"));
     QVERIFY(r.platform.messageBoxes.isEmpty());
@@ -129,6 +229,7 @@ void TestForm2::load_withoutSetting_usesDesktopAndStoresIt()
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toLocal8Bit());
+    QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Desktop")));
     Results r;
     const QString desktop = home.filePath(QStringLiteral("Desktop/"));
     QCOMPARE(r.control<QLineEdit>("Text1")->text(), desktop);
@@ -187,22 +288,198 @@ void TestForm2::browse()
     QCOMPARE(r.stored(QStringLiteral("LastFolder")), QStringLiteral("/added/from"));
 }
 
-void TestForm2::save_intoMissingFolder_copiesNothing()
+void TestForm2::rows_oneForEachJob_withWhatCameOfIt()
 {
     Results r;
-    r.form->beginRun({QStringLiteral("/in/a.pdf")});
-    JobResult result;
-    result.index = 0;
-    result.input = QStringLiteral("/in/a.pdf");
-    result.outcome = JobOutcome::Reduced;
-    result.holding = r.folder.filePath(QStringLiteral("ocarrick11111111.pdf"));
-    r.form->setJobResult(result);
-    r.control<QLineEdit>("Text1")->setText(r.folder.filePath(QStringLiteral("nowhere/")));
-    r.control<QPushButton>("PushButton6")->click();
+    const qint64 mb = 1024 * 1024;
+    r.run({{QStringLiteral("/in/a.pdf"), JobOutcome::Reduced, 10 * mb, 6 * mb},
+           {QStringLiteral("/in/b.pdf"), JobOutcome::Failed, 0, 0,
+            QStringLiteral("needs a password")},
+           {QStringLiteral("/in/c.pdf"), JobOutcome::Kept, 2 * mb, 2 * mb,
+            QStringLiteral("nothing smaller was possible")},
+           {QStringLiteral("/in/d.pdf"), JobOutcome::Failed, 0, 0,
+            QStringLiteral("Ghostscript failed (exit 1)")},
+           {QStringLiteral("/in/e.pdf"), JobOutcome::Stopped, 0, 0, QStringLiteral("stopped")}},
+          {3, 0, 4, 2, 1});
+
+    // In job order whatever order the jobs ended in; a job without a result
+    // shows why where its sizes would be.
+    QCOMPARE(r.row(0), (QStringList{"/in/a.pdf", "10. MB", "6. MB", "\u221240 %"}));
+    QCOMPARE(r.row(1), (QStringList{"/in/b.pdf", "needs a password", "", ""}));
+    QCOMPARE(r.row(2), (QStringList{"/in/c.pdf", "2. MB", "2. MB", "kept"}));
+    QCOMPARE(r.row(3), (QStringList{"/in/d.pdf", "Ghostscript failed (exit 1)", "", ""}));
+    QCOMPARE(r.row(4), (QStringList{"/in/e.pdf", "stopped", "", ""}));
+    QCOMPARE(r.control<QTreeWidget>("ListView1")->topLevelItem(1)->toolTip(3),
+             QStringLiteral("needs a password"));
+    QCOMPARE(r.control<QLabel>("Label1")->text(),
+             QStringLiteral("1 reduced, 1 kept, 2 failed, 1 stopped \u00b7 12. MB \u2192 8. MB "
+                            "(\u221233 %)"));
+    QCOMPARE(r.form->resultCount(), 2);
+    // The reasons are drawn across the size columns.
+    r.form->show();
+    QVERIFY(!r.control<QTreeWidget>("ListView1")->grab().isNull());
+
+    // The next run starts with its own rows and totals.
+    r.run({{QStringLiteral("/in/z.pdf"), JobOutcome::Failed, 0, 0, QStringLiteral("is a folder")}});
+    QCOMPARE(r.control<QTreeWidget>("ListView1")->topLevelItemCount(), 1);
+    QCOMPARE(r.control<QLabel>("Label1")->text(), QStringLiteral("0 reduced, 0 kept, 1 failed"));
+    QCOMPARE(r.form->resultCount(), 0);
+}
+
+void TestForm2::save_failedJob_isSkippedWithoutReport()
+{
+    Results r;
+    TreeMaker out;
+    r.run({{QStringLiteral("/in/a.pdf"), JobOutcome::Failed, 0, 0, QStringLiteral("not a PDF file")},
+           {QStringLiteral("/in/b.pdf")}});
+    QCOMPARE(r.row(0), (QStringList{"/in/a.pdf", "not a PDF file", "", ""}));
+    r.control<QLineEdit>("Text1")->setText(out.path());
+    QVERIFY(r.save());
+    QCOMPARE(r.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(filesIn(out.path()), QStringList{QStringLiteral("b.pdf=reduced 1")});
+}
+
+void TestForm2::save_data()
+{
+    QTest::addColumn<QStringList>("inputs");   // each reduced
+    QTest::addColumn<bool>("folderThere");      // the output folder exists
+    QTest::addColumn<QString>("there");         // a 0600 file in it before, "old"
+    QTest::addColumn<bool>("yes");              // the answer to the question asked
+    QTest::addColumn<QStringList>("messages");  // %1: the output folder
+    QTest::addColumn<QStringList>("files");     // afterwards, "name=content"
+    const QString done = QStringLiteral("Done.");
+    const QString replace = QStringLiteral("1 file(s) already exist in %1. Replace them?");
+    const QString create = QStringLiteral("The folder %1 does not exist. Create it?");
+    QTest::newRow("one name from two folders")
+        << QStringList{"/in/2023/report.pdf", "/in/2024/report.pdf"} << true << "" << false
+        << QStringList{done} << QStringList{"report (2).pdf=reduced 1", "report.pdf=reduced 0"};
+    QTest::newRow("a file there, not replaced")
+        << QStringList{"/in/a.pdf", "/in/b.pdf"} << true << "a.pdf" << false
+        << QStringList{replace, done} << QStringList{"a.pdf=old", "b.pdf=reduced 1"};
+    QTest::newRow("a file there, replaced")
+        << QStringList{"/in/a.pdf", "/in/b.pdf"} << true << "a.pdf" << true
+        << QStringList{replace, done} << QStringList{"a.pdf=reduced 0", "b.pdf=reduced 1"};
+    QTest::newRow("no folder, made")
+        << QStringList{"/in/a.pdf"} << false << "" << true << QStringList{create, done}
+        << QStringList{"a.pdf=reduced 0"};
+    QTest::newRow("no folder, not made")
+        << QStringList{"/in/a.pdf"} << false << "" << false
+        << QStringList{create, "Folder does not exist. Please select another folder."}
+        << QStringList{};
+}
+
+void TestForm2::save()
+{
+    QFETCH(QStringList, inputs);
+    QFETCH(bool, folderThere);
+    QFETCH(QString, there);
+    QFETCH(bool, yes);
+    QFETCH(QStringList, messages);
+    QFETCH(QStringList, files);
+    Results r;
+    QList<Ended> jobs;
+    for (const QString& input : inputs)
+        jobs.append(Ended(input));
+    r.run(jobs);
+    TreeMaker parent;
+    const QString out = parent.path(QStringLiteral("made/out"));
+    if (folderThere)
+        QVERIFY(QDir().mkpath(out));
+    if (!there.isEmpty())
+        WriteFile(out + QLatin1Char('/') + there, "old",
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    r.control<QLineEdit>("Text1")->setText(out + QLatin1Char('/'));
+    r.platform.answers.enqueue(yes ? Platform::Answer::Yes : Platform::Answer::No);
+
+    QVERIFY(r.save());
+
+    QStringList expected;
+    for (const QString& message : messages)
+        expected << (message.contains(QLatin1String("%1")) ? message.arg(out) : message);
+    QCOMPARE(r.messages(), expected);
+    if (messages.size() > 1)
+        QCOMPARE(r.platform.messageBoxes[0].buttons, Platform::Buttons::YesNo);
+    QCOMPARE(filesIn(out), files);
+    QCOMPARE(QFileInfo::exists(out), folderThere || yes);
+    if (!there.isEmpty()) {
+        struct stat info;
+        QVERIFY(::stat(QFile::encodeName(out + QLatin1Char('/') + there).constData(), &info) == 0);
+        QCOMPARE(int(info.st_mode & 07777), 0600);
+    }
+}
+
+void TestForm2::save_fileAppearingWhileAsked_isKeptAndReported()
+{
+    Results r;
+    TreeMaker out;
+    r.run({{QStringLiteral("/in/a.pdf")}, {QStringLiteral("/in/b.pdf")}});
+    WriteFile(out.path(QStringLiteral("a.pdf")), "old");
+    r.platform.whileAsked = [&] { WriteFile(out.path(QStringLiteral("b.pdf")), "new meanwhile"); };
+    r.platform.answers.enqueue(Platform::Answer::Yes);
+    r.control<QLineEdit>("Text1")->setText(out.path());
+    QVERIFY(r.save());
+    // Only what the user was asked about is replaced.
+    QCOMPARE(filesIn(out.path()), (QStringList{"a.pdf=reduced 0", "b.pdf=new meanwhile"}));
+    QCOMPARE(r.messages().size(), 3);
+    QCOMPARE(r.platform.messageBoxes[1].title, QStringLiteral("Application Error"));
+    QVERIFY(r.messages()[1].startsWith(out.path(QStringLiteral("b.pdf"))
+                                       + QStringLiteral(" appeared while saving")));
+    QCOMPARE(r.messages()[2], QStringLiteral("Done."));
+}
+
+void TestForm2::save_whereNoFolderCanBeMade_copiesNothing_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("a file") << "file.pdf";
+    QTest::newRow("relative") << "relative/out/";
+}
+
+void TestForm2::save_whereNoFolderCanBeMade_copiesNothing()
+{
+    QFETCH(QString, text);
+    Results r;
+    r.run({{QStringLiteral("/in/a.pdf")}});
+    const QString file = WriteFile(r.folder.filePath(QStringLiteral("file.pdf")), "mine");
+    r.control<QLineEdit>("Text1")->setText(text == QLatin1String("file.pdf") ? file : text);
+    QVERIFY(r.save());
     QCOMPARE(r.platform.messageBoxes.size(), 1);
     QCOMPARE(r.platform.messageBoxes[0].text,
              QStringLiteral("Folder does not exist. Please select another folder."));
     QCOMPARE(r.platform.messageBoxes[0].icon, Platform::Icon::None);
+    QCOMPARE(ReadFile(file), QByteArray("mine"));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("relative")));
+}
+
+void TestForm2::openFolder_afterSave_opensIt()
+{
+    Results r;
+    TreeMaker out;
+    r.run({{QStringLiteral("/in/a.pdf")}});
+    auto* open = r.control<QPushButton>("PushButton9");
+    QVERIFY(!open->isEnabled());
+    r.control<QLineEdit>("Text1")->setText(out.path() + QLatin1Char('/'));
+
+    QSignalSpy ended(r.form.get(), &Form2::saveFinished);
+    r.control<QPushButton>("PushButton6")->click();
+    // While the copy is under way, nothing can take the holding copies away.
+    QVERIFY(r.form->isSaving());
+    QVERIFY(!r.control<QPushButton>("PushButton8")->isEnabled());
+    QVERIFY(!r.control<QPushButton>("PushButton6")->isEnabled());
+    QCOMPARE(r.form->mousePointer().value(), MousePointer::Busy);
+    QVERIFY(ended.wait(30000));
+    QCOMPARE(r.messages(), QStringList{QStringLiteral("Done.")});
+    QVERIFY(r.control<QPushButton>("PushButton8")->isEnabled());
+    QCOMPARE(r.form->mousePointer().value(), MousePointer::Default);
+
+    // It opens the folder saved to, even once the text names another.
+    QVERIFY(open->isEnabled());
+    r.control<QLineEdit>("Text1")->setText(QStringLiteral("/elsewhere/"));
+    open->click();
+    QCOMPARE(r.platform.openedUrls, QList<QUrl>{QUrl::fromLocalFile(out.path())});
+
+    r.run({{QStringLiteral("/in/b.pdf")}});
+    QVERIFY(!open->isEnabled());
 }
 
 QTEST_MAIN(TestForm2)

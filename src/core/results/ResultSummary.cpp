@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "results/ResultSummary.h"
+
+#include "platform/FileSize.h"
+
+#include <algorithm>
+
+RunTotals TotalsOf(const QList<JobResult>& results)
+{
+    RunTotals totals;
+    for (const JobResult& result : results) {
+        if (result.index < 0)
+            continue;
+        switch (result.outcome) {
+        case JobOutcome::Reduced:
+            ++totals.reduced;
+            break;
+        case JobOutcome::Kept:
+            ++totals.kept;
+            break;
+        case JobOutcome::Failed:
+            ++totals.failed;
+            break;
+        case JobOutcome::Stopped:
+            ++totals.stopped;
+            break;
+        }
+        if (result.hasResult()) {
+            totals.sizeBefore += result.sizeBefore;
+            totals.sizeAfter += result.sizeAfter;
+        }
+    }
+    return totals;
+}
+
+QString SavedText(qint64 before, qint64 after)
+{
+    if (before <= 0)
+        return QString();
+    if (after == before)
+        return QStringLiteral("0 %");
+    const qint64 difference = after < before ? before - after : after - before;
+    qint64 percent = (difference * 100 + before / 2) / before;
+    const QChar sign = after < before ? QChar(0x2212) : QLatin1Char('+');
+    if (percent == 0)
+        return sign + QStringLiteral("<1 %");
+    // Anything left is not all gone.
+    if (after > 0 && after < before)
+        percent = std::min<qint64>(percent, 99);
+    return sign + QString::number(percent) + QStringLiteral(" %");
+}
+
+QString TotalsText(const RunTotals& totals)
+{
+    QString text = QStringLiteral("%1 reduced, %2 kept, %3 failed")
+                       .arg(totals.reduced)
+                       .arg(totals.kept)
+                       .arg(totals.failed);
+    if (totals.stopped > 0)
+        text += QStringLiteral(", %1 stopped").arg(totals.stopped);
+    if (totals.reduced + totals.kept > 0)
+        text += QStringLiteral(" \u00b7 %1 \u2192 %2 (%3)")
+                    .arg(FormatFileSize(totals.sizeBefore), FormatFileSize(totals.sizeAfter),
+                         SavedText(totals.sizeBefore, totals.sizeAfter));
+    return text;
+}
+
+QStringList FailureLines(const QList<JobResult>& results)
+{
+    QStringList lines;
+    for (const JobResult& result : results) {
+        if (result.index >= 0 && !result.hasResult())
+            lines.append(result.input + QStringLiteral(": ") + result.reason);
+    }
+    return lines;
+}

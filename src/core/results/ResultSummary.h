@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "reduce/Job.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What a run came to, for the line under the results and for a summary on
+// the command line.
+struct RunTotals
+{
+    int reduced = 0;
+    int kept = 0;
+    int failed = 0;
+    int stopped = 0;
+    qint64 sizeBefore = 0; // of the jobs with a result
+    qint64 sizeAfter = 0;
+};
+
+// Jobs that have not ended (index below 0) are not counted.
+RunTotals TotalsOf(const QList<JobResult>& results);
+
+// How much smaller the after size is: "−38 %" (with a true minus sign),
+// "−<1 %" when less than half a percent, "0 %" when nothing was gained, "+5 %"
+// when larger. Empty when there is no before size.
+QString SavedText(qint64 before, qint64 after);
+
+// "2 reduced, 1 kept, 1 failed · 3.51 MB → 2.1 MB (−40 %)", with the number
+// stopped after the failed ones when there are any, and the sizes only when
+// some job has a result.
+QString TotalsText(const RunTotals& totals);
+
+// "input: reason" for each job that ended without a result, in job order.
+QStringList FailureLines(const QList<JobResult>& results);

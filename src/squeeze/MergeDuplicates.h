@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+
+class QPDF;
+
+// Points every reference to a copy of an object at one kept object, so that
+// the copies drop out when the document is written. Only what a page draws
+// with is merged: objects reached through a /Resources dictionary and from
+// nowhere else. Whatever the document refers to by identity (pages, page-tree
+// nodes, annotations and their appearances, form fields, outlines, structure,
+// the catalog's other entries, page contents) stays as it is.
+//
+// Rounds repeat so that objects which became equal because what they refer
+// to was merged are merged too. Past `deadline` it stops where it is: every
+// state along the way is a whole document that draws the same.
+//
+// Returns how many objects were merged away.
+int MergeDuplicates(QPDF& pdf, std::chrono::steady_clock::time_point deadline);
