@@ -40,24 +40,6 @@ int firstPageWidth(const QString& path)
     return page.getKey("/MediaBox").getArrayItem(2).getIntValueAsInt();
 }
 
-int pageCount(const QString& path)
-{
-    QPDF pdf;
-    pdf.processFile(QFile::encodeName(path).constData());
-    return static_cast<int>(pdf.getAllPages().size());
-}
-
-// True while the process exists and has not ended.
-bool processAlive(const QString& pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.readAll();
-    const qsizetype close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) != "Z";
-}
-
 // A private temporary folder, inputs, and a program folder whose Ghostscript
 // is the real one unless the test gives a script of its own; "@LOGS@" in the
 // script names a folder it can leave notes in.
@@ -152,7 +134,7 @@ void TestEngine::resultsAreInJobOrder_whenJobsEndOutOfOrder()
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(results[i].index, i);
         QVERIFY2(results[i].hasResult(), qPrintable(results[i].reason));
-        QCOMPARE(pageCount(results[i].holding), pages[i]);
+        QCOMPARE(PageCount(results[i].holding), pages[i]);
         QCOMPARE(results[i].sizeBefore, QFileInfo(results[i].input).size());
         QCOMPARE(results[i].sizeAfter, QFileInfo(results[i].holding).size());
     }
@@ -274,7 +256,7 @@ void TestEngine::endlessGhostscript_isStoppedAtItsBound()
     QCOMPARE(result.reason, QStringLiteral("timed out after 2 s"));
     const QString pid = QString::fromUtf8(ReadFile(f.logs.path(QStringLiteral("gs.pid")))).trimmed();
     QVERIFY(!pid.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(pid), 10000);
 }
 
 void TestEngine::stop_endsEveryProcess_andRunsNoFurtherJob()
@@ -302,7 +284,7 @@ void TestEngine::stop_endsEveryProcess_andRunsNoFurtherJob()
     for (const JobResult& result : engine.results())
         QCOMPARE(result.outcome, JobOutcome::Stopped);
     for (const QByteArray& pid : ReadFile(pids).trimmed().split('\n'))
-        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(QString::fromLatin1(pid)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(QString::fromLatin1(pid)), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(runFolder), 10000);
     QCOMPARE(ReadFile(pids).count('\n'), 2);
     QVERIFY(QDir(ProgramTempFolder()).entryList(QDir::Files).isEmpty());
@@ -329,7 +311,7 @@ void TestEngine::privateFolderRenamedAway_getsNothingOfTheRun()
 
     const JobResult& result = engine.results().at(0);
     QVERIFY2(result.hasResult(), qPrintable(result.reason));
-    QCOMPARE(pageCount(result.holding), 2);
+    QCOMPARE(PageCount(result.holding), 2);
     QVERIFY(QDir(ProgramTempFolder()).isEmpty());
     QCOMPARE(QDir(moved).entryList(QDir::Files).size(), 1);
 }
