@@ -2,6 +2,7 @@
 // Installs the build into a temporary DESTDIR, checks what the desktop reads
 // with its own validators, and starts the installed program.
 #include "joblist/SampleFiles.h"
+#include "support/TerminationSignalRows.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,10 +171,7 @@ void TestInstall::icons_areTheScalableOneAndItsPicture()
 
 void TestInstall::installedProgram_startsAndEndsOnASignal_data()
 {
-    QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM") << SIGTERM;
-    QTest::newRow("SIGINT") << SIGINT;
-    QTest::newRow("SIGHUP") << SIGHUP;
+    AddTerminationSignalRows();
 }
 
 void TestInstall::installedProgram_startsAndEndsOnASignal()

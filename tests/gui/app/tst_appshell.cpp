@@ -4,6 +4,7 @@
 #include "app/RandomWebVisit.h"
 #include "platform/TerminationSignals.h"
 #include "support/FakePlatform.h"
+#include "support/TerminationSignalRows.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -179,10 +180,7 @@ void TestAppShell::program_answersWithoutADisplay()
 
 void TestAppShell::terminationSignals_arriveOnTheEventLoop_data()
 {
-    QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM") << SIGTERM;
-    QTest::newRow("SIGINT") << SIGINT;
-    QTest::newRow("SIGHUP") << SIGHUP;
+    AddTerminationSignalRows();
 }
 
 void TestAppShell::terminationSignals_arriveOnTheEventLoop()

@@ -5,10 +5,10 @@
 #include "platform/TerminationSignals.h"
 #include "reduce/ProgramFiles.h"
 #include "reduce/ReductionEngine.h"
-#include "reduce/WorkArea.h"
 #include "results/Form2.h"
 #include "support/CorePdf.h"
 #include "support/MainWindowFixture.h"
+#include "support/TerminationSignalRows.h"
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 
@@ -381,10 +381,7 @@ void TestForm1::ghostscript_missingIsToldAtStartAndAtStart()
 
 void TestForm1::terminationSignal_stopsTheRunAndEndsTheProgram_data()
 {
-    QTest::addColumn<int>("signalNumber");
-    QTest::newRow("SIGTERM") << SIGTERM;
-    QTest::newRow("SIGINT") << SIGINT;
-    QTest::newRow("SIGHUP") << SIGHUP;
+    AddTerminationSignalRows();
 }
 
 void TestForm1::terminationSignal_stopsTheRunAndEndsTheProgram()
