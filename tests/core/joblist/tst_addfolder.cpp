@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cerrno>
@@ -358,6 +359,11 @@ void TestAddFolder::walkAndListing_countWhatTheyLeaveOut()
     const int file = ::open(root + "/fine/r\xe9sum\xe9.pdf", O_CREAT | O_WRONLY, 0600);
     QVERIFY(file >= 0);
     ::close(file);
+    // The temporary folder's own clean-up cannot name them.
+    const auto removeOdd = qScopeGuard([&root] {
+        ::unlink(root + "/fine/r\xe9sum\xe9.pdf");
+        ::rmdir(root + "/caf\xe9");
+    });
     FailingReader reader;
     reader.failures.insert(tree.path(QStringLiteral("locked/")), EACCES);
     FolderCollection folders{tree.path() + QLatin1Char('/')};

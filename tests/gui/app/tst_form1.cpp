@@ -108,6 +108,7 @@ private slots:
     void enter_pressesTheFocusedButton();
     void ghostscript_missingIsToldAtStartAndAtStart_data();
     void ghostscript_missingIsToldAtStartAndAtStart();
+    void ghostscript_onPath_isStagedIntoTheRun();
     void terminationSignal_stopsTheRunAndEndsTheProgram_data();
     void terminationSignal_stopsTheRunAndEndsTheProgram();
     void startUp_withNoSettings();
@@ -377,6 +378,33 @@ void TestForm1::ghostscript_missingIsToldAtStartAndAtStart()
     QCOMPARE(s.platform.messageBoxes[1].text, NoGhostscriptMessage());
     QVERIFY(!s.form->reductionEngine().isRunning());
     QCOMPARE(s.control<QPushButton>("PushButton2")->text(), QStringLiteral("Start Reducing"));
+}
+
+void TestForm1::ghostscript_onPath_isStagedIntoTheRun()
+{
+    TreeMaker temp;
+    qputenv("TEMP", QFile::encodeName(temp.path()));
+    const auto restore = qScopeGuard([] { qunsetenv("TEMP"); });
+    // The system's Ghostscript behind a script that notes each start.
+    TreeMaker bin;
+    const QString log = temp.path(QStringLiteral("gs.log"));
+    WriteFile(bin.path(QStringLiteral("gs")),
+              "#!/bin/sh\necho started >> '" + QFile::encodeName(log) + "'\nexec '"
+                  + QFile::encodeName(SystemGhostscript()) + "' \"$@\"\n",
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const PathSetting path(QFile::encodeName(bin.path()));
+    TreeMaker program; // installed: no ps/ of its own
+    const QString input = program.path(QStringLiteral("a.pdf"));
+    MakePlainPdf(input, 2);
+
+    Started s(program.path());
+    s.form->jobList().AddJob(input);
+    QSignalSpy done(&s.form->reductionEngine(), &ReductionEngine::runFinished);
+    s.click("PushButton2");
+    QVERIFY(done.wait(120000));
+    QCOMPARE(ReadFile(log), QByteArray("started\n"));
+    QCOMPARE(s.form->resultsWindow().resultCount(), 1);
+    QVERIFY(s.platform.messageBoxes.isEmpty());
 }
 
 void TestForm1::terminationSignal_stopsTheRunAndEndsTheProgram_data()

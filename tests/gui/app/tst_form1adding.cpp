@@ -254,6 +254,8 @@ void TestForm1Adding::drop_tellsWhatItLeftOutInOneLine()
     // A name whose bytes are not UTF-8 could not be opened again as text.
     const QByteArray odd = QFile::encodeName(tree.path("docs/sub")) + "/r\xe9sum\xe9.pdf";
     QVERIFY(::close(::open(odd.constData(), O_CREAT | O_WRONLY, 0600)) == 0);
+    // The temporary folder's own clean-up cannot name it.
+    const auto removeOdd = qScopeGuard([&odd] { ::unlink(odd.constData()); });
     Window w;
     w.form->jobList().AddJob(tree.path("docs/a.pdf"));
     const std::unique_ptr<QMimeData> data(filesData({tree.path("docs")}));
@@ -262,6 +264,12 @@ void TestForm1Adding::drop_tellsWhatItLeftOutInOneLine()
     QCOMPARE(w.rows(), (QStringList{tree.path("docs/a.pdf"), tree.path("docs/sub/b.pdf")}));
     QCOMPARE(lineShown(w), QStringLiteral("Added 1 file; 1 skipped: already in the list; 1 "
                                           "skipped: name is not valid text."));
+    // The same name dropped on its own, as a file manager sends its bytes.
+    QMimeData oddData;
+    oddData.setUrls({QUrl::fromEncoded("file://" + odd.toPercentEncoding("/"))});
+    QVERIFY(w.dropOnList(oddData));
+    QCOMPARE(w.rows().size(), 2);
+    QCOMPARE(lineShown(w), QStringLiteral("Added 0 files; 1 skipped: name is not valid text."));
     QVERIFY(w.platform.messageBoxes.isEmpty());
     // Removing a row takes the line away.
     w.control<QTreeWidget>("ListView1")->topLevelItem(0)->setSelected(true);
