@@ -69,6 +69,7 @@ private slots:
     void desktopEntry_isValidAndOpensPdfFiles();
     void metainfo_isValid();
     void icons_areTheScalableOneAndItsPicture();
+    void manPage_readsWithoutWarnings();
     void installedProgram_startsAndEndsOnASignal_data();
     void installedProgram_startsAndEndsOnASignal();
 
@@ -167,6 +168,16 @@ void TestInstall::icons_areTheScalableOneAndItsPicture()
     // Drawn: see-through at the corner, the page's colour inside.
     QCOMPARE(qAlpha(png.pixel(2, 2)), 0);
     QCOMPARE(QColor(png.pixel(80, 200)), QColor(0xfa, 0xfa, 0xf7));
+}
+
+void TestInstall::manPage_readsWithoutWarnings()
+{
+    const Finished check
+        = runTool(QStringLiteral("groff"),
+                  {QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-z"),
+                   installed(QStringLiteral("share/man/man1/tollhaven.1"))});
+    QCOMPARE(check.exitCode, 0);
+    QCOMPARE(check.output, QString());
 }
 
 void TestInstall::installedProgram_startsAndEndsOnASignal_data()
