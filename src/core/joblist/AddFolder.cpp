@@ -25,8 +25,7 @@ QString listingErrorText(const QString& folder, int error)
 
 bool isWalkableName(const QString& name)
 {
-    return name.size() < kMaxWalkedPathLength && !HasBadNameChars(name)
-           && name != QLatin1String(".") && name != QLatin1String("..");
+    return !HasBadNameChars(name) && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 } // namespace
