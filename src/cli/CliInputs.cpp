@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliInputs.h"
 
-#include "joblist/AddFolder.h"
 #include "platform/DirectoryReader.h"
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
@@ -17,9 +16,10 @@ class Collector
 {
 public:
     Collector(const DirectoryReader& reader, const QString& skipFolder,
-              const std::function<void(const QString&)>& report)
+              const std::function<void(const QString&)>& report, SkippedEntries& skipped)
         : m_reader(reader)
         , m_report(report)
+        , m_skipped(skipped)
     {
         const QString canonical = QFileInfo(skipFolder).canonicalFilePath();
         if (!skipFolder.isEmpty() && !canonical.isEmpty())
@@ -72,12 +72,12 @@ private:
         const QString skip
             = m_skip.startsWith(walked) && m_skip != walked ? m_skip : QString();
         FolderCollection folders{root};
-        GetSubDirectories2016(m_reader, folders, true, m_report);
+        GetSubDirectories2016(m_reader, folders, true, m_report, &m_skipped);
         for (const QString& folder : std::as_const(folders)) {
             const QString relative = folder.mid(root.size());
             QStringList names;
             try {
-                names = ListFolderFiles(m_reader, folder, pattern);
+                names = ListFolderFiles(m_reader, folder, pattern, &m_skipped);
             } catch (const ProgramError& error) {
                 m_report(error.description());
                 continue;
@@ -93,25 +93,12 @@ private:
                     continue;
                 take(path, relative, skip);
             }
-            refuseUntextualNames(folder, pattern);
-        }
-    }
-
-    // A name that is not valid text cannot be opened again from its text
-    // form, so the walk passes it by; it is told rather than lost quietly.
-    void refuseUntextualNames(const QString& folder, const QString& pattern)
-    {
-        const DirectoryListing listing = m_reader.read(folder);
-        for (const DirectoryEntry& entry : listing.entries) {
-            if (!PathIsValidText(entry.name)
-                && (entry.isFolder || WildcardMatch(pattern, entry.name)))
-                refuse(folder + entry.name + (entry.isFolder ? QStringLiteral("/") : QString()),
-                       kNotText);
         }
     }
 
     const DirectoryReader& m_reader;
     const std::function<void(const QString&)> m_report;
+    SkippedEntries& m_skipped;
     QString m_skip;
     QSet<QString> m_seen;
 };
@@ -120,9 +107,10 @@ private:
 
 QList<CliInput> CollectInputs(const QList<PathArgument>& paths, const QString& extension,
                               const DirectoryReader& reader, const QString& skipFolder,
-                              const std::function<void(const QString&)>& report)
+                              const std::function<void(const QString&)>& report,
+                              SkippedEntries& skipped)
 {
-    Collector collector(reader, skipFolder, report);
+    Collector collector(reader, skipFolder, report, skipped);
     const QString pattern = QStringLiteral("*.") + extension;
     for (const PathArgument& path : paths)
         collector.add(path, pattern);

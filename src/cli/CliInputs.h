@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CliOptions.h"
+#include "joblist/AddFolder.h"
 
 #include <QList>
 #include <QString>
@@ -25,7 +26,10 @@ struct CliInput
 // does. A file met a second time is left out; so is every file inside
 // `skipFolder` when that lies below a walked folder (an output folder there
 // holds the results of an earlier run).
-// A folder that could not be listed is told to `report` and the rest goes on.
+// A folder that could not be listed is told to `report` and the rest goes on;
+// what the walk leaves out (names that are not valid text, folders gone,
+// unreadable or too deep) is counted in `skipped`.
 QList<CliInput> CollectInputs(const QList<PathArgument>& paths, const QString& extension,
                               const DirectoryReader& reader, const QString& skipFolder,
-                              const std::function<void(const QString&)>& report);
+                              const std::function<void(const QString&)>& report,
+                              SkippedEntries& skipped);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliOptions.h"
 
+#include "joblist/AddFolder.h"
 #include "platform/FileHelpers.h"
 #include "reduce/CompressionPreset.h"
 
@@ -228,9 +229,7 @@ private:
             o.overwrite = true;
             break;
         case Option::Extension: {
-            QString extension = value;
-            if (extension.startsWith(QLatin1Char('.')))
-                extension.remove(0, 1);
+            const QString extension = ExtensionFromAnswer(value);
             if (extension.isEmpty() || extension.contains(QLatin1Char('/')))
                 fail(QStringLiteral("option '--extension' needs an extension such as pdf"));
             o.extension = extension;

@@ -68,7 +68,22 @@ int ExitStatus(const Tally& tally, int stopSignal)
 {
     if (stopSignal != 0)
         return 128 + stopSignal;
-    return tally.failed + tally.skipped + tally.folderErrors > 0 ? 1 : 0;
+    return tally.failed + tally.skipped + tally.leftOut > 0 ? 1 : 0;
+}
+
+QString LeftOutText(const SkippedEntries& skipped)
+{
+    const std::pair<int, const char*> reasons[] = {
+        {skipped.tooLong, "path too long"},
+        {skipped.unreadable, "folder could not be read"},
+        {skipped.invalidNames, "name is not valid text"},
+    };
+    QStringList parts;
+    for (const auto& [count, reason] : reasons) {
+        if (count > 0)
+            parts.append(QStringLiteral("%1 skipped: %2").arg(count).arg(QLatin1String(reason)));
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 QString SizeText(qint64 bytes)
@@ -167,8 +182,9 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
             text += QStringLiteral("Stopped: %1 of %2 files not done.\n")
                         .arg(tally.notDone())
                         .arg(tally.files);
-        if (tally.folderErrors > 0)
-            text += QStringLiteral("%1 folders could not be read.\n").arg(tally.folderErrors);
+        if (tally.leftOut > 0)
+            text += QStringLiteral("Left out of the walk: %1 files or folders.\n")
+                        .arg(tally.leftOut);
     }
     for (const FileStatus status : {FileStatus::Failed, FileStatus::Skipped}) {
         QString list;
@@ -210,7 +226,7 @@ QByteArray JsonSummaryLine(const Tally& tally, double seconds, int exitStatus)
     object.insert(QStringLiteral("failed"), tally.failed);
     object.insert(QStringLiteral("skipped"), tally.skipped);
     object.insert(QStringLiteral("not_done"), tally.notDone());
-    object.insert(QStringLiteral("folder_errors"), tally.folderErrors);
+    object.insert(QStringLiteral("left_out"), tally.leftOut);
     object.insert(QStringLiteral("bytes_before"), tally.bytesBefore);
     object.insert(QStringLiteral("bytes_after"), tally.bytesAfter);
     object.insert(QStringLiteral("seconds"), milliseconds(seconds));

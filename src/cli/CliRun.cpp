@@ -40,7 +40,7 @@ CliRun::CliRun(CliOptions options, QString programFolder)
     : m_options(std::move(options))
     , m_programFolder(std::move(programFolder))
 {
-    connect(&m_signals, &StopSignals::arrived, this, &CliRun::stopSignal);
+    connect(&m_signals, &TerminationSignals::terminationRequested, this, &CliRun::stopSignal);
 }
 
 CliRun::~CliRun() = default;
@@ -62,11 +62,19 @@ int CliRun::exec()
     // The walk lets the event loop run now and then, so a stop signal is
     // seen while it goes on.
     const DirectoryReader reader;
+    SkippedEntries skipped;
     const QList<CliInput> inputs = CollectInputs(
-        m_options.paths, m_options.extension, reader, outputFolder, [this](const QString& error) {
-            ++m_tally.folderErrors;
+        m_options.paths, m_options.extension, reader, outputFolder,
+        [this](const QString& error) {
+            ++m_tally.leftOut;
             warn(error);
-        });
+        },
+        skipped);
+    const QString leftOut = LeftOutText(skipped);
+    if (!leftOut.isEmpty()) {
+        m_tally.leftOut += skipped.tooLong + skipped.unreadable + skipped.invalidNames;
+        warn(QStringLiteral("in the folders, ") + leftOut);
+    }
     if (m_stopSignal != 0) {
         warn(QStringLiteral("stopped while looking for files"));
         return finish();
@@ -120,8 +128,6 @@ int CliRun::exec()
 
 void CliRun::stopSignal(int signal)
 {
-    if (m_stopSignal != 0)
-        return;
     m_stopSignal = signal;
     // Ends every process group of the run and the run itself, at once.
     if (m_engine && m_engine->isRunning())

@@ -4,7 +4,7 @@
 #include "CliOptions.h"
 #include "CliPlan.h"
 #include "CliReport.h"
-#include "StopSignals.h"
+#include "platform/TerminationSignals.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -23,7 +23,7 @@ class CliRun final : public QObject
     Q_OBJECT
 
 public:
-    // `programFolder` holds ps/ (Ghostscript) and tollhaven-squeeze.
+    // `programFolder` holds tollhaven-squeeze and, where one is staged, ps/.
     CliRun(CliOptions options, QString programFolder);
     ~CliRun() override;
     Q_DISABLE_COPY_MOVE(CliRun)
@@ -45,7 +45,7 @@ private:
 
     const CliOptions m_options;
     const QString m_programFolder;
-    StopSignals m_signals;
+    TerminationSignals m_signals;
     std::unique_ptr<ReductionEngine> m_engine;
     QList<PlannedFile> m_planned;
     QList<int> m_jobFile; // the planned file of each job

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliOptions.h"
 #include "CliRun.h"
+#include "reduce/ProgramFiles.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -28,6 +29,6 @@ int main(int argc, char** argv)
     case CommandLine::Action::Run:
         break;
     }
-    CliRun run(line.options, QCoreApplication::applicationDirPath());
+    CliRun run(line.options, ProgramFolder(QCoreApplication::applicationDirPath()));
     return run.exec();
 }

@@ -28,8 +28,9 @@ QList<CliInput> collect(const QStringList& paths, const QString& skipFolder = QS
     QList<PathArgument> arguments;
     for (const QString& path : paths)
         arguments.append({path, true});
+    SkippedEntries skipped;
     return CollectInputs(arguments, extension, DirectoryReader(), skipFolder,
-                         [](const QString& error) { QFAIL(qPrintable(error)); });
+                         [](const QString& error) { QFAIL(qPrintable(error)); }, skipped);
 }
 
 // "path|relative folder|refusal" of each input, relative to `root`.
@@ -133,16 +134,18 @@ void TestCliPlan::nameThatIsNotText_isRefused()
     // The temporary folder cannot remove a name it cannot spell.
     const auto remove = qScopeGuard([&] { ::unlink(bad.constData()); });
 
+    SkippedEntries skipped;
     const QList<CliInput> inputs
         = CollectInputs({{tree.path("in"), true}, {QFile::decodeName(bad), false}},
                         QStringLiteral("pdf"), DirectoryReader(), QString(),
-                        [](const QString& error) { QFAIL(qPrintable(error)); });
+                        [](const QString& error) { QFAIL(qPrintable(error)); }, skipped);
 
-    QCOMPARE(inputs.size(), 3);
+    QCOMPARE(inputs.size(), 2);
     QCOMPARE(inputs[0].path, tree.path("in/good.pdf"));
     QVERIFY(inputs[0].refusal.isEmpty());
     QCOMPARE(inputs[1].refusal, QStringLiteral("name is not valid text"));
-    QCOMPARE(inputs[2].refusal, QStringLiteral("name is not valid text"));
+    QCOMPARE(skipped.invalidNames, 1);
+    QCOMPARE(LeftOutText(skipped), QStringLiteral("1 skipped: name is not valid text"));
 }
 
 void TestCliPlan::outputs_thatWouldLoseAFile_areSkipped()

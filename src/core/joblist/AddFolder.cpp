@@ -25,8 +25,7 @@ QString listingErrorText(const QString& folder, int error)
 
 bool isWalkableName(const QString& name)
 {
-    return name.size() < kMaxWalkedPathLength && !HasBadNameChars(name)
-           && name != QLatin1String(".") && name != QLatin1String("..");
+    return !HasBadNameChars(name) && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 } // namespace
@@ -39,6 +38,18 @@ bool HasBadNameChars(const QString& name)
             return true;
     }
     return false;
+}
+
+QString ExtensionFromAnswer(const QString& answer)
+{
+    QString extension = answer.trimmed();
+    if (extension == QLatin1String("*.*"))
+        return QStringLiteral("*");
+    if (extension.startsWith(QLatin1String("*.")))
+        extension.remove(0, 2);
+    else if (extension.startsWith(QLatin1Char('.')))
+        extension.remove(0, 1);
+    return extension;
 }
 
 bool WildcardMatch(const QString& pattern, const QString& name)
@@ -70,27 +81,36 @@ bool WildcardMatch(const QString& pattern, const QString& name)
 }
 
 QStringList ListFolderFiles(const DirectoryReader& reader, const QString& folder,
-                            const QString& pattern)
+                            const QString& pattern, SkippedEntries* skipped)
 {
+    SkippedEntries ignored;
+    SkippedEntries& counts = skipped ? *skipped : ignored;
     const QString prefix = WithTrailingSeparator(folder);
     const DirectoryListing listing = reader.read(prefix);
     if (listing.error != 0) {
-        if (isGoneOrDenied(listing.error))
+        if (isGoneOrDenied(listing.error)) {
+            ++counts.unreadable;
             return {};
+        }
         throw ProgramError(listingErrorText(folder, listing.error));
     }
     QStringList names;
     for (const DirectoryEntry& entry : listing.entries) {
-        if (!entry.isFolder && WildcardMatch(pattern, entry.name)
-            && FileIsPresent(prefix + entry.name))
+        if (entry.isFolder || !WildcardMatch(pattern, entry.name))
+            continue;
+        if (!PathIsValidText(entry.name))
+            ++counts.invalidNames;
+        else if (FileIsPresent(prefix + entry.name))
             names.append(entry.name);
     }
     return names;
 }
 
 void GetSubDirectories2016(const DirectoryReader& reader, FolderCollection& folders, bool recurse,
-                           const WalkErrorReport& report)
+                           const WalkErrorReport& report, SkippedEntries* skipped)
 {
+    SkippedEntries ignored;
+    SkippedEntries& counts = skipped ? *skipped : ignored;
     ThrottledYield yield;
 
     // Breadth first over one growing list: each level's folders follow the
@@ -116,8 +136,10 @@ void GetSubDirectories2016(const DirectoryReader& reader, FolderCollection& fold
                     all[i].removed = !topLevel;
                     continue;
                 }
-                if (folder.size() >= kMaxWalkedPathLength)
+                if (folder.size() >= kMaxWalkedPathLength) {
+                    ++counts.tooLong;
                     continue;
+                }
                 yield();
                 const DirectoryListing listing = reader.read(folder);
                 const size_t foundBefore = all.size();
@@ -125,7 +147,11 @@ void GetSubDirectories2016(const DirectoryReader& reader, FolderCollection& fold
                     if (!entry.isFolder)
                         continue;
                     yield();
-                    if (isWalkableName(entry.name))
+                    if (!PathIsValidText(entry.name))
+                        ++counts.invalidNames;
+                    else if (entry.name.size() >= kMaxWalkedPathLength)
+                        ++counts.tooLong;
+                    else if (isWalkableName(entry.name))
                         all.push_back({folder + entry.name + kPathSeparator});
                 }
                 if (listing.error == 0)
@@ -135,6 +161,7 @@ void GetSubDirectories2016(const DirectoryReader& reader, FolderCollection& fold
                 // Nothing of a folder that may not be read is taken.
                 all.resize(foundBefore);
                 all[i].removed = true;
+                ++counts.unreadable;
             } catch (const ProgramError& error) {
                 report(error.description());
             }

@@ -14,6 +14,14 @@ using WalkErrorReport = std::function<void(const QString& description)>;
 // Folder paths, each ending with a separator, in walking order.
 using FolderCollection = QStringList;
 
+// What a walk or a listing left out, for the line that tells the user.
+struct SkippedEntries
+{
+    int tooLong = 0;      // folders not walked into: path or name too long
+    int unreadable = 0;   // folders that could not be listed
+    int invalidNames = 0; // files and folders whose names are not valid text
+};
+
 // Paths of 260 characters or more are not walked into, and sub-folder names
 // that long are not taken.
 inline constexpr int kMaxWalkedPathLength = 260;
@@ -22,6 +30,11 @@ inline constexpr int kMaxWalkedPathLength = 260;
 // character (below 32, or 127 to 159) or "?".
 bool HasBadNameChars(const QString& name);
 
+// The extension the "Add All" question's answer names: "pdf", ".pdf" and
+// "*.pdf" all give "pdf"; "*", "*.*" and ".*" give "*" (every file). Blanks
+// around the answer do not count; an answer that names nothing gives "".
+QString ExtensionFromAnswer(const QString& answer);
+
 // Wildcard match of a file name, letter case ignored: "*" any run, "?" any one
 // character; "*.*" matches every name, also one without a dot.
 bool WildcardMatch(const QString& pattern, const QString& name);
@@ -29,14 +42,17 @@ bool WildcardMatch(const QString& pattern, const QString& name);
 // The names of the files directly in the folder that match the pattern and
 // pass FileIsPresent, in the reader's (name) order. A folder that
 // is missing or may not be read gives no names; any other failure to list it
-// throws ProgramError.
+// throws ProgramError. Names that are not valid text (which could not be
+// opened again) are left out, and counted in `skipped` when given.
 QStringList ListFolderFiles(const DirectoryReader& reader, const QString& folder,
-                            const QString& pattern);
+                            const QString& pattern, SkippedEntries* skipped = nullptr);
 
 // Walks the sub-folders of the entries in `folders`, level by level, and
 // appends every accepted one to it: all folders one level down, then two, and
 // so on. Links to folders are not followed. An entry whose folder cannot be
 // listed because it is gone or may not be read is removed, with everything
-// below it; other failures are reported and the walk goes on.
+// below it; other failures are reported and the walk goes on. A folder
+// whose name is not valid text is not taken. What was left out is counted in
+// `skipped` when given.
 void GetSubDirectories2016(const DirectoryReader& reader, FolderCollection& folders, bool recurse,
-                           const WalkErrorReport& report);
+                           const WalkErrorReport& report, SkippedEntries* skipped = nullptr);

@@ -8,6 +8,7 @@
 #include "reduce/Candidates.h"
 #include "reduce/HoldingCopy.h"
 #include "reduce/PdfCheck.h"
+#include "reduce/ProgramFiles.h"
 #include "reduce/SqueezeHelper.h"
 #include "reduce/WorkArea.h"
 
@@ -191,6 +192,10 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
     Start start;
     if (m_running) {
         start.refusal = QStringLiteral("A run is already under way.");
+        return start;
+    }
+    if (!GhostscriptFound(m_settings.programFolder)) {
+        start.refusal = NoGhostscriptMessage();
         return start;
     }
     try {

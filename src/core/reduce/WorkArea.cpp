@@ -5,6 +5,7 @@
 #include "platform/DirectoryReader.h"
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
+#include "reduce/ProgramFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,6 +190,9 @@ void RemoveStaleRunFolders(const QString& privateFolder)
 
 QStringList CopyPSFiles(const QString& programFolder, const QString& target)
 {
+    // An installed program stages the system's Ghostscript instead.
+    if (!HasStagedGhostscript(programFolder))
+        return StageSystemGhostscript(target);
     const QString source = programFolder + kPathSeparator + QStringLiteral("ps");
     QStringList failures;
     QStringList names;

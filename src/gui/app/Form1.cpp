@@ -6,31 +6,34 @@
 #include "app/Message.h"
 #include "app/ProgramArt.h"
 #include "app/RandomWebVisit.h"
-#include "settings/SettingsStore.h"
 #include "app/Skin.h"
 #include "app/Twips.h"
 #include "app/WindowParts.h"
-#include "platform/FileSize.h"
 #include "joblist/AddFiles.h"
 #include "joblist/AddFolder.h"
 #include "joblist/JobListView.h"
 #include "joblist/SampleFiles.h"
 #include "platform/FileHelpers.h"
+#include "platform/FileSize.h"
 #include "platform/FolderDialog.h"
 #include "platform/Platform.h"
 #include "platform/ProgramError.h"
-#include "reduce/CompressionPreset.h"
 #include "reduce/BatchScript.h"
+#include "reduce/CompressionPreset.h"
+#include "reduce/ProgramFiles.h"
 #include "reduce/ReductionEngine.h"
 #include "results/Form2.h"
 #include "results/ResultSummary.h"
+#include "settings/SettingsStore.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -145,6 +148,7 @@ void Form1::setupControls()
 
     ListView1 = MakeControl<QTreeWidget>(this, "ListView1", TwipsRect(120, 120, 7800, 2385));
     ListView1->setToolTip(kListTip);
+    ListView1->setAccessibleName(QStringLiteral("Job list"));
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);
     ListView1->setColumnCount(0);
@@ -156,7 +160,7 @@ void Form1::setupControls()
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setAlignment(Qt::AlignCenter);
-    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+    showProgressText(QString());
 
     PushButton1 = MakeCommandButton(this, "PushButton1", QStringLiteral("Add PDF File(s)"),
                                     TwipsRect(120, 2610, 3840, 405));
@@ -178,8 +182,11 @@ void Form1::setupControls()
     PushButton6 = MakeCommandButton(Frame1, "PushButton6", QStringLiteral("?"),
                                     TwipsRect(6960, 300, 600, 345));
 
-    // Lies below the bottom edge of the window, so it is never seen.
+    // Lies below the bottom edge of the window, so it is never seen. Hidden
+    // as well, so that neither Tab nor a screen reader finds it or its
+    // options.
     Frame2 = MakeControl<QGroupBox>(this, "Frame2", TwipsRect(120, 5790, 7800, 795));
+    Frame2->hide();
     Frame2->setTitle(QStringLiteral("Reduction Options"));
     paintWhite(Frame2);
     Option2 = MakeControl<QRadioButton>(Frame2, "Option2", TwipsRect(240, 360, 2295, 255));
@@ -196,9 +203,24 @@ void Form1::setupControls()
     setTabOrder(PushButton2, PushButton3);
     setTabOrder(PushButton3, PushButton5);
     setTabOrder(PushButton5, Combo1);
-    setTabOrder(Combo1, Option2);
-    setTabOrder(Option2, Option1);
-    setTabOrder(Option1, PushButton6);
+    setTabOrder(Combo1, PushButton6);
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    QFont lineFont = font();
+    lineFont.setBold(false);
+    Label1->setFont(lineFont);
+    const int lineHeight = QFontMetrics(lineFont).height() + 4;
+    const QRect list = ListView1->geometry();
+    Label1->setGeometry(list.left() + 2, list.bottom() - 1 - lineHeight, list.width() - 4,
+                        lineHeight);
+    Label1->setContentsMargins(4, 0, 4, 0);
+    Label1->setAutoFillBackground(true);
+    Label1->setBackgroundRole(QPalette::ToolTipBase);
+    Label1->setForegroundRole(QPalette::ToolTipText);
+    // Clicks go through to the list below.
+    Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    Label1->hide();
 
     m_pointer.watchButtons(
         {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6});
@@ -228,6 +250,8 @@ void Form1::setupControls()
     // end and should not wait for a folder walk.
     connect(m_jobListView, &JobListView::filesDropped, this, &Form1::ListView1_OLEDragDrop,
             Qt::QueuedConnection);
+    connect(ListView1->model(), &QAbstractItemModel::rowsRemoved, Label1, &QWidget::hide);
+    connect(ListView1->model(), &QAbstractItemModel::modelReset, Label1, &QWidget::hide);
 
     CentreOnScreen(this);
 }
@@ -245,10 +269,9 @@ void Form1::Form_Load()
     if (load.test(108, [&] { return PathExists(handCursor); }))
         load.step(110, [&] { m_pointer.setCustomCursor(LoadCursorFile(handCursor)); });
     load.step(112, [&] { RandomWebVisit(m_platform); });
-    if (load.test(114, [&] {
-            return SettingsStore::ReadSetting(SettingsStore::Key::Snapshot).isEmpty();
-        }))
-        load.step(114, [&] { CaptureSampleList(m_directoryReader, m_programFolder); });
+    // Captured again when empty, or when it names another copy's samples or
+    // samples that have all gone.
+    load.step(114, [&] { CaptureSampleListIfNeeded(m_directoryReader, m_programFolder); });
     load.step(116, [&] {
         ListView1->setHeaderLabels({QStringLiteral("PDF File(s)")});
         ListView1->setColumnWidth(0, Twips(7000));
@@ -264,6 +287,11 @@ void Form1::Form_Load()
                                        SettingsStore::Key::Combo1, QStringLiteral("0"))));
     });
     load.step(122, [&] { Option2->setChecked(true); });
+    if (load.test(124, [&] { return !GhostscriptFound(m_programFolder); }))
+        load.step(126, [&] {
+            m_platform.messageBox(this, NoGhostscriptMessage(), AppTitle(), Platform::Buttons::Ok,
+                                  Platform::Icon::Warning);
+        });
 }
 
 Form2& Form1::resultsWindow()
@@ -343,7 +371,14 @@ void Form1::showUnderWay()
 {
     // The earliest job still under way names the run's progress.
     if (!m_underWay.isEmpty())
-        ProgressBar1->setFormat(QStringLiteral("Processing: ") + FileNameOf(m_underWay.first()));
+        showProgressText(QStringLiteral("Processing: ") + FileNameOf(m_underWay.first()));
+}
+
+void Form1::showProgressText(const QString& text)
+{
+    ProgressBar1->setFormat(text);
+    // A screen reader reads the bar by its name.
+    ProgressBar1->setAccessibleName(text.isEmpty() ? QStringLiteral("Progress") : text);
 }
 
 void Form1::runFinished(bool stopped)
@@ -351,7 +386,7 @@ void Form1::runFinished(bool stopped)
     setBusy(Busy::Idle);
     m_underWay.clear();
     ProgressBar1->setValue(0);
-    ProgressBar1->setFormat(QStringLiteral("Progress Bar"));
+    showProgressText(QString());
     if (m_closing)
         return;
     GuardedProcedure end(m_platform, this,
@@ -400,12 +435,13 @@ void Form1::PushButton4_Click()
                          QStringLiteral("in Ferncliffe2021/08/31.Form1.PushButton4_Click "));
     QString extension;
     add.step(100, [&] {
-        extension = m_platform.inputBox(
+        // "pdf", ".pdf" and "*.pdf" all mean the PDF files.
+        extension = ExtensionFromAnswer(m_platform.inputBox(
             this,
             QStringLiteral("Enter file extension to load:\r\r"
                            "(* for all files, txt for all txt files, doc for all doc files, etc.)"),
             AppTitle(),
-            SettingsStore::ReadSetting(SettingsStore::Key::Extension, QStringLiteral("pdf")));
+            SettingsStore::ReadSetting(SettingsStore::Key::Extension, QStringLiteral("pdf"))));
     });
     if (add.test(102, [&] { return extension.isEmpty(); }))
         return;
@@ -422,23 +458,24 @@ void Form1::PushButton4_Click()
 
     add.step(112, [&] { setBusy(Busy::Walking); });
     const auto idle = qScopeGuard([this] { setBusy(Busy::Idle); });
+    AddingTally tally;
     FolderCollection folders{WithTrailingSeparator(folder)};
     add.step(114, [&] {
-        GetSubDirectories2016(
-            m_directoryReader, folders, true,
-            ReportAt(m_platform, this,
-                     QStringLiteral("in Sedgemoor2021/08/31.AddFolder.GetSubDirectories2016 "), 100));
+        folders = WalkFolderTree(m_directoryReader, m_platform, this, folder, tally.skipped);
     });
     const QString pattern = QStringLiteral("*.") + extension;
+    QStringList rows;
     for (const QString& entry : std::as_const(folders))
-        add.step(116, [&] { addMatchingFiles(entry, pattern); });
+        add.step(116, [&] { rows += matchingFiles(entry, pattern, tally.skipped); });
+    add.step(118, [&] { addRows(rows, tally); });
 }
 
-void Form1::addMatchingFiles(const QString& folderEntry, const QString& pattern)
+QStringList Form1::matchingFiles(const QString& folderEntry, const QString& pattern,
+                                 SkippedEntries& skipped)
 {
     const QString folder = folderEntry.chopped(1);
     QStringList rows;
-    for (const QString& name : ListFolderFiles(m_directoryReader, folder, pattern)) {
+    for (const QString& name : ListFolderFiles(m_directoryReader, folder, pattern, &skipped)) {
         if (name.startsWith(QLatin1Char('~')))
             continue;
         const QString path = folder + kPathSeparator + name;
@@ -449,7 +486,18 @@ void Form1::addMatchingFiles(const QString& folderEntry, const QString& pattern)
             continue;
         rows.append(CollapseBackslashes(path));
     }
-    jobList().AddJobs(rows);
+    return rows;
+}
+
+void Form1::addRows(const QStringList& rows, AddingTally tally)
+{
+    tally.added = jobList().AddNewJobs(rows);
+    tally.duplicates += int(rows.size()) - tally.added;
+    const QString summary = AddingSummary(tally);
+    Label1->setText(summary);
+    Label1->setVisible(!summary.isEmpty());
+    if (!summary.isEmpty())
+        Label1->raise();
 }
 
 void Form1::PushButton6_Click()
@@ -520,14 +568,26 @@ void Form1::PushButton1_Click()
         });
         return;
     }
-    add.step(108, [&] { jobList().AddJobs(PickedFileRows(picked)); });
+    add.step(108, [&] {
+        AddingTally tally;
+        QStringList rows;
+        for (const QString& row : PickedFileRows(picked)) {
+            if (PathIsValidText(row))
+                rows.append(row);
+            else
+                ++tally.skipped.invalidNames;
+        }
+        addRows(rows, tally);
+    });
 }
 
 void Form1::PushButton5_Click()
 {
     GuardedProcedure samples(m_platform, this,
                              QStringLiteral("in Ferncliffe2021/08/31.Form1.PushButton5_Click "));
-    samples.step(100, [&] { LoadSampleFiles(jobList(), m_platform, this, m_programFolder); });
+    samples.step(100, [&] {
+        LoadSampleFiles(m_directoryReader, jobList(), m_platform, this, m_programFolder);
+    });
 }
 
 void Form1::ListView1_OLEDragDrop(const QStringList& items)
@@ -541,12 +601,59 @@ void Form1::ListView1_OLEDragDrop(const QStringList& items)
     // are still added.
     GuardedProcedure drop(m_platform, this,
                           QStringLiteral("in Ferncliffe2021/08/31.Form1.ListView1_OLEDragDrop "));
+    AddingTally tally;
+    QStringList rows;
     for (const QString& item : items) {
         drop.step(100, [&] {
-            if (IsFolder(item))
-                jobList().AddJobs(DroppedFolderFiles(m_directoryReader, m_platform, this, item));
+            if (!PathIsValidText(item))
+                ++tally.skipped.invalidNames;
+            else if (IsFolder(item))
+                rows
+                    += DroppedFolderFiles(m_directoryReader, m_platform, this, item, tally.skipped);
             else
-                jobList().AddJob(item);
+                rows.append(item);
         });
     }
+    drop.step(102, [&] { addRows(rows, tally); });
+}
+
+void Form1::openPaths(const QStringList& paths)
+{
+    if (m_busy != Busy::Idle)
+        return;
+    setBusy(Busy::Walking);
+    const auto idle = qScopeGuard([this] { setBusy(Busy::Idle); });
+    GuardedProcedure open(m_platform, this,
+                          QStringLiteral("in Ferncliffe2021/08/31.Form1.OpenPaths "));
+    AddingTally tally;
+    QStringList rows;
+    const QString pattern = QStringLiteral("*.pdf");
+    for (const QString& given : paths) {
+        open.step(100, [&] {
+            const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
+            if (!PathIsValidText(path)) {
+                ++tally.skipped.invalidNames;
+            } else if (IsFolder(path)) {
+                for (const QString& entry :
+                     WalkFolderTree(m_directoryReader, m_platform, this, path, tally.skipped))
+                    rows += matchingFiles(entry, pattern, tally.skipped);
+            } else if (PathExists(path)) {
+                rows.append(path);
+            } else {
+                ++tally.missing;
+            }
+        });
+    }
+    open.step(102, [&] { addRows(rows, tally); });
+}
+
+void Form1::endProgramOnSignal()
+{
+    // A stopped run with results shows them; closing that window deletes
+    // them and ends the program.
+    m_engine->stop();
+    if (m_results && m_results->isVisible())
+        m_results->close();
+    else
+        m_platform.endProgram();
 }

@@ -11,6 +11,9 @@
 
 class Form2;
 class JobList;
+struct AddingTally;
+struct SkippedEntries;
+class QLabel;
 class JobListView;
 class ReductionEngine;
 struct JobResult;
@@ -41,6 +44,16 @@ public:
     // The results window, made on first use and kept, hidden, from then on.
     Form2& resultsWindow();
 
+    // Puts the files and folders the program was started with into the job
+    // list: files as they are, folders searched for PDF files as "Add All"
+    // searches them. Relative paths count from the current folder.
+    void openPaths(const QStringList& paths);
+
+    // Ends the program for a termination signal: a run under way stops as
+    // Stop stops it, and results not yet saved go as closing their window
+    // would delete them.
+    void endProgramOnSignal();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -65,7 +78,11 @@ private:
     void jobFinished(const JobResult& result);
     void runFinished(bool stopped);
     void showUnderWay();
-    void addMatchingFiles(const QString& folderEntry, const QString& pattern);
+    void showProgressText(const QString& text);
+    QStringList matchingFiles(const QString& folderEntry, const QString& pattern,
+                              SkippedEntries& skipped);
+    // Appends the rows not yet in the list and tells what was left out.
+    void addRows(const QStringList& rows, AddingTally tally);
 
     void PushButton1_Click();
     void PushButton5_Click();
@@ -97,4 +114,7 @@ private:
     QComboBox* Combo1 = nullptr;
     QRadioButton* Option1 = nullptr;
     QRadioButton* Option2 = nullptr;
+    // One line over the foot of the list that tells what an adding command
+    // left out; shown until the list next loses rows.
+    QLabel* Label1 = nullptr;
 };

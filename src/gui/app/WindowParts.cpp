@@ -5,6 +5,20 @@
 #include <QPushButton>
 #include <QScreen>
 
+namespace {
+
+// What the sign buttons of the two windows do, in words.
+QString spokenName(const QString& caption)
+{
+    if (caption == QLatin1String("?"))
+        return QStringLiteral("Compression method help");
+    if (caption == QLatin1String("..."))
+        return QStringLiteral("Choose output folder");
+    return QString();
+}
+
+} // namespace
+
 Qt::WindowFlags FixedWindowFlags()
 {
     return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -26,6 +40,10 @@ QPushButton* MakeCommandButton(QWidget* parent, const char* name, const QString&
     font.setPointSizeF(11.25);
     font.setBold(true);
     button->setFont(font);
+    // Outside a dialog a push button takes Enter only when it is an
+    // auto-default button.
+    button->setAutoDefault(true);
+    button->setAccessibleName(spokenName(text));
     return button;
 }
 

@@ -27,7 +27,9 @@ T* MakeControl(QWidget* parent, const char* name, QRect geometry)
     return control;
 }
 
-// A command button: Arial 11.25 pt bold.
+// A command button: Arial 11.25 pt bold. Enter presses it while it has the
+// focus, as Space does. A button whose caption is a sign ("?", "...") gets a
+// name a screen reader can say.
 QPushButton* MakeCommandButton(QWidget* parent, const char* name, const QString& text,
                                QRect geometry);
 

@@ -3,7 +3,29 @@
 
 #include "platform/ProgramError.h"
 
+#include <QSet>
 #include <QTreeWidget>
+
+namespace {
+
+// A row whose tool tip is always its text, also after a drag has given it
+// another row's path; the list elides long paths, the tool tip shows them
+// whole.
+class JobRow final : public QTreeWidgetItem
+{
+public:
+    explicit JobRow(const QString& path)
+        : QTreeWidgetItem(QStringList{path})
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        return QTreeWidgetItem::data(column, role == Qt::ToolTipRole ? Qt::DisplayRole : role);
+    }
+};
+
+} // namespace
 
 JobList::JobList(QTreeWidget* view)
     : m_view(view)
@@ -12,7 +34,7 @@ JobList::JobList(QTreeWidget* view)
 
 void JobList::AddJob(const QString& path)
 {
-    m_view->addTopLevelItem(new QTreeWidgetItem(QStringList{path}));
+    m_view->addTopLevelItem(new JobRow(path));
 }
 
 void JobList::AddJobs(const QStringList& paths)
@@ -22,8 +44,26 @@ void JobList::AddJobs(const QStringList& paths)
     QList<QTreeWidgetItem*> rows;
     rows.reserve(paths.size());
     for (const QString& path : paths)
-        rows.append(new QTreeWidgetItem(QStringList{path}));
+        rows.append(new JobRow(path));
     m_view->addTopLevelItems(rows);
+}
+
+int JobList::AddNewJobs(const QStringList& paths)
+{
+    // One pass over the rows, whatever the number of paths.
+    QSet<QString> listed;
+    listed.reserve(m_view->topLevelItemCount() + paths.size());
+    for (int i = 0; i < m_view->topLevelItemCount(); ++i)
+        listed.insert(m_view->topLevelItem(i)->text(0));
+    QStringList fresh;
+    for (const QString& path : paths) {
+        if (!listed.contains(path)) {
+            listed.insert(path);
+            fresh.append(path);
+        }
+    }
+    AddJobs(fresh);
+    return int(fresh.size());
 }
 
 bool JobList::IsInJobList(const QString& path) const

@@ -7,7 +7,9 @@
 class QTreeWidget;
 
 // The list of input files: the rows of the main window's list, one path per
-// row, 1-based, duplicates allowed. The rows are the only copy.
+// row, 1-based. The rows are the only copy; each row's tool tip is its path.
+// AddJob and AddJobs append as they are told; the commands that fill the list
+// go through AddNewJobs, so that a path is listed once.
 class JobList final
 {
 public:
@@ -16,6 +18,9 @@ public:
     void AddJob(const QString& path);
     // Appends several rows at once, in order.
     void AddJobs(const QStringList& paths);
+    // Appends the paths that no row holds yet, each once, in order (letter
+    // case counts). Returns how many rows were appended.
+    int AddNewJobs(const QStringList& paths);
     // True when a row holds exactly this text (letter case counts).
     bool IsInJobList(const QString& path) const;
     int JobCount() const;

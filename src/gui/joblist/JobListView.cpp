@@ -9,6 +9,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTreeWidget>
 
 #include <utility>
@@ -33,6 +34,7 @@ JobListView::JobListView(QTreeWidget* listView, WindowPointer& windowPointer,
 {
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setTextElideMode(Qt::ElideMiddle);
     // Rows are moved by the gestures below, never dragged out of the list,
     // and the list scrolls only where a drag asks it to. Drops reach the
     // viewport, where the filter below takes the desktop's files.
@@ -80,6 +82,12 @@ bool JobListView::eventFilter(QObject* watched, QEvent* event)
             emit filesDropped(DroppedPaths(drop.mimeData()));
         return true;
     }
+    case QEvent::Paint:
+        // With no rows there is nothing else to paint.
+        if (m_jobs.JobCount() > 0)
+            return false;
+        paintEmptyListHint();
+        return true;
     default:
         return false;
     }
@@ -105,6 +113,17 @@ bool JobListView::takeFileDrag(QDropEvent& event)
     event.setDropAction(action);
     event.accept();
     return true;
+}
+
+void JobListView::paintEmptyListHint()
+{
+    QPainter painter(m_view->viewport());
+    QFont font = m_view->font();
+    font.setBold(false);
+    painter.setFont(font);
+    painter.setPen(m_view->palette().color(QPalette::PlaceholderText));
+    painter.drawText(m_view->viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap,
+                     kEmptyListHint);
 }
 
 void JobListView::ListView1_ItemClick()

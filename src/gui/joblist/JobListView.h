@@ -13,6 +13,9 @@ class QMouseEvent;
 class QTreeWidget;
 class WindowPointer;
 
+// The faint text an empty list shows.
+inline const QString kEmptyListHint = QStringLiteral("Drop PDF files or folders here");
+
 // The row a drag reveals when the pointer is at this height on the screen:
 // the row above the one under the pointer when higher than 305, the row below
 // from 365 on, none in between or past either end. Rows count from 0; -1 is
@@ -24,6 +27,8 @@ int RowToReveal(int screenY, int rowUnderPointer, int rowCount);
 // along, exchanging it with each row the pointer reaches. Removing does
 // nothing while the window shows the busy pointer. Files and folders dragged
 // from the desktop may be dropped on the list; its own rows never leave it.
+// Long paths are shortened in the middle, so that the file name stays in
+// sight, and an empty list says what can be dropped on it.
 class JobListView final : public QObject
 {
     Q_OBJECT
@@ -57,6 +62,7 @@ private:
     bool takeFileDrag(QDropEvent& event);
     void removeSelectedUnlessBusy();
     bool keepSelectionOnEmptyArea(const QMouseEvent& event);
+    void paintEmptyListHint();
 
     QTreeWidget* m_view;
     QObject* m_viewport;

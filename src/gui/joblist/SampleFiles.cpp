@@ -84,11 +84,47 @@ void CaptureSampleList(const DirectoryReader& reader, const QString& programFold
                                 EncodeText(paths.join(kListSeparator), kSampleListKey));
 }
 
-void LoadSampleFiles(JobList& jobs, Platform& platform, QWidget* owner,
-                     const QString& programFolder)
+bool SampleListIsStale(const QString& list, const QString& programFolder)
 {
-    const QString list
-        = DecodeText(SettingsStore::ReadSetting(SettingsStore::Key::Snapshot), kSampleListKey);
+    if (list.isEmpty())
+        return false;
+    const QString folder = WithTrailingSeparator(SampleFolder(programFolder));
+    bool anyThere = false;
+    for (const QString& path : list.split(kListSeparator, Qt::SkipEmptyParts)) {
+        if (!path.startsWith(folder) || path.indexOf(kPathSeparator, folder.size()) >= 0)
+            return true;
+        anyThere = anyThere || PathExists(path);
+    }
+    return !anyThere;
+}
+
+QString StoredSampleList()
+{
+    return DecodeText(SettingsStore::ReadSetting(SettingsStore::Key::Snapshot), kSampleListKey);
+}
+
+void CaptureSampleListIfNeeded(const DirectoryReader& reader, const QString& programFolder)
+{
+    const QString list = StoredSampleList();
+    if (list.isEmpty() || SampleListIsStale(list, programFolder))
+        CaptureSampleList(reader, programFolder);
+}
+
+void LoadSampleFiles(const DirectoryReader& reader, JobList& jobs, Platform& platform,
+                     QWidget* owner, const QString& programFolder)
+{
+    const QString folder = SampleFolder(programFolder);
+    if (!IsFolder(folder)) {
+        ShowMessage(
+            platform, owner,
+            QStringLiteral("No sample files were found: the folder %1 is missing.").arg(folder));
+        return;
+    }
+    QString list = StoredSampleList();
+    if (SampleListIsStale(list, programFolder)) {
+        CaptureSampleList(reader, programFolder);
+        list = StoredSampleList();
+    }
     for (const QString& path : list.split(kListSeparator, Qt::SkipEmptyParts)) {
         if (PathExists(path) && !jobs.IsInJobList(path))
             jobs.AddJob(path);
@@ -99,5 +135,5 @@ void LoadSampleFiles(JobList& jobs, Platform& platform, QWidget* owner,
                        "are stored (so that you can view them before working with them)?"),
         Platform::Buttons::YesNo);
     if (answer == Platform::Answer::Yes)
-        platform.openUrl(QUrl::fromLocalFile(WithTrailingSeparator(SampleFolder(programFolder))));
+        platform.openUrl(QUrl::fromLocalFile(WithTrailingSeparator(folder)));
 }

@@ -29,7 +29,20 @@ QString SampleFolder(const QString& programFolder);
 // none.
 void CaptureSampleList(const DirectoryReader& reader, const QString& programFolder);
 
+// True when a stored sample list (decoded) no longer fits this program: it
+// names a file outside this program's sample folder (a list left by a copy
+// of the program in another folder), or none of its files exists any more.
+// The empty list is not stale: it says that there were no samples.
+bool SampleListIsStale(const QString& list, const QString& programFolder);
+
+// The stored sample list, decoded.
+QString StoredSampleList();
+
+// Captures the sample list again when the stored one is empty or stale.
+void CaptureSampleListIfNeeded(const DirectoryReader& reader, const QString& programFolder);
+
 // Appends the stored sample files that still exist and are not yet in the
-// list, then offers to open the sample folder in the desktop.
-void LoadSampleFiles(JobList& jobs, Platform& platform, QWidget* owner,
-                     const QString& programFolder);
+// list, then offers to open the sample folder in the desktop. A stale stored
+// list is captured again first. Without a sample folder it says so instead.
+void LoadSampleFiles(const DirectoryReader& reader, JobList& jobs, Platform& platform,
+                     QWidget* owner, const QString& programFolder);

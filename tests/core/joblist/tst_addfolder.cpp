@@ -6,10 +6,13 @@
 
 #include <QFile>
 #include <QHash>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,6 +55,8 @@ private slots:
     void badNameChars();
     void wildcard_data();
     void wildcard();
+    void extensionFromAnswer_data();
+    void extensionFromAnswer();
     void fileIsPresent();
     void attributes();
     void listFolderFiles_takesMatchingFilesOnly();
@@ -62,6 +67,7 @@ private slots:
     void walk_leavesOutFoldersThatCannotBeListed();
     void walk_reportsOtherFailuresAndGoesOn();
     void walk_skipsBadNamesAndLinks();
+    void walkAndListing_countWhatTheyLeaveOut();
 };
 
 void TestAddFolder::collapseBackslashes_data()
@@ -148,6 +154,41 @@ void TestAddFolder::wildcard()
     QFETCH(QString, name);
     QFETCH(bool, matches);
     QCOMPARE(WildcardMatch(pattern, name), matches);
+}
+
+void TestAddFolder::extensionFromAnswer_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("pdf") << "pdf"
+                         << "pdf";
+    QTest::newRow(".pdf") << ".pdf"
+                          << "pdf";
+    QTest::newRow("*.pdf") << "*.pdf"
+                           << "pdf";
+    QTest::newRow("letter case kept") << "*.PDF"
+                                      << "PDF";
+    QTest::newRow("blanks around") << "  *.pdf "
+                                   << "pdf";
+    QTest::newRow("*") << "*"
+                       << "*";
+    QTest::newRow("*.*") << "*.*"
+                         << "*";
+    QTest::newRow(".*") << ".*"
+                        << "*";
+    QTest::newRow("two-part extension") << "*.tar.gz"
+                                        << "tar.gz";
+    QTest::newRow("nothing named") << "*."
+                                   << "";
+    QTest::newRow("blank") << "  "
+                           << "";
+}
+
+void TestAddFolder::extensionFromAnswer()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, extension);
+    QCOMPARE(ExtensionFromAnswer(answer), extension);
 }
 
 void TestAddFolder::fileIsPresent()
@@ -302,6 +343,50 @@ void TestAddFolder::walk_skipsBadNamesAndLinks()
     QStringList walked = relativeFolders(tree, folders);
     walked.sort();
     QCOMPARE(walked, (QStringList{"", "good", "real", "real/x"}));
+}
+
+void TestAddFolder::walkAndListing_countWhatTheyLeaveOut()
+{
+    TreeMaker tree;
+    // Deep enough that the innermost folder's path passes 260 characters.
+    const QString name(90, u'n');
+    const QString deep = tree.make({qPrintable(name + "/" + name + "/" + name + "/below/")});
+    QVERIFY(deep.size() >= kMaxWalkedPathLength);
+    tree.make({"locked/inside/", "fine/a.pdf"});
+    // Names whose bytes are not UTF-8 cannot be turned into text and back.
+    const QByteArray root = QFile::encodeName(tree.path());
+    QCOMPARE(::mkdir(root + "/caf\xe9", 0700), 0);
+    const int file = ::open(root + "/fine/r\xe9sum\xe9.pdf", O_CREAT | O_WRONLY, 0600);
+    QVERIFY(file >= 0);
+    ::close(file);
+    // The temporary folder's own clean-up cannot name them.
+    const auto removeOdd = qScopeGuard([&root] {
+        ::unlink(root + "/fine/r\xe9sum\xe9.pdf");
+        ::rmdir(root + "/caf\xe9");
+    });
+    FailingReader reader;
+    reader.failures.insert(tree.path(QStringLiteral("locked/")), EACCES);
+    FolderCollection folders{tree.path() + QLatin1Char('/')};
+    SkippedEntries skipped;
+
+    GetSubDirectories2016(
+        reader, folders, true, [](const QString&) {}, &skipped);
+
+    QStringList walked = relativeFolders(tree, folders);
+    walked.sort();
+    QCOMPARE(walked,
+             (QStringList{"", "fine", name, name + "/" + name, name + "/" + name + "/" + name}));
+    QCOMPARE(skipped.tooLong, 1);
+    QCOMPARE(skipped.unreadable, 1);
+    QCOMPARE(skipped.invalidNames, 1);
+
+    const QString fine = tree.path(QStringLiteral("fine"));
+    QCOMPARE(ListFolderFiles(reader, fine, QStringLiteral("*.pdf"), &skipped),
+             QStringList{"a.pdf"});
+    QCOMPARE(skipped.invalidNames, 2);
+    // Only names the pattern asks for count.
+    QCOMPARE(ListFolderFiles(reader, fine, QStringLiteral("*.txt"), &skipped), QStringList{});
+    QCOMPARE(skipped.invalidNames, 2);
 }
 
 QTEST_GUILESS_MAIN(TestAddFolder)

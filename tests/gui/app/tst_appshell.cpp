@@ -1,9 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppTitle.h"
+#include "app/CommandLine.h"
 #include "app/RandomWebVisit.h"
+#include "platform/TerminationSignals.h"
 #include "support/FakePlatform.h"
+#include "support/TerminationSignalRows.h"
 
+#include <QProcess>
 #include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QString kProgram = QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven");
+
+} // namespace
 
 class TestAppShell : public QObject
 {
@@ -16,6 +28,12 @@ private slots:
     void webVisit_opensOnlyOnSeven_data();
     void webVisit_opensOnlyOnSeven();
     void webVisit_withEmptyAddress_neverOpens();
+    void commandLine_data();
+    void commandLine();
+    void program_answersWithoutADisplay_data();
+    void program_answersWithoutADisplay();
+    void terminationSignals_arriveOnTheEventLoop_data();
+    void terminationSignals_arriveOnTheEventLoop();
 };
 
 void TestAppShell::titleRule_data()
@@ -78,6 +96,107 @@ void TestAppShell::webVisit_withEmptyAddress_neverOpens()
     platform.randomValues.enqueue(0.065);
     QVERIFY(!RandomWebVisit(platform, QString()));
     QVERIFY(platform.openedUrls.isEmpty());
+}
+
+void TestAppShell::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("text");
+    using Action = CommandLine::Action;
+    QTest::newRow("nothing") << QStringList{"tollhaven"} << int(Action::Start) << QStringList{}
+                             << "";
+    QTest::newRow("files and folders")
+        << QStringList{"tollhaven", "a.pdf", "/docs", "b c.pdf"} << int(Action::Start)
+        << QStringList{"a.pdf", "/docs", "b c.pdf"} << "";
+    QTest::newRow("a file named like an option, after --")
+        << QStringList{"tollhaven", "--", "-x.pdf"} << int(Action::Start) << QStringList{"-x.pdf"}
+        << "";
+    QTest::newRow("--help") << QStringList{"tollhaven", "--help"} << int(Action::Help)
+                            << QStringList{} << "Usage: tollhaven";
+    QTest::newRow("-h") << QStringList{"tollhaven", "-h", "a.pdf"} << int(Action::Help)
+                        << QStringList{} << "Usage: tollhaven";
+    QTest::newRow("--version") << QStringList{"tollhaven", "--version"} << int(Action::Version)
+                               << QStringList{} << "tollhaven 0.1.0\n";
+    QTest::newRow("unknown long option")
+        << QStringList{"tollhaven", "--shrink", "a.pdf"} << int(Action::Error) << QStringList{}
+        << "tollhaven: Unknown option 'shrink'. Try 'tollhaven --help'.\n";
+    QTest::newRow("unknown short option")
+        << QStringList{"tollhaven", "-q"} << int(Action::Error) << QStringList{}
+        << "tollhaven: Unknown option 'q'. Try 'tollhaven --help'.\n";
+}
+
+void TestAppShell::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, action);
+    QFETCH(QStringList, paths);
+    QFETCH(QString, text);
+    const CommandLine command = ParseCommandLine(arguments);
+    QCOMPARE(int(command.action), action);
+    QCOMPARE(command.paths, paths);
+    QCOMPARE(command.text.left(text.size()), text);
+    if (command.action == CommandLine::Action::Error)
+        QCOMPARE(command.text.count(QLatin1Char('\n')), 1);
+}
+
+void TestAppShell::program_answersWithoutADisplay_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("--help") << "--help" << 0 << "Usage: tollhaven [OPTION]... [FILE|FOLDER]...\n"
+                            << "";
+    QTest::newRow("--version") << "--version" << 0 << "tollhaven 0.1.0\n"
+                               << "";
+    QTest::newRow("unknown option")
+        << "--bogus" << 2 << ""
+        << "tollhaven: Unknown option 'bogus'. Try 'tollhaven --help'.\n";
+}
+
+void TestAppShell::program_answersWithoutADisplay()
+{
+    QFETCH(QString, argument);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    // No display and no platform to stand in for one: the window could not open.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(kProgram, {argument});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), exitCode);
+    const QString printed = QString::fromLocal8Bit(program.readAllStandardOutput());
+    QCOMPARE(printed.left(out.size()), out);
+    QCOMPARE(printed.isEmpty(), out.isEmpty());
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), err);
+}
+
+void TestAppShell::terminationSignals_arriveOnTheEventLoop_data()
+{
+    AddTerminationSignalRows();
+}
+
+void TestAppShell::terminationSignals_arriveOnTheEventLoop()
+{
+    QFETCH(int, signalNumber);
+    TerminationSignals termination;
+    QSignalSpy requested(&termination, &TerminationSignals::terminationRequested);
+    QCOMPARE(termination.arrived(), 0);
+
+    QCOMPARE(::raise(signalNumber), 0);
+    // Nothing happens inside the handler: the news waits for the event loop.
+    QCOMPARE(requested.count(), 0);
+    QVERIFY(requested.wait(10000));
+    QCOMPARE(requested.count(), 1);
+    QCOMPARE(requested.first().first().toInt(), signalNumber);
+    QCOMPARE(termination.arrived(), signalNumber);
 }
 
 QTEST_GUILESS_MAIN(TestAppShell)

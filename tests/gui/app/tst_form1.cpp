@@ -1,9 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Form1.h"
 #include "app/Twips.h"
+#include "joblist/JobList.h"
+#include "platform/TerminationSignals.h"
+#include "reduce/ProgramFiles.h"
+#include "reduce/ReductionEngine.h"
+#include "results/Form2.h"
+#include "support/CorePdf.h"
 #include "support/MainWindowFixture.h"
+#include "support/TerminationSignalRows.h"
 #include "support/TestFiles.h"
+#include "support/TreeMaker.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -18,6 +27,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -39,6 +49,47 @@ QColor background(const QWidget* widget)
     return widget->palette().color(QPalette::Window);
 }
 
+// The names a screen reader finds below the widget, leaving out what is not
+// on screen.
+QStringList namesShown(QAccessibleInterface* node)
+{
+    QStringList names;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface* child = node->child(i);
+        if (child->state().invisible)
+            continue;
+        names << child->text(QAccessible::Name) << namesShown(child);
+    }
+    return names;
+}
+
+// True while the process exists and has not ended.
+bool processAlive(const QByteArray& pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid)));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close < 0 || line.mid(close + 2, 1) != "Z";
+}
+
+// PATH for as long as it lives.
+class PathSetting final
+{
+public:
+    explicit PathSetting(const QByteArray& path)
+        : m_saved(qgetenv("PATH"))
+    {
+        qputenv("PATH", path);
+    }
+    ~PathSetting() { qputenv("PATH", m_saved); }
+    Q_DISABLE_COPY_MOVE(PathSetting)
+
+private:
+    QByteArray m_saved;
+};
+
 } // namespace
 
 class TestForm1 : public QObject
@@ -50,7 +101,16 @@ private slots:
     void controls_matchTheLayout_data();
     void controls_matchTheLayout();
     void fonts();
-    void tabOrder();
+    void tab_visitsOnlyTheVisibleControls();
+    void hiddenOptions_areOutOfReach();
+    void accessibleNames();
+    void enter_pressesTheFocusedButton_data();
+    void enter_pressesTheFocusedButton();
+    void ghostscript_missingIsToldAtStartAndAtStart_data();
+    void ghostscript_missingIsToldAtStartAndAtStart();
+    void ghostscript_onPath_isStagedIntoTheRun();
+    void terminationSignal_stopsTheRunAndEndsTheProgram_data();
+    void terminationSignal_stopsTheRunAndEndsTheProgram();
     void startUp_withNoSettings();
     void startUp_restoresStoredMethod_data();
     void startUp_restoresStoredMethod();
@@ -93,7 +153,7 @@ void TestForm1::controls_matchTheLayout_data()
     QTest::newRow("ProgressBar1") << "ProgressBar1"
                                   << "QProgressBar"
                                   << "Form1"
-                                  << "Progress Bar" << QRect(120, 5055, 7800, 405);
+                                  << "" << QRect(120, 5055, 7800, 405);
     QTest::newRow("PushButton1") << "PushButton1"
                                  << "QPushButton"
                                  << "Form1"
@@ -194,21 +254,205 @@ void TestForm1::fonts()
     QVERIFY(s.control<QWidget>("Frame2")->y() > s.form->height());
 }
 
-void TestForm1::tabOrder()
+void TestForm1::tab_visitsOnlyTheVisibleControls()
 {
     Started s;
-    const QStringList expected
-        = {"ListView1",   "PushButton1", "PushButton4", "PushButton2", "PushButton3",
-           "PushButton5", "Combo1",      "Option2",     "Option1",     "PushButton6"};
-    QStringList chain;
-    QWidget* widget = s.control<QWidget>("ListView1");
-    do {
-        if (widget->focusPolicy() & Qt::TabFocus)
-            chain << widget->objectName();
-        widget = widget->nextInFocusChain();
-    } while (widget != s.control<QWidget>("ListView1"));
-    chain.removeAll(QString()); // the list's own scroll bars and viewport
-    QCOMPARE(chain, expected);
+    s.form->show();
+    QApplication::setActiveWindow(s.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    s.control<QWidget>("ListView1")->setFocus(Qt::TabFocusReason);
+
+    QStringList visited;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << QApplication::focusWidget()->objectName();
+    }
+    // Round the window and back to the list; the options below its edge
+    // are never reached.
+    QCOMPARE(visited, (QStringList{"PushButton1", "PushButton4", "PushButton2", "PushButton3",
+                                   "PushButton5", "Combo1", "PushButton6", "ListView1"}));
+}
+
+void TestForm1::hiddenOptions_areOutOfReach()
+{
+    Started s;
+    s.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+    for (const char* name : {"Frame2", "Option1", "Option2"}) {
+        auto* control = s.control<QWidget>(name);
+        QVERIFY(!control->isVisible());
+        QVERIFY(QAccessible::queryAccessibleInterface(control)->state().invisible);
+    }
+    const QStringList shown = namesShown(QAccessible::queryAccessibleInterface(s.form.get()));
+    QVERIFY2(shown.contains(QStringLiteral("Compression Method")), qPrintable(shown.join('|')));
+    for (const char* hidden : {"Reduction Options", "Acrobat Installed", "Acrobat Not Installed"})
+        QVERIFY2(!shown.contains(QLatin1String(hidden)), hidden);
+}
+
+void TestForm1::accessibleNames()
+{
+    Started s;
+    const auto name = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
+    QCOMPARE(name(s.control<QWidget>("ListView1")), QStringLiteral("Job list"));
+    QCOMPARE(name(s.control<QWidget>("PushButton6")), QStringLiteral("Compression method help"));
+    QCOMPARE(name(s.form->resultsWindow().findChild<QWidget*>(QStringLiteral("PushButton7"))),
+             QStringLiteral("Choose output folder"));
+    // Buttons with words say them.
+    QCOMPARE(name(s.control<QWidget>("PushButton2")), QStringLiteral("Start Reducing"));
+
+    // The bar's name is what it shows; at rest it shows nothing.
+    auto* bar = s.control<QProgressBar>("ProgressBar1");
+    QCOMPARE(bar->text(), QString());
+    QCOMPARE(name(bar), QStringLiteral("Progress"));
+    emit s.form->reductionEngine().jobStarted(0, QStringLiteral("/docs/Annual Report.pdf"));
+    QCOMPARE(bar->text(), QStringLiteral("Processing: Annual Report.pdf"));
+    QCOMPARE(name(bar), QStringLiteral("Processing: Annual Report.pdf"));
+}
+
+void TestForm1::enter_pressesTheFocusedButton_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter on the number pad") << int(Qt::Key_Enter);
+}
+
+void TestForm1::enter_pressesTheFocusedButton()
+{
+    QFETCH(int, key);
+    Started s;
+    s.form->show();
+    QApplication::setActiveWindow(s.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    auto* help = s.control<QPushButton>("PushButton6");
+    help->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(help, Qt::Key(key));
+    QCOMPARE(s.platform.messageBoxes.size(), 1);
+    QVERIFY(s.platform.messageBoxes[0].text.startsWith(QStringLiteral("Each PDF is different")));
+
+    // The results window's buttons take Enter too.
+    auto* back = s.form->resultsWindow().findChild<QPushButton*>(QStringLiteral("PushButton8"));
+    QSignalSpy pressed(back, &QPushButton::clicked);
+    QTest::keyClick(back, Qt::Key(key));
+    QCOMPARE(pressed.count(), 1);
+}
+
+void TestForm1::ghostscript_missingIsToldAtStartAndAtStart_data()
+{
+    QTest::addColumn<bool>("staged");
+    QTest::addColumn<bool>("onPath");
+    QTest::newRow("neither staged nor on PATH") << false << false;
+    QTest::newRow("on PATH") << false << true;
+    QTest::newRow("staged") << true << false;
+}
+
+void TestForm1::ghostscript_missingIsToldAtStartAndAtStart()
+{
+    QFETCH(bool, staged);
+    QFETCH(bool, onPath);
+    TreeMaker program;
+    TreeMaker bin;
+    if (staged)
+        program.make({"ps/gs"});
+    if (onPath)
+        QVERIFY(QFile::link(SystemGhostscript(), bin.path(QStringLiteral("gs"))));
+    const PathSetting path(QFile::encodeName(bin.path()));
+    const bool missing = !staged && !onPath;
+
+    Started s(program.path());
+    QCOMPARE(s.platform.messageBoxes.size(), missing ? 1 : 0);
+    if (!missing)
+        return;
+    const auto& box = s.platform.messageBoxes[0];
+    QCOMPARE(box.text, NoGhostscriptMessage());
+    QVERIFY(box.text.contains(QStringLiteral("Ghostscript")));
+    QVERIFY(box.text.contains(QStringLiteral("apt install ghostscript")));
+    QCOMPARE(box.title, QStringLiteral("Tollhaven"));
+    QCOMPARE(box.icon, Platform::Icon::Warning);
+
+    // "Start Reducing" tells the same and runs nothing.
+    s.form->jobList().AddJob(program.make({"a.pdf"}));
+    s.click("PushButton2");
+    QCOMPARE(s.platform.messageBoxes.size(), 2);
+    QCOMPARE(s.platform.messageBoxes[1].text, NoGhostscriptMessage());
+    QVERIFY(!s.form->reductionEngine().isRunning());
+    QCOMPARE(s.control<QPushButton>("PushButton2")->text(), QStringLiteral("Start Reducing"));
+}
+
+void TestForm1::ghostscript_onPath_isStagedIntoTheRun()
+{
+    TreeMaker temp;
+    qputenv("TEMP", QFile::encodeName(temp.path()));
+    const auto restore = qScopeGuard([] { qunsetenv("TEMP"); });
+    // The system's Ghostscript behind a script that notes each start.
+    TreeMaker bin;
+    const QString log = temp.path(QStringLiteral("gs.log"));
+    WriteFile(bin.path(QStringLiteral("gs")),
+              "#!/bin/sh\necho started >> '" + QFile::encodeName(log) + "'\nexec '"
+                  + QFile::encodeName(SystemGhostscript()) + "' \"$@\"\n",
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const PathSetting path(QFile::encodeName(bin.path()));
+    TreeMaker program; // installed: no ps/ of its own
+    const QString input = program.path(QStringLiteral("a.pdf"));
+    MakePlainPdf(input, 2);
+
+    Started s(program.path());
+    s.form->jobList().AddJob(input);
+    QSignalSpy done(&s.form->reductionEngine(), &ReductionEngine::runFinished);
+    s.click("PushButton2");
+    QVERIFY(done.wait(120000));
+    QCOMPARE(ReadFile(log), QByteArray("started\n"));
+    QCOMPARE(s.form->resultsWindow().resultCount(), 1);
+    QVERIFY(s.platform.messageBoxes.isEmpty());
+}
+
+void TestForm1::terminationSignal_stopsTheRunAndEndsTheProgram_data()
+{
+    AddTerminationSignalRows();
+}
+
+void TestForm1::terminationSignal_stopsTheRunAndEndsTheProgram()
+{
+    QFETCH(int, signalNumber);
+    TreeMaker temp;
+    qputenv("TEMP", QFile::encodeName(temp.path()));
+    const auto restore = qScopeGuard([] { qunsetenv("TEMP"); });
+    // A Ghostscript that notes its process and never ends.
+    TreeMaker program;
+    program.make({"ps/"});
+    const QString pids = temp.path(QStringLiteral("gs.pids"));
+    WriteFile(program.path(QStringLiteral("ps/gs")),
+              "#!/bin/sh\necho $$ >> '" + QFile::encodeName(pids) + "'\nexec sleep 300\n",
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    TreeMaker inputs;
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
+        MakePlainPdf(inputs.path(QLatin1String(name)), 1);
+
+    Started s(program.path());
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, s.form.get(),
+                     &Form1::endProgramOnSignal);
+    s.form->show();
+    s.form->jobList().AddJobs({inputs.path("a.pdf"), inputs.path("b.pdf"), inputs.path("c.pdf")});
+    ReductionEngine::Settings settings = s.form->reductionEngine().settings();
+    settings.jobs = 2;
+    s.form->reductionEngine().setSettings(settings);
+    s.click("PushButton2");
+    QTRY_COMPARE_WITH_TIMEOUT(ReadFile(pids).count('\n'), 2, 30000);
+    const QString runFolder = s.form->reductionEngine().runFolder();
+    QVERIFY(QFileInfo::exists(runFolder));
+
+    QCOMPARE(::raise(signalNumber), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(s.platform.endProgramCalls, 1, 10000);
+
+    QVERIFY(!s.form->reductionEngine().isRunning());
+    for (const QByteArray& pid : ReadFile(pids).trimmed().split('\n'))
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(runFolder), 10000);
+    // No third job was started, and nothing asked anything on the way out.
+    QCOMPARE(ReadFile(pids).count('\n'), 2);
+    QVERIFY(s.platform.messageBoxes.isEmpty());
 }
 
 void TestForm1::startUp_withNoSettings()

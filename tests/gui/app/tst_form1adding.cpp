@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/SettingsStore.h"
 #include "joblist/JobList.h"
 #include "joblist/SampleFiles.h"
+#include "settings/SettingsStore.h"
 #include "support/MainWindowFixture.h"
 #include "support/TreeMaker.h"
 
@@ -9,11 +9,16 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSettings>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,6 +27,21 @@ using Window = MainWindowFixture;
 const QString kSampleQuestion = QStringLiteral(
     "Would you like this software to open the folder where these sample files are stored (so "
     "that you can view them before working with them)?");
+
+QString lineShown(const Window& w)
+{
+    auto* line = w.control<QLabel>("Label1");
+    return line->isVisibleTo(w.form.get()) ? line->text() : QString();
+}
+
+// Copies the build's sample files into a program folder of its own.
+void copyBuiltSamples(const TreeMaker& program)
+{
+    QVERIFY(QDir().mkpath(program.path(QStringLiteral("Samples"))));
+    const QDir built(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/Samples"));
+    for (const QString& name : built.entryList(QDir::Files))
+        QVERIFY(QFile::copy(built.filePath(name), program.path(QStringLiteral("Samples/") + name)));
+}
 
 QMimeData* filesData(const QStringList& paths)
 {
@@ -47,10 +67,16 @@ private slots:
     void drop_file_addsItAsItIs();
     void drop_twoFolders_addsEachTreeOnce();
     void drop_nonFileData_isRefused();
+    void addingAgain_addsNothingNew_data();
+    void addingAgain_addsNothingNew();
+    void drop_tellsWhatItLeftOutInOneLine();
+    void startPaths_fillTheList();
     void samples_skipsDeletedAndListedFilesAndAlwaysAsks();
     void samples_yes_opensTheSampleFolder();
     void samples_emptySampleFolderAtStartUp();
     void startUp_capturesTheBuiltSamplesOnce();
+    void samples_foundAfterTheProgramFolderIsCopied();
+    void samples_withoutSampleFolder_saySo();
 };
 
 void TestForm1Adding::addFiles_data()
@@ -82,10 +108,7 @@ void TestForm1Adding::addFiles()
     QCOMPARE(w.rows(), rows);
     QVERIFY(w.platform.messageBoxes.isEmpty());
 
-    // The same files picked again are added again.
-    w.platform.pickedFiles.enqueue(picked);
-    w.click("PushButton1");
-    QCOMPARE(w.form->jobList().JobCount(), rows.size() + picked.size());
+    QCOMPARE(lineShown(w), QString());
 }
 
 void TestForm1Adding::addFiles_tooMany()
@@ -170,6 +193,111 @@ void TestForm1Adding::drop_nonFileData_isRefused()
     QCOMPARE(w.form->jobList().JobCount(), 0);
 }
 
+void TestForm1Adding::addingAgain_addsNothingNew_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("line");
+    const QString twice = QStringLiteral("Added 0 files; 3 skipped: already in the list.");
+    QTest::newRow("file dialog") << "dialog" << twice;
+    QTest::newRow("dropped files") << "drop files" << twice;
+    QTest::newRow("dropped folder") << "drop folder" << twice;
+    QTest::newRow("Add All with *.pdf") << "add all" << twice;
+    QTest::newRow("start paths") << "start" << twice;
+    // Samples already listed are passed over without a word, as ever.
+    QTest::newRow("samples") << "samples"
+                             << "";
+}
+
+void TestForm1Adding::addingAgain_addsNothingNew()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, line);
+    TreeMaker tree;
+    tree.make({"Samples/a.pdf", "Samples/b.pdf", "Samples/c.pdf"});
+    const QString folder = tree.path(QStringLiteral("Samples"));
+    const QStringList files{folder + "/a.pdf", folder + "/b.pdf", folder + "/c.pdf"};
+    Window w(tree.path());
+    const auto add = [&] {
+        if (way == QLatin1String("dialog")) {
+            w.platform.pickedFiles.enqueue(files);
+            w.click("PushButton1");
+        } else if (way.startsWith(QLatin1String("drop"))) {
+            const std::unique_ptr<QMimeData> data(
+                filesData(way == QLatin1String("drop files") ? files : QStringList{folder}));
+            QVERIFY(w.dropOnList(*data));
+        } else if (way == QLatin1String("add all")) {
+            w.platform.inputAnswers.enqueue(QStringLiteral("*.pdf"));
+            w.platform.chosenFolders.enqueue(folder);
+            w.click("PushButton4");
+        } else if (way == QLatin1String("start")) {
+            w.form->openPaths({folder});
+        } else {
+            w.click("PushButton5");
+        }
+    };
+    add();
+    QCOMPARE(w.rows(), files);
+    QCOMPARE(lineShown(w), QString());
+    add();
+    QCOMPARE(w.rows(), files);
+    QCOMPARE(lineShown(w), line);
+    // The line goes when the list next loses rows.
+    w.click("PushButton3");
+    QCOMPARE(lineShown(w), QString());
+    QCOMPARE(w.platform.messageBoxes.size(), way == QLatin1String("samples") ? 2 : 0);
+}
+
+void TestForm1Adding::drop_tellsWhatItLeftOutInOneLine()
+{
+    TreeMaker tree;
+    tree.make({"docs/a.pdf", "docs/sub/b.pdf"});
+    // A name whose bytes are not UTF-8 could not be opened again as text.
+    const QByteArray odd = QFile::encodeName(tree.path("docs/sub")) + "/r\xe9sum\xe9.pdf";
+    QVERIFY(::close(::open(odd.constData(), O_CREAT | O_WRONLY, 0600)) == 0);
+    // The temporary folder's own clean-up cannot name it.
+    const auto removeOdd = qScopeGuard([&odd] { ::unlink(odd.constData()); });
+    Window w;
+    w.form->jobList().AddJob(tree.path("docs/a.pdf"));
+    const std::unique_ptr<QMimeData> data(filesData({tree.path("docs")}));
+    QVERIFY(w.dropOnList(*data));
+
+    QCOMPARE(w.rows(), (QStringList{tree.path("docs/a.pdf"), tree.path("docs/sub/b.pdf")}));
+    QCOMPARE(lineShown(w), QStringLiteral("Added 1 file; 1 skipped: already in the list; 1 "
+                                          "skipped: name is not valid text."));
+    // The same name dropped on its own, as a file manager sends its bytes.
+    QMimeData oddData;
+    oddData.setUrls({QUrl::fromEncoded("file://" + odd.toPercentEncoding("/"))});
+    QVERIFY(w.dropOnList(oddData));
+    QCOMPARE(w.rows().size(), 2);
+    QCOMPARE(lineShown(w), QStringLiteral("Added 0 files; 1 skipped: name is not valid text."));
+    QVERIFY(w.platform.messageBoxes.isEmpty());
+    // Removing a row takes the line away.
+    w.control<QTreeWidget>("ListView1")->topLevelItem(0)->setSelected(true);
+    w.form->jobList().RemoveSelectedJob();
+    QCOMPARE(lineShown(w), QString());
+}
+
+void TestForm1Adding::startPaths_fillTheList()
+{
+    TreeMaker tree;
+    tree.make({"one.pdf", "two.txt", "folder/b.pdf", "folder/~lock.pdf", "folder/notes.txt",
+               "folder/deeper/c.PDF"});
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(tree.path()));
+    const auto back = qScopeGuard([&before] { QDir::setCurrent(before); });
+    Window w;
+    // A file given by a relative path counts from the current folder; any
+    // file is taken as it is, a folder is searched for PDF files.
+    w.form->openPaths({QStringLiteral("one.pdf"), tree.path("two.txt"), tree.path("folder"),
+                       tree.path("missing.pdf")});
+
+    QCOMPARE(w.rows(), (QStringList{tree.path("one.pdf"), tree.path("two.txt"),
+                                    tree.path("folder/b.pdf"), tree.path("folder/deeper/c.PDF")}));
+    QCOMPARE(lineShown(w), QStringLiteral("Added 4 files; 1 skipped: not found."));
+    QVERIFY(w.platform.messageBoxes.isEmpty());
+    QCOMPARE(w.form->mousePointer().value(), MousePointer::Default);
+}
+
 void TestForm1Adding::samples_skipsDeletedAndListedFilesAndAlwaysAsks()
 {
     TreeMaker program;
@@ -245,6 +373,59 @@ void TestForm1Adding::startUp_capturesTheBuiltSamplesOnce()
     FakePlatform platform;
     Form1 second(platform, QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER));
     QCOMPARE(DecodeText(first.stored(SettingsStore::Key::Snapshot), kSampleListKey), built[1]);
+}
+
+void TestForm1Adding::samples_foundAfterTheProgramFolderIsCopied()
+{
+    TestSettings settings;
+    FakePlatform platform;
+    // Starts the program from the folder; `stored`, when given, is the sample
+    // list stored once the window is up.
+    const auto samplesLoaded = [&](const QString& programFolder, const QString& stored) {
+        Form1 form(platform, programFolder);
+        if (!stored.isEmpty())
+            settings.preset(SettingsStore::Key::Snapshot, EncodeText(stored, kSampleListKey));
+        form.findChild<QPushButton*>(QStringLiteral("PushButton5"))->click();
+        QStringList rows;
+        for (int i = 1; i <= form.jobList().JobCount(); ++i)
+            rows << form.jobList().JobText(i);
+        return rows;
+    };
+    const auto own = [](const TreeMaker& program) {
+        QStringList paths;
+        for (const char* name : {"Annual-Report.pdf", "Brochure.pdf", "Scanned-Letter.pdf"})
+            paths << program.path(QStringLiteral("Samples/") + QLatin1String(name));
+        return paths;
+    };
+    TreeMaker first;
+    copyBuiltSamples(first);
+    QCOMPARE(samplesLoaded(first.path(), QString()), own(first));
+
+    // A copy in another folder loads its own samples, though the first
+    // copy's are still there.
+    TreeMaker copy;
+    copyBuiltSamples(copy);
+    QCOMPARE(samplesLoaded(copy.path(), QString()), own(copy));
+
+    // The folder moved while the program ran: the list is captured again at
+    // the click.
+    TreeMaker moved;
+    copyBuiltSamples(moved);
+    QCOMPARE(samplesLoaded(moved.path(), copy.path(QStringLiteral("Samples/Brochure.pdf"))),
+             own(moved));
+}
+
+void TestForm1Adding::samples_withoutSampleFolder_saySo()
+{
+    TreeMaker program;
+    Window w(program.path());
+    w.click("PushButton5");
+    QCOMPARE(w.form->jobList().JobCount(), 0);
+    QCOMPARE(w.platform.messageBoxes.size(), 1);
+    QCOMPARE(w.platform.messageBoxes[0].text,
+             QStringLiteral("No sample files were found: the folder %1 is missing.")
+                 .arg(program.path(QStringLiteral("Samples"))));
+    QVERIFY(w.platform.openedUrls.isEmpty());
 }
 
 QTEST_MAIN(TestForm1Adding)

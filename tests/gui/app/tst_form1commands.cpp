@@ -177,17 +177,30 @@ void TestForm1Commands::addFolder_addsMatchingFilesLevelByLevel()
 void TestForm1Commands::addFolder_extensions_data()
 {
     QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("stored");
     QTest::addColumn<QStringList>("added");
-    QTest::newRow("pdf") << "pdf" << QStringList{"a.pdf", "b.PDF", "x..pdf"};
-    QTest::newRow("letter case ignored") << "PDF" << QStringList{"a.pdf", "b.PDF", "x..pdf"};
-    QTest::newRow("all files") << "*" << QStringList{"a.pdf", "b.PDF", "c.txt", "noext", "x..pdf"};
-    QTest::newRow("leading dot") << ".pdf" << QStringList{"x..pdf"};
-    QTest::newRow("nothing matches") << "doc" << QStringList{};
+    const QStringList pdfs{"a.pdf", "b.PDF", "x..pdf"};
+    const QStringList all{"a.pdf", "b.PDF", "c.txt", "noext", "x..pdf"};
+    QTest::newRow("pdf") << "pdf"
+                         << "pdf" << pdfs;
+    QTest::newRow("letter case ignored") << "PDF"
+                                         << "PDF" << pdfs;
+    QTest::newRow("leading dot") << ".pdf"
+                                 << "pdf" << pdfs;
+    QTest::newRow("as a pattern") << "*.pdf"
+                                  << "pdf" << pdfs;
+    QTest::newRow("all files") << "*"
+                               << "*" << all;
+    QTest::newRow("all files as a pattern") << "*.*"
+                                            << "*" << all;
+    QTest::newRow("nothing matches") << "doc"
+                                     << "doc" << QStringList{};
 }
 
 void TestForm1Commands::addFolder_extensions()
 {
     QFETCH(QString, answer);
+    QFETCH(QString, stored);
     QFETCH(QStringList, added);
     TreeMaker tree;
     tree.make({"a.pdf", "b.PDF", "c.txt", "noext", "x..pdf"});
@@ -199,6 +212,7 @@ void TestForm1Commands::addFolder_extensions()
     QStringList rows = relativeRows(tree, w.rows());
     rows.sort();
     QCOMPARE(rows, added);
+    QCOMPARE(w.stored(QStringLiteral("Extension")), stored);
 }
 
 void TestForm1Commands::addFolder_skipsLockFilesAndOrdinaryHiddenFiles()

@@ -217,7 +217,7 @@ void TestForm1Run::threeJobs_secondDamaged_reducesAndSavesTheOthers()
     QCOMPARE(f.gsRuns(), 2); // the damaged file never reached Ghostscript
     auto* bar = f.window->control<QProgressBar>("ProgressBar1");
     QCOMPARE(bar->value(), 0);
-    QCOMPARE(bar->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(bar->text(), QString());
 
     // Save under both namings into one folder.
     f.resultsControl<QLineEdit>("Text1")->setText(f.output.path() + QLatin1Char('/'));
@@ -424,7 +424,7 @@ void TestForm1Run::escape_stopsTheRun_andTheBarNamesTheFile()
     QCOMPARE(done.count(), 1);
     QVERIFY(!f.engine().isRunning());
     QCOMPARE(f.gsRuns(), 2);
-    QCOMPARE(bar->text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(bar->text(), QString());
     QCOMPARE(f.window->control<QPushButton>("PushButton2")->text(),
              QStringLiteral("Start Reducing"));
     // Nothing finished, so there is nothing to show and nothing to say.

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(AddingTally)
+
 namespace {
 
 const QChar kNul(0);
@@ -48,6 +50,8 @@ private slots:
     void dropAction_data();
     void dropAction();
     void droppedFolderFiles_takesEveryFileButLockFiles();
+    void addingSummary_data();
+    void addingSummary();
 };
 
 void TestAddFiles::pickedFilesText_data()
@@ -166,13 +170,45 @@ void TestAddFiles::droppedFolderFiles_takesEveryFileButLockFiles()
                "sub/deeper/d.odt", "other/e.pdf", "empty/"});
     FakePlatform platform;
     const QString root = tree.path();
-    QCOMPARE(DroppedFolderFiles(DirectoryReader(), platform, nullptr, root),
+    SkippedEntries skipped;
+    QCOMPARE(DroppedFolderFiles(DirectoryReader(), platform, nullptr, root, skipped),
              (QStringList{root + "/.hidden.doc", root + "/a.pdf", root + "/b.txt", root + "/noext",
                           root + "/other/e.pdf", root + "/sub/c.PDF", root + "/sub/deeper/d.odt"}));
     // A folder given with its trailing separator gives the same paths.
-    QCOMPARE(DroppedFolderFiles(DirectoryReader(), platform, nullptr, root + "/sub/"),
+    QCOMPARE(DroppedFolderFiles(DirectoryReader(), platform, nullptr, root + "/sub/", skipped),
              (QStringList{root + "/sub/c.PDF", root + "/sub/deeper/d.odt"}));
     QVERIFY(platform.messageBoxes.isEmpty());
+}
+
+void TestAddFiles::addingSummary_data()
+{
+    QTest::addColumn<AddingTally>("tally");
+    QTest::addColumn<QString>("line");
+    AddingTally nothingLeftOut;
+    nothingLeftOut.added = 12;
+    QTest::newRow("nothing left out") << nothingLeftOut << "";
+    AddingTally duplicates;
+    duplicates.added = 1;
+    duplicates.duplicates = 3;
+    QTest::newRow("duplicates") << duplicates << "Added 1 file; 3 skipped: already in the list.";
+    AddingTally everything;
+    everything.duplicates = 2;
+    everything.missing = 1;
+    everything.skipped.tooLong = 1;
+    everything.skipped.unreadable = 4;
+    everything.skipped.invalidNames = 1;
+    QTest::newRow("every reason")
+        << everything
+        << "Added 0 files; 2 skipped: already in the list; 1 skipped: not found; 1 skipped: "
+           "path too long; 4 skipped: folder could not be read; 1 skipped: name is not valid "
+           "text.";
+}
+
+void TestAddFiles::addingSummary()
+{
+    QFETCH(AddingTally, tally);
+    QFETCH(QString, line);
+    QCOMPARE(AddingSummary(tally), line);
 }
 
 QTEST_MAIN(TestAddFiles)

@@ -86,6 +86,10 @@ class TestJobListView : public QObject
 
 private slots:
     void operations();
+    void addNewJobs_listsEachPathOnce_data();
+    void addNewJobs_listsEachPathOnce();
+    void rows_showTheirWholePathAsToolTip();
+    void emptyList_showsTheDropHint();
     void reorder_data();
     void reorder();
     void reorder_selectionFollowsTheDraggedText();
@@ -122,6 +126,72 @@ void TestJobListView::operations()
     QCOMPARE(f.rows(), (QStringList{"/a/One.pdf", "/a/One.pdf"}));
     jobs.ClearJobs();
     QCOMPARE(jobs.JobCount(), 0);
+}
+
+void TestJobListView::addNewJobs_listsEachPathOnce_data()
+{
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QStringList>("adding");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("all new") << QStringList{"/a.pdf"} << QStringList{"/b.pdf", "/c.pdf"}
+                             << QStringList{"/a.pdf", "/b.pdf", "/c.pdf"};
+    QTest::newRow("already listed")
+        << QStringList{"/a.pdf", "/b.pdf"} << QStringList{"/b.pdf", "/c.pdf", "/a.pdf"}
+        << QStringList{"/a.pdf", "/b.pdf", "/c.pdf"};
+    QTest::newRow("twice in one go") << QStringList{} << QStringList{"/a.pdf", "/b.pdf", "/a.pdf"}
+                                     << QStringList{"/a.pdf", "/b.pdf"};
+    QTest::newRow("letter case counts") << QStringList{"/docs/A.pdf"} << QStringList{"/docs/a.pdf"}
+                                        << QStringList{"/docs/A.pdf", "/docs/a.pdf"};
+    QTest::newRow("nothing new") << QStringList{"/a.pdf"} << QStringList{"/a.pdf"}
+                                 << QStringList{"/a.pdf"};
+}
+
+void TestJobListView::addNewJobs_listsEachPathOnce()
+{
+    QFETCH(QStringList, listed);
+    QFETCH(QStringList, adding);
+    QFETCH(QStringList, rows);
+    ListFixture f;
+    f.view->jobs().AddJobs(listed);
+    QCOMPARE(f.view->jobs().AddNewJobs(adding), rows.size() - listed.size());
+    QCOMPARE(f.rows(), rows);
+}
+
+void TestJobListView::rows_showTheirWholePathAsToolTip()
+{
+    ListFixture f;
+    const QString longPath = QStringLiteral("/home/someone/") + QString(200, u'x')
+                             + QStringLiteral("/Annual Report.pdf");
+    f.view->jobs().AddJobs({longPath, QStringLiteral("/b.pdf")});
+    // Shortened in the middle: the file name stays in sight.
+    QCOMPARE(f.list->textElideMode(), Qt::ElideMiddle);
+    QCOMPARE(f.list->topLevelItem(0)->toolTip(0), longPath);
+    // The tip follows the path when a drag moves it.
+    f.drag(0, {1});
+    QCOMPARE(f.rows(), (QStringList{"/b.pdf", longPath}));
+    QCOMPARE(f.list->topLevelItem(0)->toolTip(0), QStringLiteral("/b.pdf"));
+    QCOMPARE(f.list->topLevelItem(1)->toolTip(0), longPath);
+}
+
+void TestJobListView::emptyList_showsTheDropHint()
+{
+    ListFixture f;
+    // The middle of the list, where no row of a short list lies.
+    const auto inkInTheMiddle = [&f] {
+        const QImage image = f.list->viewport()->grab().toImage();
+        const QRgb base = f.list->palette().color(QPalette::Base).rgb();
+        int ink = 0;
+        for (int y = image.height() / 3; y < image.height() * 2 / 3; ++y) {
+            for (int x = 0; x < image.width(); ++x)
+                ink += image.pixel(x, y) != base ? 1 : 0;
+        }
+        return ink;
+    };
+    QVERIFY(inkInTheMiddle() > 0);
+    f.view->jobs().AddJob(QStringLiteral("/a.pdf"));
+    QCOMPARE(inkInTheMiddle(), 0);
+    f.view->jobs().ClearJobs();
+    QVERIFY(inkInTheMiddle() > 0);
 }
 
 void TestJobListView::reorder_data()

@@ -41,6 +41,8 @@ private slots:
     void capture_storesTheFilesOfTheSampleFolder();
     void capture_withoutSamples_storesTheEmptyText_data();
     void capture_withoutSamples_storesTheEmptyText();
+    void staleList_data();
+    void staleList();
 };
 
 void TestSampleFiles::cipher_data()
@@ -167,6 +169,35 @@ void TestSampleFiles::capture_withoutSamples_storesTheEmptyText()
     CaptureSampleList(DirectoryReader(), program.path());
     QCOMPARE(SettingsStore::ReadSetting(SettingsStore::Key::Snapshot, QStringLiteral("absent")),
              QString());
+}
+
+void TestSampleFiles::staleList_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<bool>("stale");
+    // Relative to the program folder; "@" stands for another copy's folder.
+    QTest::newRow("all there") << QStringList{"Samples/a.pdf", "Samples/b.pdf"} << false;
+    QTest::newRow("one of two gone") << QStringList{"Samples/a.pdf", "Samples/gone.pdf"} << false;
+    QTest::newRow("all gone") << QStringList{"Samples/gone.pdf", "Samples/lost.pdf"} << true;
+    QTest::newRow("another copy's samples") << QStringList{"@/Samples/a.pdf"} << true;
+    QTest::newRow("beside the sample folder") << QStringList{"other.pdf"} << true;
+    QTest::newRow("below the sample folder") << QStringList{"Samples/inner/c.pdf"} << true;
+    QTest::newRow("no samples") << QStringList{} << false;
+}
+
+void TestSampleFiles::staleList()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(bool, stale);
+    TreeMaker program;
+    TreeMaker other;
+    program.make({"Samples/a.pdf", "Samples/b.pdf", "Samples/inner/c.pdf", "other.pdf"});
+    other.make({"Samples/a.pdf"});
+    QStringList paths;
+    for (const QString& path : std::as_const(stored))
+        paths << (path.startsWith(QLatin1Char('@')) ? other.path() + path.mid(1)
+                                                    : program.path(path));
+    QCOMPARE(SampleListIsStale(paths.join(QLatin1Char('|')), program.path()), stale);
 }
 
 QTEST_MAIN(TestSampleFiles)

@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Installs the build into a temporary DESTDIR, checks what the desktop reads
+// with its own validators, and starts the installed program.
+#include "joblist/SampleFiles.h"
+#include "support/TerminationSignalRows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+const QString kAppId = QStringLiteral("example.brackwater.Tollhaven");
+
+struct Finished
+{
+    int exitCode = -1;
+    QString output;
+};
+
+// Runs a tool to its end, bounded; its output and errors together.
+Finished runTool(const QString& program, const QStringList& arguments,
+                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    Finished finished;
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
+        return finished;
+    finished.exitCode = process.exitCode();
+    finished.output = QString::fromLocal8Bit(process.readAll());
+    return finished;
+}
+
+// The keys of a desktop entry's main group.
+QHash<QString, QString> desktopEntry(const QString& path)
+{
+    QFile file(path);
+    QHash<QString, QString> keys;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return keys;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0 && !line.startsWith(QLatin1Char('#')))
+            keys.insert(line.left(equals), line.mid(equals + 1));
+    }
+    return keys;
+}
+
+} // namespace
+
+class TestInstall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void layout_data();
+    void layout();
+    void desktopEntry_isValidAndOpensPdfFiles();
+    void metainfo_isValid();
+    void icons_areTheScalableOneAndItsPicture();
+    void manPage_readsWithoutWarnings();
+    void installedProgram_startsAndEndsOnASignal_data();
+    void installedProgram_startsAndEndsOnASignal();
+
+private:
+    QString installed(const QString& relative) const
+    {
+        return m_prefix + QLatin1Char('/') + relative;
+    }
+
+    QTemporaryDir m_destDir;
+    QString m_prefix;
+};
+
+void TestInstall::initTestCase()
+{
+    QVERIFY(m_destDir.isValid());
+    m_prefix = m_destDir.path() + QStringLiteral("/usr");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DESTDIR"), m_destDir.path());
+    const Finished install
+        = runTool(QStringLiteral(TOLLHAVEN_CMAKE_COMMAND),
+                  {QStringLiteral("--install"), QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER),
+                   QStringLiteral("--prefix"), QStringLiteral("/usr")},
+                  environment);
+    QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+}
+
+void TestInstall::layout_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("executable");
+    QTest::newRow("program") << "bin/tollhaven" << true;
+    QTest::newRow("squeeze helper") << "lib/tollhaven/tollhaven-squeeze" << true;
+    QTest::newRow("style sheet") << "lib/tollhaven/x/o.cjs" << false;
+    QTest::newRow("hand pointer") << "lib/tollhaven/HAND-M.CUR" << false;
+    QTest::newRow("drag pointer") << "lib/tollhaven/drag.ico" << false;
+    for (const char* sample : {"Annual-Report.pdf", "Brochure.pdf", "Scanned-Letter.pdf"})
+        QTest::newRow(sample) << QStringLiteral("lib/tollhaven/Samples/") + QLatin1String(sample)
+                              << false;
+    QTest::newRow("launcher entry") << "share/applications/" + kAppId + ".desktop" << false;
+    QTest::newRow("metainfo") << "share/metainfo/" + kAppId + ".metainfo.xml" << false;
+    QTest::newRow("man page") << "share/man/man1/tollhaven.1" << false;
+}
+
+void TestInstall::layout()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, executable);
+    const QFileInfo file(installed(path));
+    QVERIFY2(file.isFile(), qPrintable(file.filePath()));
+    QVERIFY(file.size() > 0);
+    QCOMPARE(file.isExecutable(), executable);
+    // The installed program uses the system's Ghostscript.
+    QVERIFY(!QFileInfo::exists(installed(QStringLiteral("lib/tollhaven/ps"))));
+}
+
+void TestInstall::desktopEntry_isValidAndOpensPdfFiles()
+{
+    const QString path = installed("share/applications/" + kAppId + ".desktop");
+    const Finished check = runTool(QStringLiteral("desktop-file-validate"), {path});
+    QVERIFY2(check.exitCode == 0, qPrintable(check.output));
+    QVERIFY2(!check.output.contains(QStringLiteral("error")), qPrintable(check.output));
+
+    const QHash<QString, QString> keys = desktopEntry(path);
+    QCOMPARE(keys.value(QStringLiteral("Name")), QStringLiteral("Tollhaven"));
+    QCOMPARE(keys.value(QStringLiteral("GenericName")), QStringLiteral("PDF Reducer"));
+    QVERIFY(!keys.value(QStringLiteral("Comment")).isEmpty());
+    QCOMPARE(keys.value(QStringLiteral("Exec")), QStringLiteral("tollhaven %F"));
+    QCOMPARE(keys.value(QStringLiteral("Icon")), QStringLiteral("tollhaven"));
+    QCOMPARE(keys.value(QStringLiteral("Categories")), QStringLiteral("Office;Utility;"));
+    QCOMPARE(keys.value(QStringLiteral("MimeType")), QStringLiteral("application/pdf;"));
+}
+
+void TestInstall::metainfo_isValid()
+{
+    const QString path = installed("share/metainfo/" + kAppId + ".metainfo.xml");
+    const Finished check = runTool(QStringLiteral("appstreamcli"),
+                                   {QStringLiteral("validate"), QStringLiteral("--no-net"), path});
+    QVERIFY2(check.exitCode == 0, qPrintable(check.output));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray xml = file.readAll();
+    QVERIFY(xml.contains("<description>"));
+    QVERIFY(xml.contains("<screenshot type=\"default\">"));
+    QVERIFY(xml.contains("<launchable type=\"desktop-id\">" + kAppId.toUtf8() + ".desktop<"));
+    QVERIFY(xml.contains("<release version=\"" TOLLHAVEN_VERSION "\""));
+}
+
+void TestInstall::icons_areTheScalableOneAndItsPicture()
+{
+    QFile svg(installed(QStringLiteral("share/icons/hicolor/scalable/apps/tollhaven.svg")));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QVERIFY(svg.readAll().contains("<svg"));
+    const QImage png(installed(QStringLiteral("share/icons/hicolor/256x256/apps/tollhaven.png")));
+    QCOMPARE(png.size(), QSize(256, 256));
+    // Drawn: see-through at the corner, the page's colour inside.
+    QCOMPARE(qAlpha(png.pixel(2, 2)), 0);
+    QCOMPARE(QColor(png.pixel(80, 200)), QColor(0xfa, 0xfa, 0xf7));
+}
+
+void TestInstall::manPage_readsWithoutWarnings()
+{
+    const Finished check
+        = runTool(QStringLiteral("groff"),
+                  {QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-z"),
+                   installed(QStringLiteral("share/man/man1/tollhaven.1"))});
+    QCOMPARE(check.exitCode, 0);
+    QCOMPARE(check.output, QString());
+}
+
+void TestInstall::installedProgram_startsAndEndsOnASignal_data()
+{
+    AddTerminationSignalRows();
+}
+
+void TestInstall::installedProgram_startsAndEndsOnASignal()
+{
+    QFETCH(int, signalNumber);
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("TEMP"), home.path());
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(installed(QStringLiteral("bin/tollhaven")), {});
+    QVERIFY(program.waitForStarted());
+
+    // The main window's start-up stores the compression method last; by then
+    // the program answers signals.
+    const QString settingsFile = home.filePath(QStringLiteral("config/Brackwater/Tollhaven.ini"));
+    const auto stored = [&settingsFile](const char* key) {
+        return QSettings(settingsFile, QSettings::IniFormat)
+            .value(QStringLiteral("Tollhaven/") + QLatin1String(key))
+            .toString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(program.state() != QProcess::Running || !stored("Combo1").isEmpty(),
+                             60000);
+    QCOMPARE(program.state(), QProcess::Running);
+    // The samples were found through the installed layout.
+    QCOMPARE(DecodeText(stored("Snapshot"), kSampleListKey).split(QLatin1Char('|')).first(),
+             installed(QStringLiteral("lib/tollhaven/Samples/Annual-Report.pdf")));
+
+    QCOMPARE(::kill(pid_t(program.processId()), signalNumber), 0);
+    QVERIFY(program.waitForFinished(30000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "tst_install.moc"
