@@ -69,8 +69,7 @@ private:
         // earlier run: one that is the walked folder, or above it, holds
         // the inputs themselves.
         const QString walked = WithTrailingSeparator(QFileInfo(root).canonicalFilePath());
-        const QString skip
-            = m_skip.startsWith(walked) && m_skip != walked ? m_skip : QString();
+        const QString skip = m_skip.startsWith(walked) && m_skip != walked ? m_skip : QString();
         FolderCollection folders{root};
         GetSubDirectories2016(m_reader, folders, true, m_report, &m_skipped);
         for (const QString& folder : std::as_const(folders)) {

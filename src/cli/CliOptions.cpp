@@ -29,7 +29,7 @@ enum class Option {
     Version,
 };
 
-struct OptionSpec
+struct KnownOption
 {
     Option option;
     char shortName; // 0: none
@@ -37,7 +37,8 @@ struct OptionSpec
     bool takesValue;
 };
 
-constexpr OptionSpec kOptions[] = {
+// clang-format off
+constexpr KnownOption kOptions[] = {
     {Option::Preset, 'p', "preset", true},
     {Option::Output, 'o', "output", true},
     {Option::Suffix, 0, "suffix", true},
@@ -53,28 +54,29 @@ constexpr OptionSpec kOptions[] = {
     {Option::Help, 'h', "help", false},
     {Option::Version, 'V', "version", false},
 };
+// clang-format on
 
-const OptionSpec* findLong(const QByteArray& name)
+const KnownOption* findLong(const QByteArray& name)
 {
-    for (const OptionSpec& spec : kOptions) {
-        if (name == spec.longName)
-            return &spec;
+    for (const KnownOption& known : kOptions) {
+        if (name == known.longName)
+            return &known;
     }
     return nullptr;
 }
 
-const OptionSpec* findShort(char name)
+const KnownOption* findShort(char name)
 {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.shortName != 0 && spec.shortName == name)
-            return &spec;
+    for (const KnownOption& known : kOptions) {
+        if (known.shortName != 0 && known.shortName == name)
+            return &known;
     }
     return nullptr;
 }
 
-QString optionName(const OptionSpec& spec)
+QString optionName(const KnownOption& known)
 {
-    return QStringLiteral("--") + QLatin1String(spec.longName);
+    return QStringLiteral("--") + QLatin1String(known.longName);
 }
 
 // A whole number from `low` to `high`, or nothing.
@@ -143,23 +145,23 @@ private:
     {
         const qsizetype equals = text.indexOf('=');
         const QByteArray name = equals < 0 ? text : text.left(equals);
-        const OptionSpec* spec = findLong(name);
-        if (!spec) {
+        const KnownOption* known = findLong(name);
+        if (!known) {
             fail(QStringLiteral("unknown option '--%1'").arg(QString::fromUtf8(name)));
             return;
         }
-        if (!spec->takesValue) {
+        if (!known->takesValue) {
             if (equals >= 0)
-                fail(QStringLiteral("option '%1' takes no value").arg(optionName(*spec)));
+                fail(QStringLiteral("option '%1' takes no value").arg(optionName(*known)));
             else
-                apply(*spec, {});
+                apply(*known, {});
             return;
         }
         const std::optional<QByteArray> value = equals >= 0 ? text.mid(equals + 1) : next();
         if (!value)
-            fail(QStringLiteral("option '%1' needs a value").arg(optionName(*spec)));
+            fail(QStringLiteral("option '%1' needs a value").arg(optionName(*known)));
         else
-            apply(*spec, *value);
+            apply(*known, *value);
     }
 
     // "-qj4" is -q -j 4; "-j 4" and "-j4" are the same.
@@ -167,21 +169,22 @@ private:
     void parseShort(const QByteArray& cluster, Next next)
     {
         for (qsizetype k = 0; k < cluster.size() && !done(); ++k) {
-            const OptionSpec* spec = findShort(cluster[k]);
-            if (!spec) {
+            const KnownOption* known = findShort(cluster[k]);
+            if (!known) {
                 fail(QStringLiteral("unknown option '-%1'").arg(QString::fromUtf8(cluster.mid(k))));
                 return;
             }
-            if (!spec->takesValue) {
-                apply(*spec, {});
+            if (!known->takesValue) {
+                apply(*known, {});
                 continue;
             }
             const std::optional<QByteArray> value
                 = k + 1 < cluster.size() ? std::optional(cluster.mid(k + 1)) : next();
             if (!value)
-                fail(QStringLiteral("option '-%1' needs a value").arg(QLatin1Char(spec->shortName)));
+                fail(QStringLiteral("option '-%1' needs a value")
+                         .arg(QLatin1Char(known->shortName)));
             else
-                apply(*spec, *value);
+                apply(*known, *value);
             return;
         }
     }
@@ -191,17 +194,17 @@ private:
         m_line.options.paths.append({QFile::decodeName(raw), NameRoundTrips(raw)});
     }
 
-    void apply(const OptionSpec& spec, const QByteArray& raw)
+    void apply(const KnownOption& known, const QByteArray& raw)
     {
         CliOptions& o = m_line.options;
         const QString value = QFile::decodeName(raw);
-        switch (spec.option) {
+        switch (known.option) {
         case Option::Preset: {
             const QString word = value.toLower();
-            bool known = false;
+            bool listed = false;
             for (const QString& name : CompressionPresetNames())
-                known = known || name.toLower() == word;
-            if (!known)
+                listed = listed || name.toLower() == word;
+            if (!listed)
                 fail(QStringLiteral("unknown preset '%1': choose %2").arg(value, presetWords()));
             o.preset = word;
             break;

@@ -61,8 +61,8 @@ QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& 
             planned.append(file);
             continue;
         }
-        file.output = OutputPathFor(options.outputFolder, input.relativeFolder, input.path,
-                                    options.suffix);
+        file.output
+            = OutputPathFor(options.outputFolder, input.relativeFolder, input.path, options.suffix);
         const QString key = QFileInfo(file.output).absoluteFilePath();
         if (sameFile(file.input, file.output)) {
             file.refusal = QStringLiteral("its result would replace it; use --in-place for that");
@@ -70,7 +70,8 @@ QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& 
             file.refusal
                 = QStringLiteral("%1 is the result of %2 already").arg(file.output, claimed[key]);
         } else if (!options.overwrite && DestinationExists(file.output)) {
-            file.refusal = QStringLiteral("%1 exists; use --overwrite to replace it").arg(file.output);
+            file.refusal
+                = QStringLiteral("%1 exists; use --overwrite to replace it").arg(file.output);
         }
         if (!file.refusal.isEmpty())
             file.refusedAs = FileStatus::Skipped;

@@ -123,16 +123,15 @@ QString ProgressBarLine(const Tally& tally, const QString& current, int width)
                    + QString(kBarCells - filled, QLatin1Char('.')) + QStringLiteral("] ")
                    + QStringLiteral("%1/%2").arg(tally.done()).arg(tally.files);
     if (tally.bytesBefore > 0)
-        line += QStringLiteral("  %1 -> %2").arg(SizeText(tally.bytesBefore),
-                                                 SizeText(tally.bytesAfter));
+        line += QStringLiteral("  %1 -> %2")
+                    .arg(SizeText(tally.bytesBefore), SizeText(tally.bytesAfter));
     // The name gets what room is left, losing its head first: the file's own
     // name is at its end.
     const int room = width - int(line.size()) - 2;
     constexpr int kShortestName = 8;
     if (!current.isEmpty() && room >= kShortestName) {
         line += QStringLiteral("  ");
-        line += current.size() <= room ? current
-                                       : QStringLiteral("...") + current.right(room - 3);
+        line += current.size() <= room ? current : QStringLiteral("...") + current.right(room - 3);
     }
     return line.left(width);
 }

@@ -29,7 +29,7 @@ struct Tally
     int kept = 0;
     int failed = 0;
     int skipped = 0;
-    int leftOut = 0; // files and folders the walk could not take, and listing failures
+    int leftOut = 0;        // files and folders the walk could not take, and listing failures
     qint64 bytesBefore = 0; // of the files reduced or kept
     qint64 bytesAfter = 0;
     QList<FileReport> problems; // failed and skipped files, in the order they ended

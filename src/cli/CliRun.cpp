@@ -152,8 +152,8 @@ void CliRun::jobFinished(const JobResult& result)
     report.bytesBefore = result.sizeBefore;
     report.bytesAfter = result.sizeAfter;
     if (result.hasResult()) {
-        report.status = result.outcome == JobOutcome::Reduced ? FileStatus::Reduced
-                                                              : FileStatus::Kept;
+        report.status
+            = result.outcome == JobOutcome::Reduced ? FileStatus::Reduced : FileStatus::Kept;
         if (m_options.inPlace && result.outcome == JobOutcome::Kept)
             report.output = file.output; // nothing smaller: the file stays as it is
         else

@@ -48,9 +48,9 @@ private:
     TerminationSignals m_signals;
     std::unique_ptr<ReductionEngine> m_engine;
     QList<PlannedFile> m_planned;
-    QList<int> m_jobFile; // the planned file of each job
+    QList<int> m_jobFile;                // the planned file of each job
     QHash<int, QElapsedTimer> m_running; // job index -> time since it started
-    QString m_current;    // the file under way, for the bar
+    QString m_current;                   // the file under way, for the bar
     Tally m_tally;
     QElapsedTimer m_clock;
     bool m_bar = false;

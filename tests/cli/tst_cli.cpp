@@ -97,8 +97,9 @@ struct CliFixture
     }
     void sample(const QString& relative) const
     {
-        if (!QFile::copy(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/Samples/Annual-Report.pdf"),
-                         path(relative)))
+        if (!QFile::copy(
+                QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/Samples/Annual-Report.pdf"),
+                path(relative)))
             qFatal("cannot copy a sample to %s", qPrintable(path(relative)));
     }
 
@@ -161,13 +162,14 @@ void TestCli::folderWithSubfolders_intoOutputFolder_data()
     QTest::addColumn<QStringList>("naming");
     QTest::addColumn<QStringList>("outputs");
     QTest::newRow("suffix by default")
-        << QStringList{} << QStringList{"a-reduced.pdf", "loose-reduced.pdf", "sub/b-reduced.pdf",
-                                        "sub/deeper/c-reduced.PDF"};
-    QTest::newRow("own suffix")
-        << QStringList{"--suffix", "_small"}
-        << QStringList{"a_small.pdf", "loose_small.pdf", "sub/b_small.pdf", "sub/deeper/c_small.PDF"};
-    QTest::newRow("same name") << QStringList{"--same-name"}
-                               << QStringList{"a.pdf", "loose.pdf", "sub/b.pdf", "sub/deeper/c.PDF"};
+        << QStringList{}
+        << QStringList{"a-reduced.pdf", "loose-reduced.pdf", "sub/b-reduced.pdf",
+                       "sub/deeper/c-reduced.PDF"};
+    QTest::newRow("own suffix") << QStringList{"--suffix", "_small"}
+                                << QStringList{"a_small.pdf", "loose_small.pdf", "sub/b_small.pdf",
+                                               "sub/deeper/c_small.PDF"};
+    QTest::newRow("same name") << QStringList{
+        "--same-name"} << QStringList{"a.pdf", "loose.pdf", "sub/b.pdf", "sub/deeper/c.PDF"};
 }
 
 void TestCli::folderWithSubfolders_intoOutputFolder()
@@ -182,8 +184,8 @@ void TestCli::folderWithSubfolders_intoOutputFolder()
     WriteFile(f.path("in/notes.txt"), "not a PDF");
     const QByteArray before = ReadFile(f.path("in/sub/b.pdf"));
 
-    const Finished run = f.run(QStringList{"-o", "out/new", "--jobs", "2", "in", "elsewhere/loose.pdf"}
-                               + naming);
+    const Finished run
+        = f.run(QStringList{"-o", "out/new", "--jobs", "2", "in", "elsewhere/loose.pdf"} + naming);
 
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY(run.out.isEmpty());
@@ -329,8 +331,9 @@ void TestCli::changeDuringTheRun_isNeverLost_data()
         << "a.pdf" << QByteArray("%edited\n")
         << QByteArray("a.pdf: changed during the run; left as it is");
     QTest::newRow("output made by someone else meanwhile")
-        << QStringList{"-o", "out", "a.pdf"} << QByteArray("echo mine > '@FILES@/out/a-reduced.pdf'")
-        << "out/a-reduced.pdf" << QByteArray("mine\n")
+        << QStringList{"-o", "out", "a.pdf"}
+        << QByteArray("echo mine > '@FILES@/out/a-reduced.pdf'") << "out/a-reduced.pdf"
+        << QByteArray("mine\n")
         << QByteArray("a.pdf: out/a-reduced.pdf exists; use --overwrite to replace it");
 }
 
@@ -383,9 +386,9 @@ void TestCli::usage_data()
     const QByteArray seeHelp = " (see 'tollhaven-cli --help')\n";
     QTest::newRow("nothing") << QStringList{} << 2 << QByteArray()
                              << "tollhaven-cli: no PATH given" + seeHelp;
-    QTest::newRow("unknown option") << QStringList{"--fast", "-o", "out", "a.pdf"} << 2
-                                    << QByteArray()
-                                    << "tollhaven-cli: unknown option '--fast'" + seeHelp;
+    QTest::newRow("unknown option")
+        << QStringList{"--fast", "-o", "out", "a.pdf"} << 2 << QByteArray()
+        << "tollhaven-cli: unknown option '--fast'" + seeHelp;
     QTest::newRow("no output mode")
         << QStringList{"a.pdf"} << 2 << QByteArray()
         << "tollhaven-cli: say where results go: -o DIR, or --in-place" + seeHelp;

@@ -58,41 +58,46 @@ void TestCliOptions::validLine_data()
 
     const QStringList ab{"a.pdf", "b"};
     QTest::newRow("defaults") << QStringList{"-o", "out", "a.pdf", "b"} << "ebook"
-                              << "out" << false << "-reduced" << 3 << 1800 << "pdf" << ""
-                              << ab;
+                              << "out" << false << "-reduced" << 3 << 1800 << "pdf"
+                              << "" << ab;
     QTest::newRow("long options with =")
-        << QStringList{"--preset=screen", "--output=out", "--jobs=2", "--timeout=60", "a.pdf",
-                       "b"}
+        << QStringList{"--preset=screen", "--output=out", "--jobs=2", "--timeout=60", "a.pdf", "b"}
         << "screen"
-        << "out" << false << "-reduced" << 2 << 60 << "pdf" << "" << ab;
+        << "out" << false << "-reduced" << 2 << 60 << "pdf"
+        << "" << ab;
     QTest::newRow("long options with a separate value")
-        << QStringList{"--preset", "Printer", "--output", "out", "--suffix", "_small", "a.pdf",
-                       "b"}
+        << QStringList{"--preset", "Printer", "--output", "out", "--suffix", "_small", "a.pdf", "b"}
         << "printer"
-        << "out" << false << "_small" << 3 << 1800 << "pdf" << "" << ab;
+        << "out" << false << "_small" << 3 << 1800 << "pdf"
+        << "" << ab;
     QTest::newRow("short options, joined and clustered")
         << QStringList{"-qj4", "-pprepress", "-o", "out", "a.pdf", "b"} << "prepress"
-        << "out" << false << "-reduced" << 4 << 1800 << "pdf" << "quiet" << ab;
+        << "out" << false << "-reduced" << 4 << 1800 << "pdf"
+        << "quiet" << ab;
     QTest::newRow("same name") << QStringList{"a.pdf", "-o", "out", "--same-name", "b"} << "ebook"
-                               << "out" << false << "" << 3 << 1800 << "pdf" << "" << ab;
+                               << "out" << false << "" << 3 << 1800 << "pdf"
+                               << "" << ab;
     QTest::newRow("in place, every flag")
-        << QStringList{"--in-place", "--overwrite", "--no-squeeze", "--quiet", "--json",
-                       "--extension", ".PDF", "a.pdf", "b"}
+        << QStringList{"--in-place",  "--overwrite", "--no-squeeze", "--quiet", "--json",
+                       "--extension", ".PDF",        "a.pdf",        "b"}
         << "ebook"
         << "" << true << "" << 3 << 1800 << "PDF"
         << "overwrite,no-squeeze,quiet,json" << ab;
     QTest::newRow("-- ends the options")
         << QStringList{"-o", "out", "--", "--json", "-q"} << "ebook"
-        << "out" << false << "-reduced" << 3 << 1800 << "pdf" << "" << QStringList{"--json", "-q"};
-    QTest::newRow("a lone dash is a path")
-        << QStringList{"-o", "out", "-"} << "ebook"
-        << "out" << false << "-reduced" << 3 << 1800 << "pdf" << "" << QStringList{"-"};
+        << "out" << false << "-reduced" << 3 << 1800 << "pdf"
+        << "" << QStringList{"--json", "-q"};
+    QTest::newRow("a lone dash is a path") << QStringList{"-o", "out", "-"} << "ebook"
+                                           << "out" << false << "-reduced" << 3 << 1800 << "pdf"
+                                           << "" << QStringList{"-"};
     QTest::newRow("the last of a repeated option counts")
         << QStringList{"-j", "2", "-j", "5", "-o", "a", "-o", "out", "a.pdf", "b"} << "ebook"
-        << "out" << false << "-reduced" << 5 << 1800 << "pdf" << "" << ab;
+        << "out" << false << "-reduced" << 5 << 1800 << "pdf"
+        << "" << ab;
     QTest::newRow("longest timeout")
         << QStringList{"--timeout", "2147483", "-o", "out", "a.pdf", "b"} << "ebook"
-        << "out" << false << "-reduced" << 3 << 2147483 << "pdf" << "" << ab;
+        << "out" << false << "-reduced" << 3 << 2147483 << "pdf"
+        << "" << ab;
 }
 
 void TestCliOptions::validLine()
@@ -124,26 +129,29 @@ void TestCliOptions::usageError_data()
 
     QTest::newRow("nothing") << QStringList{} << "no PATH given";
     QTest::newRow("no PATH") << QStringList{"-o", "out"} << "no PATH given";
-    QTest::newRow("no output mode") << QStringList{"a.pdf"} << "say where results go: -o DIR, or --in-place";
-    QTest::newRow("both output modes")
-        << QStringList{"-o", "out", "--in-place", "a.pdf"} << "-o and --in-place exclude each other";
+    QTest::newRow("no output mode")
+        << QStringList{"a.pdf"} << "say where results go: -o DIR, or --in-place";
+    QTest::newRow("both output modes") << QStringList{"-o", "out", "--in-place", "a.pdf"}
+                                       << "-o and --in-place exclude each other";
     QTest::newRow("unknown long option")
         << QStringList{"-o", "out", "--fast", "a.pdf"} << "unknown option '--fast'";
     QTest::newRow("unknown short option")
         << QStringList{"-o", "out", "-qx", "a.pdf"} << "unknown option '-x'";
-    QTest::newRow("output without its value") << QStringList{"a.pdf", "-o"} << "option '-o' needs a value";
+    QTest::newRow("output without its value")
+        << QStringList{"a.pdf", "-o"} << "option '-o' needs a value";
     QTest::newRow("long option without its value")
         << QStringList{"a.pdf", "--in-place", "--jobs"} << "option '--jobs' needs a value";
-    QTest::newRow("empty output") << QStringList{"--output=", "a.pdf"} << "option '--output' needs a folder";
+    QTest::newRow("empty output") << QStringList{"--output=", "a.pdf"}
+                                  << "option '--output' needs a folder";
     QTest::newRow("flag with a value")
         << QStringList{"--in-place", "--quiet=yes", "a.pdf"} << "option '--quiet' takes no value";
     QTest::newRow("unknown preset")
         << QStringList{"-p", "tiny", "--in-place", "a.pdf"}
         << "unknown preset 'tiny': choose default, screen, ebook, printer or prepress";
-    QTest::newRow("no jobs")
-        << QStringList{"-j0", "--in-place", "a.pdf"} << "option '--jobs' needs a whole number from 1 to 1024";
-    QTest::newRow("jobs not a number")
-        << QStringList{"-j", "many", "--in-place", "a.pdf"} << "option '--jobs' needs a whole number from 1 to 1024";
+    QTest::newRow("no jobs") << QStringList{"-j0", "--in-place", "a.pdf"}
+                             << "option '--jobs' needs a whole number from 1 to 1024";
+    QTest::newRow("jobs not a number") << QStringList{"-j", "many", "--in-place", "a.pdf"}
+                                       << "option '--jobs' needs a whole number from 1 to 1024";
     QTest::newRow("timeout in minutes")
         << QStringList{"--timeout", "5m", "--in-place", "a.pdf"}
         << "option '--timeout' needs a whole number of seconds from 1 to 2147483";
@@ -158,8 +166,8 @@ void TestCliOptions::usageError_data()
     QTest::newRow("same name in place")
         << QStringList{"--same-name", "--in-place", "a.pdf"}
         << "--suffix and --same-name go with -o, not with --in-place";
-    QTest::newRow("empty extension")
-        << QStringList{"--extension=.", "--in-place", "a.pdf"} << "option '--extension' needs an extension such as pdf";
+    QTest::newRow("empty extension") << QStringList{"--extension=.", "--in-place", "a.pdf"}
+                                     << "option '--extension' needs an extension such as pdf";
     QTest::newRow("first error counts")
         << QStringList{"--bad", "-j", "0"} << "unknown option '--bad'";
 }
@@ -177,11 +185,13 @@ void TestCliOptions::helpAndVersion_answerAtOnce_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("action");
     QTest::newRow("--help alone") << QStringList{"--help"} << int(CommandLine::Action::Help);
-    QTest::newRow("-h before an error") << QStringList{"-h", "--bad"} << int(CommandLine::Action::Help);
-    QTest::newRow("--version") << QStringList{"a.pdf", "--version"} << int(CommandLine::Action::Version);
+    QTest::newRow("-h before an error")
+        << QStringList{"-h", "--bad"} << int(CommandLine::Action::Help);
+    QTest::newRow("--version") << QStringList{"a.pdf", "--version"}
+                               << int(CommandLine::Action::Version);
     QTest::newRow("-V in a cluster") << QStringList{"-qV"} << int(CommandLine::Action::Version);
-    QTest::newRow("error before --help") << QStringList{"--bad", "--help"}
-                                         << int(CommandLine::Action::UsageError);
+    QTest::newRow("error before --help")
+        << QStringList{"--bad", "--help"} << int(CommandLine::Action::UsageError);
 }
 
 void TestCliOptions::helpAndVersion_answerAtOnce()

@@ -29,8 +29,9 @@ QList<CliInput> collect(const QStringList& paths, const QString& skipFolder = QS
     for (const QString& path : paths)
         arguments.append({path, true});
     SkippedEntries skipped;
-    return CollectInputs(arguments, extension, DirectoryReader(), skipFolder,
-                         [](const QString& error) { QFAIL(qPrintable(error)); }, skipped);
+    return CollectInputs(
+        arguments, extension, DirectoryReader(), skipFolder,
+        [](const QString& error) { QFAIL(qPrintable(error)); }, skipped);
 }
 
 // "path|relative folder|refusal" of each input, relative to `root`.
@@ -113,10 +114,9 @@ void TestCliPlan::folderWalk_keepsSubfolders_leavesOutWhatTheWindowLeavesOut()
                    tree.path("in//sub"), tree.path("missing.pdf")},
                   tree.path("in/out"));
 
-    QCOMPARE(described(inputs, root),
-             (QStringList{"in/a.pdf||", "in/B.PDF||", "in/sub/c.pdf|sub/|",
-                          "in/sub/deeper/d.pdf|sub/deeper/|", "loose.pdf||",
-                          "missing.pdf||not found"}));
+    QCOMPARE(described(inputs, root), (QStringList{"in/a.pdf||", "in/B.PDF||", "in/sub/c.pdf|sub/|",
+                                                   "in/sub/deeper/d.pdf|sub/deeper/|",
+                                                   "loose.pdf||", "missing.pdf||not found"}));
     // Results beside their inputs, or in a folder above them, leave every
     // input in.
     QCOMPARE(collect({tree.path("in/sub")}, tree.path("in/sub")).size(), 2);
@@ -135,10 +135,10 @@ void TestCliPlan::nameThatIsNotText_isRefused()
     const auto remove = qScopeGuard([&] { ::unlink(bad.constData()); });
 
     SkippedEntries skipped;
-    const QList<CliInput> inputs
-        = CollectInputs({{tree.path("in"), true}, {QFile::decodeName(bad), false}},
-                        QStringLiteral("pdf"), DirectoryReader(), QString(),
-                        [](const QString& error) { QFAIL(qPrintable(error)); }, skipped);
+    const QList<CliInput> inputs = CollectInputs(
+        {{tree.path("in"), true}, {QFile::decodeName(bad), false}}, QStringLiteral("pdf"),
+        DirectoryReader(), QString(), [](const QString& error) { QFAIL(qPrintable(error)); },
+        skipped);
 
     QCOMPARE(inputs.size(), 2);
     QCOMPARE(inputs[0].path, tree.path("in/good.pdf"));
@@ -182,8 +182,9 @@ void TestCliPlan::outputs_thatWouldLoseAFile_areSkipped()
     // Results under their own names in the inputs' folder would replace them.
     overwrite.outputFolder = tree.path("in");
     overwrite.suffix.clear();
-    QCOMPARE(plan(overwrite).at(2),
-             QStringLiteral("in/b.pdf|skipped|its result would replace it; use --in-place for that"));
+    QCOMPARE(
+        plan(overwrite).at(2),
+        QStringLiteral("in/b.pdf|skipped|its result would replace it; use --in-place for that"));
 }
 
 void TestCliPlan::sizeText_data()
@@ -227,7 +228,8 @@ void TestCliPlan::summary_listsFailuresEvenWhenQuiet()
     tally.add({"b.pdf", "", FileStatus::Failed, "needs a password", 100, 0, 0});
     tally.add({"c.pdf", "", FileStatus::Skipped, "out/c.pdf exists", 0, 0, 0});
 
-    const QString problems = "Failed:\n  b.pdf: needs a password\nSkipped:\n  c.pdf: out/c.pdf exists\n";
+    const QString problems
+        = "Failed:\n  b.pdf: needs a password\nSkipped:\n  c.pdf: out/c.pdf exists\n";
     QCOMPARE(SummaryText(tally, 2.24, false),
              "Reduced 1, kept 0 as they were, failed 1, skipped 1 of 4 files in 2.2 s.\n"
              "Size: 4.0 KB before, 1.0 KB after (25%).\n"
