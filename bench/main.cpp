@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <sys/resource.h>
 #include <vector>
 
@@ -105,7 +106,10 @@ QStringList makeCorpus(const QString& folder)
 }
 
 // The same files through gs alone, one after another, from a shell loop.
-Timing gsLoop(const QStringList& files, const QString& preset, const QString& outFolder)
+// With `loops` above 1, the files are dealt out to that many loops side by
+// side: what the machine itself gives when it runs several at once.
+Timing gsLoop(const QStringList& files, const QString& preset, const QString& outFolder,
+              int loops = 1)
 {
     const QString loop
         = QStringLiteral("gs=\"$1\"; preset=\"$2\"; out=\"$3\"; shift 3\n"
@@ -113,15 +117,47 @@ Timing gsLoop(const QStringList& files, const QString& preset, const QString& ou
                          "  \"$gs\" -sDEVICE=pdfwrite -dNOPAUSE -dBATCH -dPDFSETTINGS=/$preset "
                          "-sOutputFile=\"$out/${f##*/}\" \"$f\" > /dev/null\n"
                          "done\n");
-    QProcess shell;
-    shell.setProgram(QStringLiteral("/bin/sh"));
-    shell.setArguments(QStringList{QStringLiteral("-c"), loop, QStringLiteral("sh"),
-                                   programFolder() + QStringLiteral("/ps/gs"), preset, outFolder}
-                       + files);
+    std::vector<std::unique_ptr<QProcess>> shells;
+    for (int part = 0; part < loops; ++part) {
+        QStringList dealt;
+        for (int i = part; i < files.size(); i += loops)
+            dealt << files[i];
+        auto shell = std::make_unique<QProcess>();
+        shell->setProgram(QStringLiteral("/bin/sh"));
+        shell->setArguments(QStringList{QStringLiteral("-c"), loop, QStringLiteral("sh"),
+                                        programFolder() + QStringLiteral("/ps/gs"), preset,
+                                        outFolder}
+                            + dealt);
+        shells.push_back(std::move(shell));
+    }
     Timing timing = timingOf([&] {
-        shell.start();
-        shell.waitForFinished(-1);
+        for (auto& shell : shells)
+            shell->start();
+        for (auto& shell : shells)
+            shell->waitForFinished(-1);
     });
+    for (const QString& file : files)
+        timing.outputBytes
+            += QFileInfo(outFolder + QLatin1Char('/') + QFileInfo(file).fileName()).size();
+    return timing;
+}
+
+// The command line over the same files with its default jobs, into a fresh
+// output folder.
+Timing cliRun(const QStringList& files, const QString& preset, const QString& outFolder)
+{
+    QDir(outFolder).removeRecursively();
+    QProcess cli;
+    cli.setProgram(programFolder() + QStringLiteral("/tollhaven-cli"));
+    cli.setArguments(QStringList{QStringLiteral("-q"), QStringLiteral("-p"), preset,
+                                 QStringLiteral("-o"), outFolder}
+                     + files);
+    Timing timing = timingOf([&] {
+        cli.start();
+        cli.waitForFinished(-1);
+    });
+    if (cli.exitCode() != 0)
+        std::fprintf(stderr, "warning: tollhaven-cli exited %d\n", cli.exitCode());
     for (const QString& file : files)
         timing.outputBytes
             += QFileInfo(outFolder + QLatin1Char('/') + QFileInfo(file).fileName()).size();
@@ -233,6 +269,7 @@ void batchCase(const QString& scratch, int repeat)
     const std::vector<Side> sides = {
         {"1 job, Ghostscript only", {1, false, {}}, 1.05},
         {"1 job, with the squeeze", {1, true, {}}, 1.10},
+        {"all cores, Ghostscript only", {cores, false, {}}, cores >= 2 ? 0.60 : 1.05},
         {"all cores, with the squeeze", {cores, true, {}}, cores >= 2 ? 0.60 : 1.10},
     };
     for (const QString& preset : {QStringLiteral("screen"), QStringLiteral("ebook")}) {
@@ -245,6 +282,9 @@ void batchCase(const QString& scratch, int repeat)
         std::vector<std::vector<double>> walls(sides.size());
         std::vector<std::vector<double>> ratios(sides.size());
         std::vector<double> alone;
+        std::vector<double> sideBySide;
+        std::vector<double> cliRatios;
+        const QString cliOut = scratch + QStringLiteral("/cli-out");
         qint64 gsBytes = 0;
         qint64 keptBytes = 0;
         for (int round = 0; round < repeat; ++round) {
@@ -258,6 +298,9 @@ void batchCase(const QString& scratch, int repeat)
             }
             const Timing& loop = timings.back();
             alone.push_back(loop.wall);
+            if (cores > 1)
+                sideBySide.push_back(gsLoop(files, preset, outFolder, cores).wall / loop.wall);
+            cliRatios.push_back(cliRun(files, preset, cliOut).wall / loop.wall);
             for (size_t k = 0; k < sides.size(); ++k) {
                 walls[k].push_back(timings[k].wall);
                 ratios[k].push_back(timings[k].wall / loop.wall);
@@ -266,9 +309,14 @@ void batchCase(const QString& scratch, int repeat)
             keptBytes = timings[1].outputBytes;
         }
         std::printf("  /%-7s gs loop %7.3f s\n", qPrintable(preset), median(alone));
+        if (cores > 1)
+            std::printf("           %d gs loops side by side, the machine's own limit:  ratio %.3f\n",
+                        cores, median(sideBySide));
         for (size_t k = 0; k < sides.size(); ++k)
             std::printf("           Tollhaven, %-28s %7.3f s   ratio %.3f (target <= %.2f)\n",
                         sides[k].name, median(walls[k]), median(ratios[k]), sides[k].target);
+        std::printf("           tollhaven-cli, default jobs                       ratio %.3f (target <= %.2f)\n",
+                    median(cliRatios), cores >= 2 ? 0.60 : 1.10);
         std::printf("           sizes: input %.2f MB, Ghostscript only %.2f MB, kept %.2f MB\n",
                     megabytes(totalSize(files)), megabytes(gsBytes), megabytes(keptBytes));
         std::fflush(stdout);

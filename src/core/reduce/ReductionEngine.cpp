@@ -142,6 +142,7 @@ struct ReductionEngine::ActiveJob
     QByteArray messages;
     QTimer* bound = nullptr;
     bool timedOut = false;
+    bool ahead = true;   // not yet given to Ghostscript
     bool inSlot = false; // Ghostscript's slot is still taken by this job
     bool waitingForSqueeze = false;
     QSet<int> tickets;
@@ -171,7 +172,6 @@ ReductionEngine::ReductionEngine(Settings settings, QObject* parent)
     , m_settings(std::move(settings))
 {
     qRegisterMetaType<JobResult>();
-    m_pool.setMaxThreadCount(std::max(1, m_settings.jobs) + 1);
 }
 
 ReductionEngine::~ReductionEngine()
@@ -224,8 +224,12 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
         m_results.append(empty);
     }
     m_next = 0;
+    m_ahead = 0;
+    m_ready.clear();
     m_slots.clear();
     const int slotCount = std::max(1, std::min<int>(m_settings.jobs, int(jobs.size())));
+    // Copies and checks of the jobs ahead, and of the jobs being finished.
+    m_pool.setMaxThreadCount(2 * slotCount + 2);
     const QString helper = m_settings.programFolder + QStringLiteral("/tollhaven-squeeze");
     const bool squeeze = m_settings.losslessSqueeze && QFileInfo(helper).isExecutable();
     for (int i = 0; i < slotCount; ++i) {
@@ -251,10 +255,24 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
 
 void ReductionEngine::schedule()
 {
-    for (size_t slot = 0; slot < m_slots.size() && m_running; ++slot) {
-        if (!m_slots[slot].busy && m_next < m_jobs.size())
-            launch(m_next++, int(slot));
+    // Prepared jobs take the free slots in job order.
+    for (size_t slot = 0; slot < m_slots.size() && m_running && !m_ready.empty(); ++slot) {
+        if (m_slots[slot].busy)
+            continue;
+        const int index = *m_ready.begin();
+        m_ready.erase(m_ready.begin());
+        ActiveJob& job = *m_active.at(index);
+        job.slot = int(slot);
+        job.ahead = false;
+        job.inSlot = true;
+        m_slots[slot].busy = true;
+        --m_ahead;
+        startGhostscript(job);
     }
+    // The next jobs are copied and checked while Ghostscript works, so that a
+    // slot never waits for them.
+    while (m_running && m_next < m_jobs.size() && m_ahead < int(m_slots.size()))
+        launch(m_next++);
     if (m_running && m_next >= m_jobs.size() && m_active.empty())
         endRun(false);
 }
@@ -313,16 +331,15 @@ void ReductionEngine::armBound(ActiveJob& job, std::chrono::milliseconds bound,
     job.bound->start(bound);
 }
 
-void ReductionEngine::launch(int index, int slot)
+void ReductionEngine::launch(int index)
 {
     auto owned = std::make_unique<ActiveJob>();
     ActiveJob& job = *owned;
     job.index = index;
-    job.slot = slot;
     job.job = m_jobs[index];
     job.result = m_results[index];
-    job.inSlot = true;
-    m_slots[size_t(slot)].busy = true;
+    job.ahead = true;
+    ++m_ahead;
     m_active[index] = std::move(owned);
     emit jobStarted(index, job.job.input);
     if (!m_running)
@@ -362,14 +379,8 @@ void ReductionEngine::afterCopy(ActiveJob& job, bool ok, const QString& reason, 
     }
     job.pageCount = pages;
     job.candidates->setPageCount(pages);
-    Slot& slot = m_slots[size_t(job.slot)];
-    if (slot.squeezer) {
-        const QString in = QFileInfo(job.candidates->inputCopy()).fileName();
-        const int ticket = slot.squeezer->request(in, JobCandidates::squeezed(in));
-        slot.ticketOwners[ticket] = job.index;
-        job.tickets.insert(ticket);
-    }
-    startGhostscript(job);
+    m_ready.insert(job.index);
+    schedule();
 }
 
 void ReductionEngine::startGhostscript(ActiveJob& job)
@@ -489,13 +500,12 @@ void ReductionEngine::afterOutputCheck(ActiveJob& job, int pages)
                                 .arg(job.pageCount));
         return;
     }
-    Slot& slot = m_slots[size_t(job.slot)];
-    if (slot.squeezer) {
-        const QString output = QFileInfo(job.candidates->ghostscriptOutput()).fileName();
-        const int ticket = slot.squeezer->request(output, JobCandidates::squeezed(output));
-        slot.ticketOwners[ticket] = job.index;
-        job.tickets.insert(ticket);
-    }
+    requestSqueeze(job, job.candidates->ghostscriptOutput());
+    // A lossless rewrite seldom takes half a file away: once Ghostscript has
+    // done that, rewriting the input cannot win and its processor time is
+    // better spent on the next job.
+    if (QFileInfo(job.candidates->ghostscriptOutput()).size() * 2 > job.result.sizeBefore)
+        requestSqueeze(job, job.candidates->inputCopy());
     job.waitingForSqueeze = true;
     if (job.tickets.isEmpty()) {
         keepSmallest(job);
@@ -512,6 +522,18 @@ void ReductionEngine::afterOutputCheck(ActiveJob& job, int pages)
             m_slots[size_t(slotIndex)].squeezer->end();
     });
     job.bound->start(m_settings.squeezeTimeLimit);
+}
+
+void ReductionEngine::requestSqueeze(ActiveJob& job, const QString& candidate)
+{
+    Slot& slot = m_slots[size_t(job.slot)];
+    if (!slot.squeezer)
+        return;
+    // The helper works in the run folder, where the candidates lie.
+    const QString name = QFileInfo(candidate).fileName();
+    const int ticket = slot.squeezer->request(name, JobCandidates::squeezed(name));
+    slot.ticketOwners[ticket] = job.index;
+    job.tickets.insert(ticket);
 }
 
 void ReductionEngine::squeezeAnswered(int slotIndex, int ticket)
@@ -579,6 +601,10 @@ void ReductionEngine::finish(ActiveJob& job, JobOutcome outcome, const QString& 
     } else if (job.candidates) {
         QFile::remove(job.candidates->holding());
     }
+    if (job.ahead) {
+        --m_ahead;
+        m_ready.erase(job.index);
+    }
     if (job.inSlot) {
         m_slots[size_t(job.slot)].busy = false;
         job.inSlot = false;
@@ -608,6 +634,8 @@ void ReductionEngine::stop()
     }
     m_slots.clear();
     // Their processes are ended as the jobs go.
+    m_ready.clear();
+    m_ahead = 0;
     std::map<int, std::unique_ptr<ActiveJob>> active;
     active.swap(m_active);
     for (auto& [index, job] : active) {

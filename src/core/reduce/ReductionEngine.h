@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -93,11 +94,12 @@ private:
     struct Slot;
 
     void schedule();
-    void launch(int index, int slot);
+    void launch(int index);
     void afterCopy(ActiveJob& job, bool ok, const QString& reason, int pages, qint64 size);
     void startGhostscript(ActiveJob& job);
     void afterGhostscript(ActiveJob& job);
     void afterOutputCheck(ActiveJob& job, int pages);
+    void requestSqueeze(ActiveJob& job, const QString& candidate);
     void squeezeAnswered(int slot, int ticket);
     void keepSmallest(ActiveJob& job);
     void finish(ActiveJob& job, JobOutcome outcome, const QString& reason,
@@ -117,7 +119,9 @@ private:
     quint64 m_runId = 0;
     QList<ReductionJob> m_jobs;
     QList<JobResult> m_results;
-    int m_next = 0; // the next job to start
+    int m_next = 0;     // the next job to start
+    int m_ahead = 0;    // jobs being copied and checked, or waiting for a slot
+    std::set<int> m_ready; // checked jobs waiting for a slot
     // Holds the checked private folder for as long as the last run's holding
     // copies may be used through it.
     std::unique_ptr<PrivateFolder> m_private;
