@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSet>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -145,6 +146,7 @@ struct ReductionEngine::ActiveJob
     bool ahead = true;   // not yet given to Ghostscript
     bool inSlot = false; // Ghostscript's slot is still taken by this job
     bool waitingForSqueeze = false;
+    bool inputSqueezed = false; // its rewrite was asked for beside Ghostscript
     QSet<int> tickets;
 
     ~ActiveJob()
@@ -267,6 +269,12 @@ void ReductionEngine::schedule()
         job.inSlot = true;
         m_slots[slot].busy = true;
         --m_ahead;
+        // With a core to spare, the input's rewrite runs beside its own
+        // Ghostscript.
+        if (m_slots.size() < size_t(std::max(1, QThread::idealThreadCount()))) {
+            requestSqueeze(job, job.candidates->inputCopy());
+            job.inputSqueezed = true;
+        }
         startGhostscript(job);
     }
     // The next jobs are copied and checked while Ghostscript works, so that a
@@ -501,10 +509,12 @@ void ReductionEngine::afterOutputCheck(ActiveJob& job, int pages)
         return;
     }
     requestSqueeze(job, job.candidates->ghostscriptOutput());
-    // A lossless rewrite seldom takes half a file away: once Ghostscript has
-    // done that, rewriting the input cannot win and its processor time is
-    // better spent on the next job.
-    if (QFileInfo(job.candidates->ghostscriptOutput()).size() * 2 > job.result.sizeBefore)
+    // When every core is busy, the input is rewritten only now, and only when
+    // it can win: a lossless rewrite seldom takes half a file away, so once
+    // Ghostscript has done that, the processor time is better spent on the
+    // next job.
+    if (!job.inputSqueezed
+        && QFileInfo(job.candidates->ghostscriptOutput()).size() * 2 > job.result.sizeBefore)
         requestSqueeze(job, job.candidates->inputCopy());
     job.waitingForSqueeze = true;
     if (job.tickets.isEmpty()) {
