@@ -82,15 +82,8 @@ private:
                 continue;
             }
             for (const QString& name : std::as_const(names)) {
-                if (name.startsWith(QLatin1Char('~')))
-                    continue;
-                const QString path = folder + name;
-                // Only a hidden name can carry exactly hidden + archive: an
-                // ordinary hidden file, which is left out.
-                if (name.startsWith(QLatin1Char('.'))
-                    && FileAttributes(path) == (HiddenAttribute | ArchiveAttribute))
-                    continue;
-                take(path, relative, skip);
+                if (IsAddedFolderFile(folder, name))
+                    take(folder + name, relative, skip);
             }
         }
     }

@@ -80,6 +80,17 @@ bool WildcardMatch(const QString& pattern, const QString& name)
     return p == pattern.size();
 }
 
+bool IsAddedFolderFile(const QString& folder, const QString& name)
+{
+    if (name.startsWith(QLatin1Char('~')))
+        return false;
+    // Only a hidden name can carry exactly hidden + archive: an ordinary
+    // hidden file, which is left out.
+    return !name.startsWith(QLatin1Char('.'))
+           || FileAttributes(WithTrailingSeparator(folder) + name)
+                  != (HiddenAttribute | ArchiveAttribute);
+}
+
 QStringList ListFolderFiles(const DirectoryReader& reader, const QString& folder,
                             const QString& pattern, SkippedEntries* skipped)
 {

@@ -39,6 +39,10 @@ QString ExtensionFromAnswer(const QString& answer);
 // character; "*.*" matches every name, also one without a dot.
 bool WildcardMatch(const QString& pattern, const QString& name);
 
+// True when "Add All" takes the named file found in the folder: neither a
+// lock file (a name starting with "~") nor an ordinary hidden file.
+bool IsAddedFolderFile(const QString& folder, const QString& name);
+
 // The names of the files directly in the folder that match the pattern and
 // pass FileIsPresent, in the reader's (name) order. A folder that
 // is missing or may not be read gives no names; any other failure to list it

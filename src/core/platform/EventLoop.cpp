@@ -7,11 +7,6 @@
 
 #include <utility>
 
-void YieldToEventLoop()
-{
-    QCoreApplication::processEvents();
-}
-
 ThrottledYield::ThrottledYield(int intervalMs)
     : m_intervalMs(intervalMs)
 {
@@ -21,7 +16,7 @@ void ThrottledYield::operator()()
 {
     if (m_sinceLast.isValid() && m_sinceLast.elapsed() < m_intervalMs)
         return;
-    YieldToEventLoop();
+    QCoreApplication::processEvents();
     m_sinceLast.start();
 }
 

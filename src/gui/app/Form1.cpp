@@ -476,15 +476,8 @@ QStringList Form1::matchingFiles(const QString& folderEntry, const QString& patt
     const QString folder = folderEntry.chopped(1);
     QStringList rows;
     for (const QString& name : ListFolderFiles(m_directoryReader, folder, pattern, &skipped)) {
-        if (name.startsWith(QLatin1Char('~')))
-            continue;
-        const QString path = folder + kPathSeparator + name;
-        // Only a hidden name can carry exactly hidden + archive: an ordinary
-        // hidden file, which is left out.
-        if (name.startsWith(QLatin1Char('.'))
-            && FileAttributes(path) == (HiddenAttribute | ArchiveAttribute))
-            continue;
-        rows.append(CollapseBackslashes(path));
+        if (IsAddedFolderFile(folder, name))
+            rows.append(CollapseBackslashes(folder + kPathSeparator + name));
     }
     return rows;
 }
