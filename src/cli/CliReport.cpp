@@ -71,21 +71,6 @@ int ExitStatus(const Tally& tally, int stopSignal)
     return tally.failed + tally.skipped + tally.leftOut > 0 ? 1 : 0;
 }
 
-QString LeftOutText(const SkippedEntries& skipped)
-{
-    const std::pair<int, const char*> reasons[] = {
-        {skipped.tooLong, "path too long"},
-        {skipped.unreadable, "folder could not be read"},
-        {skipped.invalidNames, "name is not valid text"},
-    };
-    QStringList parts;
-    for (const auto& [count, reason] : reasons) {
-        if (count > 0)
-            parts.append(QStringLiteral("%1 skipped: %2").arg(count).arg(QLatin1String(reason)));
-    }
-    return parts.join(QStringLiteral("; "));
-}
-
 QString SizeText(qint64 bytes)
 {
     if (bytes < 1024)
@@ -184,6 +169,11 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
         if (tally.leftOut > 0)
             text += QStringLiteral("Left out of the walk: %1 files or folders.\n")
                         .arg(tally.leftOut);
+    }
+    if (!tally.leftOutLines.isEmpty()) {
+        text += QStringLiteral("Left out:\n");
+        for (const QString& line : tally.leftOutLines)
+            text += QStringLiteral("  %1\n").arg(line);
     }
     for (const FileStatus status : {FileStatus::Failed, FileStatus::Skipped}) {
         QString list;

@@ -30,6 +30,7 @@ struct Tally
     int failed = 0;
     int skipped = 0;
     int leftOut = 0;        // files and folders the walk could not take, and listing failures
+    QStringList leftOutLines; // each file or folder the walk left out, as "path: reason"
     qint64 bytesBefore = 0; // of the files reduced or kept
     qint64 bytesAfter = 0;
     QList<FileReport> problems; // failed and skipped files, in the order they ended
@@ -43,10 +44,6 @@ struct Tally
 // 128 + the signal that stopped the run; else 1 when anything failed or was
 // skipped, 0 when not.
 int ExitStatus(const Tally& tally, int stopSignal);
-
-// What the walk left out, as the window tells it: "2 skipped: name is not
-// valid text; 1 skipped: folder could not be read"; empty when nothing.
-QString LeftOutText(const SkippedEntries& skipped);
 
 // "0 B", "1023 B", "1.0 KB", "12.3 MB": powers of 1024, one decimal.
 QString SizeText(qint64 bytes);

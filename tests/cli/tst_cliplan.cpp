@@ -3,6 +3,7 @@
 #include "CliPlan.h"
 #include "CliReport.h"
 #include "platform/DirectoryReader.h"
+#include "results/ResultSummary.h"
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 

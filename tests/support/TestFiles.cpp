@@ -2,6 +2,10 @@
 #include "support/TestFiles.h"
 
 #include <QFile>
+#include <QProcess>
+
+#include <pwd.h>
+#include <unistd.h>
 
 QString WriteFile(const QString& path, const QByteArray& content,
                   QFileDevice::Permissions permissions)
@@ -28,4 +32,17 @@ bool ProcessAlive(const QString& pid)
     const QByteArray line = stat.readAll();
     const qsizetype close = line.lastIndexOf(')');
     return close < 0 || line.mid(close + 2, 1) != "Z";
+}
+
+uid_t OtherUser()
+{
+    for (const char* name : {"nobody", "tollhaven-other"}) {
+        if (const passwd* user = ::getpwnam(name); user && user->pw_uid != ::geteuid())
+            return user->pw_uid;
+    }
+    QProcess::execute(QStringLiteral("useradd"),
+                      {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
+                       QStringLiteral("tollhaven-other")});
+    const passwd* made = ::getpwnam("tollhaven-other");
+    return made ? made->pw_uid : uid_t(-1);
 }

@@ -5,6 +5,8 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <sys/types.h>
+
 // Writes the bytes to the file, replacing it, and gives it the permissions
 // when any are named; a test cannot go on when that fails. Returns the path.
 QString WriteFile(const QString& path, const QByteArray& content,
@@ -16,3 +18,7 @@ QByteArray ReadFile(const QString& path);
 // True while the process with this id exists and has not ended (a zombie
 // has ended).
 bool ProcessAlive(const QString& pid);
+
+// A user other than the one running the tests ("nobody", else one made with
+// useradd, which needs the superuser); uid_t(-1) when there is none.
+uid_t OtherUser();

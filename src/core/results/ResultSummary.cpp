@@ -74,3 +74,25 @@ QStringList FailureLines(const QList<JobResult>& results)
     }
     return lines;
 }
+
+QString LeftOutText(const SkippedEntries& skipped)
+{
+    QStringList parts;
+    for (int SkippedEntries::*reason :
+         {&SkippedEntries::tooLong, &SkippedEntries::unreadable, &SkippedEntries::invalidNames,
+          &SkippedEntries::badCharacters}) {
+        if (skipped.*reason > 0)
+            parts.append(QStringLiteral("%1 skipped: %2")
+                             .arg(skipped.*reason)
+                             .arg(SkippedReasonText(reason)));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QStringList LeftOutLines(const SkippedEntries& skipped)
+{
+    QStringList lines;
+    for (const LeftOutEntry& entry : skipped.entries)
+        lines.append(entry.path + QStringLiteral(": ") + entry.reason);
+    return lines;
+}

@@ -2,14 +2,13 @@
 #pragma once
 
 #include "app/MousePointer.h"
+#include "platform/BackgroundTask.h"
 #include "reduce/Job.h"
+#include "results/OutputPlan.h"
 
 #include <QList>
 #include <QStringList>
-#include <QThreadPool>
 #include <QWidget>
-
-#include <atomic>
 
 class Platform;
 class QGroupBox;
@@ -68,14 +67,8 @@ private:
     void PushButton9_Click();
     void deleteHoldingCopies();
 
-    struct PlannedSave
-    {
-        QString holdingCopy;
-        QString destination;
-        bool existed = false; // something was there when the user was asked
-    };
-    void startSaving(const QList<PlannedSave>& plan, bool replace, const QString& folder);
-    void savingEnded(const QStringList& failures, const QString& folder);
+    void startSaving(OutputPlan plan, bool replace, const QString& folder);
+    void savingEnded(const OutputPlan& plan, const QList<SaveReport>& saves, const QString& folder);
     void setSaving(bool saving);
 
     Platform& m_platform;
@@ -86,8 +79,7 @@ private:
     WindowPointer m_pointer;
     QString m_savedFolder; // where the last save went
     bool m_saving = false;
-    std::atomic_bool m_stopSaving{false};
-    QThreadPool m_savePool;
+    BackgroundTask m_saver;
 
     QTreeWidget* ListView1 = nullptr;
     QLabel* Label1 = nullptr;

@@ -118,13 +118,22 @@ void TestWorkArea::privateFolder_refusesWhatOthersCouldChange_data()
     QTest::newRow("a file") << "file" << "is not a folder";
     QTest::newRow("in a folder others may change") << "open parent" << "which other users can change";
     QTest::newRow("in a sticky folder") << "sticky parent" << "";
+    QTest::newRow("in another user's folder") << "foreign parent" << "which other users can change";
 }
 
 void TestWorkArea::privateFolder_refusesWhatOthersCouldChange()
 {
     QFETCH(QString, kind);
     QFETCH(QString, why);
-    if (kind.endsWith(QLatin1String("parent"))) {
+    if (kind == QLatin1String("foreign parent")) {
+        // Closed to everyone else, but its owner could swap what is inside.
+        const QString theirs = m_temp->make({"theirs/"});
+        if (::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(QFile::encodeName(theirs).constData(), 0755), 0);
+        qputenv("TEMP", QFile::encodeName(theirs));
+    } else if (kind.endsWith(QLatin1String("parent"))) {
         const QString shared = m_temp->make({"shared/"});
         const int sticky = kind.startsWith(QLatin1String("sticky")) ? S_ISVTX : 0;
         QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 0777 | sticky), 0);

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/CancelToken.h"
 #include "platform/ProgramError.h"
+#include "results/OutputPlan.h"
 #include "results/ResultSummary.h"
 #include "results/SaveResults.h"
 #include "support/TestFiles.h"
@@ -11,8 +13,11 @@
 #include <QtTest>
 
 #include <cstring>
+#include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +111,12 @@ private slots:
     void save_data();
     void save();
     void save_newFile_getsTheUmasksMode();
+    void save_newFile_getsItsInputsMode();
+    void planOutputs_followsTheFrontEndsPolicy_data();
+    void planOutputs_followsTheFrontEndsPolicy();
+    void saveAll_cancelled_savesNothing();
+    void save_replacingAnotherUsersFile_keepsItsOwnerAndGroup();
+    void save_onAFullDisk_leavesTheOriginal();
     void save_readErrorMidCopy_leavesDestination_data();
     void save_readErrorMidCopy_leavesDestination();
     void save_fileAppearingWhileKept_isLeftAlone();
@@ -249,6 +260,10 @@ void TestSaveResults::save_data()
     QTest::newRow("a link to a folder") << "link to folder" << true << -1 << QByteArray() << -1;
     QTest::newRow("a link to another user's file")
         << "link to another's file" << true << -1 << QByteArray("original") << 0644;
+    QTest::newRow("another user's link to an own file")
+        << "another's link to file" << true << -1 << QByteArray("original") << 0600;
+    QTest::newRow("an own link in a folder all may write")
+        << "link to file in shared folder" << true << -1 << QByteArray("original") << 0600;
     QTest::newRow("a folder") << "folder" << true << -1 << QByteArray() << -1;
     QTest::newRow("a read-only file") << "read-only file" << true << -1 << QByteArray("original")
                                       << 0400;
@@ -290,6 +305,13 @@ void TestSaveResults::save()
             QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
         }
         QVERIFY(QFile::link(target, destination));
+        if (there == QLatin1String("another's link to file")) {
+            if (::geteuid() != 0)
+                QSKIP("needs the superuser to make a link of another user");
+            QVERIFY(::lchown(QFile::encodeName(destination).constData(), 65534, 65534) == 0);
+        } else if (there.endsWith(QLatin1String("shared folder"))) {
+            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0);
+        }
     }
     const QStringList entriesBefore = entries(dir.path());
 
@@ -303,6 +325,8 @@ void TestSaveResults::save()
     QCOMPARE(ReadFile(destination), after);
     if (mode >= 0)
         QCOMPARE(modeOf(destination), mode);
+    if (QFileInfo::exists(target) && !QFileInfo(target).isDir() && outcome < 0)
+        QCOMPARE(ReadFile(target), QByteArray("original"));
     // A link stays a link, and nothing half written is left anywhere.
     QCOMPARE(QFileInfo(destination).isSymLink(), there.contains(QLatin1String("link")));
     QStringList expected = entriesBefore;
@@ -324,6 +348,124 @@ void TestSaveResults::save_newFile_getsTheUmasksMode()
     ::umask(before);
     QCOMPARE(int(outcome), int(SaveOutcome::Written));
     QCOMPARE(modeOf(destination), 0640);
+}
+
+void TestSaveResults::save_newFile_getsItsInputsMode()
+{
+    QTemporaryDir dir;
+    const QString input = WriteFile(dir.filePath(QStringLiteral("private.pdf")), "input",
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString holding = WriteFile(dir.filePath(QStringLiteral("held.pdf")), "reduced");
+    const QString destination = dir.filePath(QStringLiteral("private-reduced.pdf"));
+
+    QCOMPARE(int(SaveCopy(holding, destination, ExistingFile::Keep, NewFileModeFor(input))),
+             int(SaveOutcome::Written));
+
+    QCOMPARE(modeOf(destination), 0600);
+}
+
+void TestSaveResults::planOutputs_followsTheFrontEndsPolicy_data()
+{
+    QTest::addColumn<int>("clashes");
+    QTest::addColumn<bool>("subfolders");
+    QTest::addColumn<QStringList>("planned"); // "destination|refusal", below the output folder
+    const int number = int(OutputClash::Number);
+    const int skip = int(OutputClash::Skip);
+    QTest::newRow("the window: clashes numbered")
+        << number << false
+        << QStringList{"a-reduced.pdf|", "A-reduced (2).pdf|", "a-reduced (3).pdf|"};
+    QTest::newRow("the command line: subfolders kept, clashes skipped")
+        << skip << true
+        << QStringList{"a-reduced.pdf|", "A-reduced.pdf|out/A-reduced.pdf is the result of in/a.pdf already",
+                       "sub/a-reduced.pdf|"};
+}
+
+void TestSaveResults::planOutputs_followsTheFrontEndsPolicy()
+{
+    QFETCH(int, clashes);
+    QFETCH(bool, subfolders);
+    OutputPolicy policy;
+    policy.folder = QStringLiteral("out");
+    policy.suffix = kReducedSuffix;
+    policy.clashes = OutputClash(clashes);
+    policy.keepSubfolders = subfolders;
+    const QList<OutputSource> sources{{"in/a.pdf", "", ""}, {"other/A.pdf", "", ""},
+                                      {"in/sub/a.pdf", "sub/", ""}};
+
+    QStringList planned;
+    for (const PlannedOutput& item : PlanOutputs(sources, policy))
+        planned << item.destination.mid(4) + QLatin1Char('|') + item.refusal;
+
+    QTEST(planned, "planned");
+}
+
+void TestSaveResults::saveAll_cancelled_savesNothing()
+{
+    QTemporaryDir dir;
+    const QString holding = WriteFile(dir.filePath(QStringLiteral("held.pdf")), "reduced");
+    OutputPlan plan = PlanOutputs({{dir.filePath(QStringLiteral("a.pdf")), "", holding}},
+                                  OutputPolicy{dir.filePath(QStringLiteral("out")), "", false,
+                                               false, OutputClash::Skip, ExistingFile::Keep, false});
+    const CancelToken cancel;
+    cancel.cancel();
+
+    const QList<SaveReport> saved = SaveAll(plan, cancel);
+
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(int(saved[0].status), int(SaveStatus::NotSaved));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("out"))));
+}
+
+void TestSaveResults::save_replacingAnotherUsersFile_keepsItsOwnerAndGroup()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs the superuser to make a file of another user");
+    QTemporaryDir dir;
+    const QString holding = WriteFile(dir.filePath(QStringLiteral("held.pdf")), "reduced");
+    const QString destination = WriteFile(dir.filePath(QStringLiteral("theirs.pdf")), "original");
+    QVERIFY(::chown(QFile::encodeName(destination).constData(), 65534, 65533) == 0);
+
+    QCOMPARE(int(SaveCopy(holding, destination, ExistingFile::Replace)),
+             int(SaveOutcome::Replaced));
+
+    struct stat info;
+    QVERIFY(::stat(QFile::encodeName(destination).constData(), &info) == 0);
+    QCOMPARE(int(info.st_uid), 65534);
+    QCOMPARE(int(info.st_gid), 65533);
+    QCOMPARE(ReadFile(destination), QByteArray("reduced"));
+}
+
+void TestSaveResults::save_onAFullDisk_leavesTheOriginal()
+{
+    QTemporaryDir dir;
+    const QString holding
+        = WriteFile(dir.filePath(QStringLiteral("held.pdf")), QByteArray(256 * 1024, 'r'));
+    const QString destination = WriteFile(dir.filePath(QStringLiteral("input.pdf")), "original");
+    // A child whose files may not grow past 64 KiB sees the disk as full: its
+    // writes fail with EFBIG.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::signal(SIGXFSZ, SIG_IGN);
+        int status = 2;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+            try {
+                SaveCopy(holding, destination, ExistingFile::Replace);
+                status = 0;
+            } catch (const ProgramError&) {
+                status = 1;
+            }
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 1); // the save failed, and said so
+    QCOMPARE(ReadFile(destination), QByteArray("original"));
+    QCOMPARE(entries(dir.path()), (QStringList{"held.pdf", "input.pdf"}));
 }
 
 void TestSaveResults::save_readErrorMidCopy_leavesDestination_data()

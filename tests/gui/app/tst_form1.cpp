@@ -500,7 +500,8 @@ void TestForm1::startUp_restoresStoredMethod()
     settings.preset(QStringLiteral("Combo1"), stored);
     QTemporaryDir folder;
     FakePlatform platform;
-    Form1 form(platform, folder.path());
+    Session formSession(folder.path());
+    Form1 form(platform, formSession);
 
     auto* combo = form.findChild<QComboBox*>(QStringLiteral("Combo1"));
     QCOMPARE(combo->currentIndex(), selected);

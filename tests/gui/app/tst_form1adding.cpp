@@ -229,8 +229,10 @@ void TestForm1Adding::addingAgain_addsNothingNew()
             w.platform.inputAnswers.enqueue(QStringLiteral("*.pdf"));
             w.platform.chosenFolders.enqueue(folder);
             w.click("PushButton4");
+            QVERIFY(w.waitForAdding());
         } else if (way == QLatin1String("start")) {
             w.form->openPaths({folder});
+            QVERIFY(w.waitForAdding());
         } else {
             w.click("PushButton5");
         }
@@ -290,6 +292,7 @@ void TestForm1Adding::startPaths_fillTheList()
     // file is taken as it is, a folder is searched for PDF files.
     w.form->openPaths({QStringLiteral("one.pdf"), tree.path("two.txt"), tree.path("folder"),
                        tree.path("missing.pdf")});
+    QVERIFY(w.waitForAdding());
 
     QCOMPARE(w.rows(), (QStringList{tree.path("one.pdf"), tree.path("two.txt"),
                                     tree.path("folder/b.pdf"), tree.path("folder/deeper/c.PDF")}));
@@ -371,7 +374,8 @@ void TestForm1Adding::startUp_capturesTheBuiltSamplesOnce()
     // A list once captured is kept at the next start.
     first.settings.preset(SettingsStore::Key::Snapshot, EncodeText(built[1], kSampleListKey));
     FakePlatform platform;
-    Form1 second(platform, QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER));
+    Session secondSession(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER));
+    Form1 second(platform, secondSession);
     QCOMPARE(DecodeText(first.stored(SettingsStore::Key::Snapshot), kSampleListKey), built[1]);
 }
 
@@ -382,7 +386,8 @@ void TestForm1Adding::samples_foundAfterTheProgramFolderIsCopied()
     // Starts the program from the folder; `stored`, when given, is the sample
     // list stored once the window is up.
     const auto samplesLoaded = [&](const QString& programFolder, const QString& stored) {
-        Form1 form(platform, programFolder);
+        Session formSession(programFolder);
+        Form1 form(platform, formSession);
         if (!stored.isEmpty())
             settings.preset(SettingsStore::Key::Snapshot, EncodeText(stored, kSampleListKey));
         form.findChild<QPushButton*>(QStringLiteral("PushButton5"))->click();

@@ -5,6 +5,7 @@
 #include "reduce/ReductionEngine.h"
 #include "reduce/WorkArea.h"
 #include "results/Form2.h"
+#include "support/FakeProgramFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/PdfMaker.h"
 #include "support/TestFiles.h"
@@ -48,13 +49,6 @@ QByteArray digest(const QString& path)
     return QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256);
 }
 
-void writeExecutable(const QString& path, const QByteArray& script)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    WriteFile(path, script,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 // A private temporary folder, a program folder whose Ghostscript logs each
 // start, and the main window on its own settings.
 struct RunFixture
@@ -64,25 +58,20 @@ struct RunFixture
     explicit RunFixture(Runtime runtime = Runtime::LoggingGs)
     {
         qputenv("TEMP", temp.path().toLocal8Bit());
-        const QString gs = program.path(QStringLiteral("ps/gs"));
+        const QByteArray log = "echo \"$@\" >> '" + QFile::encodeName(gsLog()) + "'\n";
         if (runtime == Runtime::LoggingGs)
-            writeExecutable(gs, "#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(gsLog())
-                                    + "'\nexec '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
-                                      "/ps/gs' \"$@\"\n");
+            program.setGsLines(log);
         else if (runtime == Runtime::EndlessGs)
-            writeExecutable(gs, "#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(gsLog())
-                                    + "'\nexec sleep 300\n");
+            program.setGsLines(log + "exec sleep 300");
         else
-            program.make({"ps/"});
-        QFile::link(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-squeeze"),
-                    squeezeHelper());
+            program.removeGs();
         window = std::make_unique<MainWindowFixture>(program.path());
         window->form->show();
     }
     ~RunFixture() { qunsetenv("TEMP"); }
 
     QString gsLog() const { return temp.path(QStringLiteral("gs.log")); }
-    QString squeezeHelper() const { return program.path(QStringLiteral("tollhaven-squeeze")); }
+    QString squeezeHelper() const { return program.squeezeHelper(); }
     // The holding copies of the last run, read before anything deletes them.
     QList<QByteArray> holdingContents() const
     {
@@ -152,7 +141,7 @@ struct RunFixture
     }
 
     TreeMaker temp;
-    TreeMaker program;
+    FakeProgramFolder program;
     TreeMaker inputs;
     TreeMaker output;
     std::unique_ptr<MainWindowFixture> window;
@@ -441,18 +430,15 @@ void TestForm1Run::folderWalk_disablesStartAndThePreset()
     f.window->platform.chosenFolders.enqueue(f.inputs.path());
     auto* start = f.window->control<QPushButton>("PushButton2");
     auto* presets = f.window->control<QComboBox>("Combo1");
-    bool looked = false;
-    // Runs while the walk lets the window handle its events.
-    QTimer::singleShot(0, f.window->form.get(), [&] {
-        looked = true;
-        QVERIFY(!start->isEnabled());
-        QVERIFY(!presets->isEnabled());
-        QVERIFY(!f.window->control<QPushButton>("PushButton1")->isEnabled());
-    });
 
     f.window->click("PushButton4");
 
-    QVERIFY(looked);
+    // The walk runs on a worker thread: the window is free, but locked.
+    QVERIFY(f.window->session->isFindingFiles());
+    QVERIFY(!start->isEnabled());
+    QVERIFY(!presets->isEnabled());
+    QVERIFY(!f.window->control<QPushButton>("PushButton1")->isEnabled());
+    QVERIFY(f.window->waitForAdding());
     QCOMPARE(f.window->rows().size(), 2);
     QVERIFY(start->isEnabled());
     QVERIFY(presets->isEnabled());
@@ -473,7 +459,7 @@ void TestForm1Run::badStoredPreset_runsWithDefault()
     f.window->settings.preset(QStringLiteral("Combo1"), stored);
     // Started anew, the window finds the stored value.
     f.window->form.reset();
-    f.window->form = std::make_unique<Form1>(f.window->platform, f.program.path());
+    f.window->form = std::make_unique<Form1>(f.window->platform, *f.window->session);
     auto* presets = f.window->control<QComboBox>("Combo1");
     QCOMPARE(presets->currentIndex(), -1);
     MakePdf(f.input(QStringLiteral("a.pdf")), 1);
@@ -493,7 +479,7 @@ void TestForm1Run::brokenSettingsFile_isToldOnce()
     QVERIFY(QDir().mkpath(f.window->settings.filePath()));
     f.window->platform.messageBoxes.clear();
     f.window->form.reset();
-    f.window->form = std::make_unique<Form1>(f.window->platform, f.program.path());
+    f.window->form = std::make_unique<Form1>(f.window->platform, *f.window->session);
     // Choices made now cannot be kept either, and are not told again.
     f.window->control<QComboBox>("Combo1")->setCurrentIndex(2);
 
@@ -618,7 +604,7 @@ void TestForm1Run::slowLosslessRewrite_isAbandoned()
 {
     RunFixture f;
     QFile::remove(f.squeezeHelper());
-    writeExecutable(f.squeezeHelper(), "#!/bin/sh\nsleep 300\n");
+    f.program.writeExecutable(QStringLiteral("tollhaven-squeeze"), "#!/bin/sh\nsleep 300\n");
     f.setLimits(1, std::chrono::minutes(30), 300ms);
     MakePdf(f.input(QStringLiteral("a.pdf")), 1, true);
     f.add({"a.pdf"});
