@@ -16,18 +16,18 @@
 #include "support/PdfMaker.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QSignalSpy>
 #include <QTimer>
 
 #include <algorithm>
@@ -311,12 +311,14 @@ void batchCase(const QString& scratch, int repeat)
         }
         std::printf("  /%-7s gs loop %7.3f s\n", qPrintable(preset), median(alone));
         if (cores > 1)
-            std::printf("           %d gs loops side by side, the machine's own limit:  ratio %.3f\n",
-                        cores, median(sideBySide));
+            std::printf(
+                "           %d gs loops side by side, the machine's own limit:  ratio %.3f\n",
+                cores, median(sideBySide));
         for (size_t k = 0; k < sides.size(); ++k)
             std::printf("           Tollhaven, %-28s %7.3f s   ratio %.3f (target <= %.2f)\n",
                         sides[k].name, median(walls[k]), median(ratios[k]), sides[k].target);
-        std::printf("           tollhaven-cli, default jobs                       ratio %.3f (target <= %.2f)\n",
+        std::printf("           tollhaven-cli, default jobs                       ratio %.3f "
+                    "(target <= %.2f)\n",
                     median(cliRatios), cores >= 2 ? 0.60 : 1.10);
         std::printf("           sizes: input %.2f MB, Ghostscript only %.2f MB, kept %.2f MB\n",
                     megabytes(totalSize(files)), megabytes(gsBytes), megabytes(keptBytes));
@@ -407,7 +409,8 @@ int memoryChild(const QString& scratch, int jobs)
     QStringList files;
     for (int i = 0; i < jobs; ++i)
         files << corpus.at(i % corpus.size());
-    tollhavenRun(files, QStringLiteral("screen"), {std::max(1, QThread::idealThreadCount()), true, {}});
+    tollhavenRun(files, QStringLiteral("screen"),
+                 {std::max(1, QThread::idealThreadCount()), true, {}});
     std::printf("%ld\n", peakResidentKb());
     return 0;
 }

@@ -49,7 +49,7 @@ QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& 
             file.refusal
                 = QStringLiteral("%1 exists; use --overwrite to replace it").arg(file.output);
         if (!file.refusal.isEmpty())
-            file.refusedAs = FileStatus::Skipped;
+            file.refusedAs = JobOutcome::Skipped;
         planned.append(file);
     }
     return planned;

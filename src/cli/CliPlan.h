@@ -3,20 +3,18 @@
 
 #include "CliInputs.h"
 #include "CliOptions.h"
+#include "reduce/Job.h"
 #include "results/OutputPlan.h"
 
 #include <QList>
 #include <QString>
-
-// How one file of a run ended, as the command line reports it.
-enum class FileStatus { Reduced, Kept, Failed, Skipped };
 
 struct PlannedFile
 {
     QString input;
     QString output;  // where the result goes; with --in-place the input itself
     QString refusal; // why nothing runs for it; empty when it runs
-    FileStatus refusedAs = FileStatus::Failed;
+    JobOutcome refusedAs = JobOutcome::Failed;
     PlannedOutput save; // what the saver does with its result
 };
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliReport.h"
 
+#include "platform/FileSize.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -28,6 +30,12 @@ QJsonValue textOrNull(const QString& text)
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
+// The window's size words, the same on every machine.
+QString sizeText(qint64 bytes)
+{
+    return FormatFileSize(bytes, QLocale::c());
+}
+
 double milliseconds(double seconds)
 {
     return std::round(seconds * 1000.0) / 1000.0;
@@ -43,22 +51,24 @@ QByteArray jsonLine(const QJsonObject& object)
 void Tally::add(const FileReport& report)
 {
     switch (report.status) {
-    case FileStatus::Reduced:
+    case JobOutcome::Reduced:
         ++reduced;
         break;
-    case FileStatus::Kept:
+    case JobOutcome::Kept:
         ++kept;
         break;
-    case FileStatus::Failed:
+    case JobOutcome::Failed:
         ++failed;
         break;
-    case FileStatus::Skipped:
+    case JobOutcome::Skipped:
         ++skipped;
         break;
+    case JobOutcome::Stopped:
+        return; // not done: not counted
     }
-    if (report.status == FileStatus::Reduced || report.status == FileStatus::Kept) {
-        bytesBefore += report.bytesBefore;
-        bytesAfter += report.bytesAfter;
+    if (report.status == JobOutcome::Reduced || report.status == JobOutcome::Kept) {
+        sizeBefore += report.bytesBefore;
+        sizeAfter += report.bytesAfter;
     } else {
         problems.append(report);
     }
@@ -71,32 +81,19 @@ int ExitStatus(const Tally& tally, int stopSignal)
     return tally.failed + tally.skipped + tally.leftOut > 0 ? 1 : 0;
 }
 
-QString SizeText(qint64 bytes)
-{
-    if (bytes < 1024)
-        return QStringLiteral("%1 B").arg(bytes);
-    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB"};
-    double value = double(bytes) / 1024.0;
-    int unit = 0;
-    // Rounded to one decimal, 1023.97 KB would show as 1024.0 KB.
-    while (value >= 1023.95 && unit < 4) {
-        value /= 1024.0;
-        ++unit;
-    }
-    return QString::number(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[unit]);
-}
-
-QString StatusWord(FileStatus status)
+QString StatusWord(JobOutcome status)
 {
     switch (status) {
-    case FileStatus::Reduced:
+    case JobOutcome::Reduced:
         return QStringLiteral("reduced");
-    case FileStatus::Kept:
+    case JobOutcome::Kept:
         return QStringLiteral("kept");
-    case FileStatus::Failed:
+    case JobOutcome::Failed:
         return QStringLiteral("failed");
-    case FileStatus::Skipped:
+    case JobOutcome::Skipped:
         return QStringLiteral("skipped");
+    case JobOutcome::Stopped:
+        return QStringLiteral("stopped");
     }
     return QString();
 }
@@ -107,9 +104,9 @@ QString ProgressBarLine(const Tally& tally, const QString& current, int width)
     QString line = QLatin1Char('[') + QString(filled, QLatin1Char('#'))
                    + QString(kBarCells - filled, QLatin1Char('.')) + QStringLiteral("] ")
                    + QStringLiteral("%1/%2").arg(tally.done()).arg(tally.files);
-    if (tally.bytesBefore > 0)
+    if (tally.sizeBefore > 0)
         line += QStringLiteral("  %1 -> %2")
-                    .arg(SizeText(tally.bytesBefore), SizeText(tally.bytesAfter));
+                    .arg(sizeText(tally.sizeBefore), sizeText(tally.sizeAfter));
     // The name gets what room is left, losing its head first: the file's own
     // name is at its end.
     const int room = width - int(line.size()) - 2;
@@ -126,16 +123,17 @@ QString FinishedLine(const FileReport& report, const Tally& tally)
     QString line = counter(tally.done(), tally.files) + QLatin1Char(' ')
                    + StatusWord(report.status).leftJustified(9) + report.input;
     switch (report.status) {
-    case FileStatus::Reduced:
+    case JobOutcome::Reduced:
         line += QStringLiteral("  %1 -> %2%3")
-                    .arg(SizeText(report.bytesBefore), SizeText(report.bytesAfter),
+                    .arg(sizeText(report.bytesBefore), sizeText(report.bytesAfter),
                          percentOf(report.bytesAfter, report.bytesBefore));
         break;
-    case FileStatus::Kept:
-        line += QStringLiteral("  %1 (%2)").arg(SizeText(report.bytesBefore), report.reason);
+    case JobOutcome::Kept:
+        line += QStringLiteral("  %1 (%2)").arg(sizeText(report.bytesBefore), report.reason);
         break;
-    case FileStatus::Failed:
-    case FileStatus::Skipped:
+    case JobOutcome::Failed:
+    case JobOutcome::Skipped:
+    case JobOutcome::Stopped:
         line += QStringLiteral(": ") + report.reason;
         break;
     }
@@ -160,8 +158,8 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
         }
         if (tally.reduced + tally.kept > 0)
             text += QStringLiteral("Size: %1 before, %2 after%3.\n")
-                        .arg(SizeText(tally.bytesBefore), SizeText(tally.bytesAfter),
-                             percentOf(tally.bytesAfter, tally.bytesBefore));
+                        .arg(sizeText(tally.sizeBefore), sizeText(tally.sizeAfter),
+                             percentOf(tally.sizeAfter, tally.sizeBefore));
         if (tally.notDone() > 0)
             text += QStringLiteral("Stopped: %1 of %2 files not done.\n")
                         .arg(tally.notDone())
@@ -175,14 +173,14 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
         for (const QString& line : tally.leftOutLines)
             text += QStringLiteral("  %1\n").arg(line);
     }
-    for (const FileStatus status : {FileStatus::Failed, FileStatus::Skipped}) {
+    for (const JobOutcome status : {JobOutcome::Failed, JobOutcome::Skipped}) {
         QString list;
         for (const FileReport& report : tally.problems) {
             if (report.status == status)
                 list += QStringLiteral("  %1: %2\n").arg(report.input, report.reason);
         }
         if (!list.isEmpty())
-            text += (status == FileStatus::Failed ? QStringLiteral("Failed:\n")
+            text += (status == JobOutcome::Failed ? QStringLiteral("Failed:\n")
                                                   : QStringLiteral("Skipped:\n"))
                     + list;
     }
@@ -191,7 +189,7 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
 
 QByteArray JsonFileLine(const FileReport& report)
 {
-    const bool result = report.status == FileStatus::Reduced || report.status == FileStatus::Kept;
+    const bool result = report.status == JobOutcome::Reduced || report.status == JobOutcome::Kept;
     QJsonObject object;
     object.insert(QStringLiteral("type"), QStringLiteral("file"));
     object.insert(QStringLiteral("input"), report.input);
@@ -216,8 +214,8 @@ QByteArray JsonSummaryLine(const Tally& tally, double seconds, int exitStatus)
     object.insert(QStringLiteral("skipped"), tally.skipped);
     object.insert(QStringLiteral("not_done"), tally.notDone());
     object.insert(QStringLiteral("left_out"), tally.leftOut);
-    object.insert(QStringLiteral("bytes_before"), tally.bytesBefore);
-    object.insert(QStringLiteral("bytes_after"), tally.bytesAfter);
+    object.insert(QStringLiteral("bytes_before"), tally.sizeBefore);
+    object.insert(QStringLiteral("bytes_after"), tally.sizeAfter);
     object.insert(QStringLiteral("seconds"), milliseconds(seconds));
     object.insert(QStringLiteral("exit_status"), exitStatus);
     return jsonLine(object);

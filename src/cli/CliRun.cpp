@@ -60,15 +60,17 @@ int CliRun::exec()
         }
     }
 
+    // Looking at the files and where their results go reads folders: off
+    // this thread, so that a stop signal is taken at once.
     m_walker.run<Found>(
         this,
-        [paths = m_options.paths, extension = m_options.extension,
-         outputFolder](const CancelToken& cancel) {
+        [options = m_options, outputFolder](const CancelToken& cancel) {
             Found found;
-            found.inputs = CollectInputs(
-                paths, extension, DirectoryReader(), outputFolder,
+            const QList<CliInput> inputs = CollectInputs(
+                options.paths, options.extension, DirectoryReader(), outputFolder,
                 [&found](const QString& error) { found.errors.append(error); }, found.skipped,
                 &cancel);
+            found.planned = PlanOutputs(inputs, options);
             return found;
         },
         [this](Found found) { startRun(found); });
@@ -82,6 +84,8 @@ int CliRun::exec()
 
 void CliRun::startRun(const Found& found)
 {
+    if (m_stopSignal != 0)
+        return;
     for (const QString& error : found.errors) {
         ++m_tally.leftOut;
         warn(error);
@@ -93,7 +97,7 @@ void CliRun::startRun(const Found& found)
         for (const QString& line : LeftOutLines(found.skipped))
             m_tally.leftOutLines.append(line);
     }
-    m_planned = PlanOutputs(found.inputs, m_options);
+    m_planned = found.planned;
     m_tally.files = int(m_planned.size());
 
     QList<ReductionJob> jobs;
@@ -179,7 +183,7 @@ void CliRun::jobFinished(const JobResult& result)
         add(report);
         return;
     }
-    report.status = result.outcome == JobOutcome::Reduced ? FileStatus::Reduced : FileStatus::Kept;
+    report.status = result.outcome == JobOutcome::Reduced ? JobOutcome::Reduced : JobOutcome::Kept;
     PlannedOutput save = file.save;
     save.holding = result.holding;
     if (m_options.inPlace && result.outcome == JobOutcome::Kept) {
@@ -218,7 +222,7 @@ void CliRun::saved(const OutputPlan& plan, const QList<FileReport>& reports,
         FileReport report = reports[i];
         const SaveReport& save = saves[i];
         const QString& destination = plan[i].destination;
-        const auto fail = [&](FileStatus status, const QString& reason) {
+        const auto fail = [&](JobOutcome status, const QString& reason) {
             report.status = status;
             report.reason = reason;
             report.bytesAfter = 0;
@@ -229,11 +233,11 @@ void CliRun::saved(const OutputPlan& plan, const QList<FileReport>& reports,
             break;
         case SaveStatus::LeftAlone:
             // A file that appeared there during the run is kept as well.
-            fail(FileStatus::Skipped,
+            fail(JobOutcome::Skipped,
                  QStringLiteral("%1 exists; use --overwrite to replace it").arg(destination));
             break;
         case SaveStatus::Failed:
-            fail(FileStatus::Failed, save.reason);
+            fail(JobOutcome::Failed, save.reason);
             break;
         case SaveStatus::NotSaved:
             if (destination.isEmpty())
@@ -254,8 +258,9 @@ void CliRun::runEnded()
 
 void CliRun::exitWhenDone()
 {
-    // A stop does not wait for the saver: it ends within the file it is writing.
-    const bool saving = m_stopSignal == 0 && (m_saver.isBusy() || !m_waitingSaves.isEmpty());
+    // After a stop only the file being written is waited for: the saver
+    // ends within it, and a result already in place is still counted.
+    const bool saving = m_saver.isBusy() || (m_stopSignal == 0 && !m_waitingSaves.isEmpty());
     if (m_runEnded && !saving) {
         for (const PlannedOutput& item : std::as_const(m_waitingSaves))
             RemoveFile(item.holding);

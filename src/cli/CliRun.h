@@ -37,7 +37,7 @@ public:
 private:
     struct Found
     {
-        QList<CliInput> inputs;
+        QList<PlannedFile> planned;
         SkippedEntries skipped;
         QStringList errors;
     };
@@ -64,7 +64,7 @@ private:
     std::unique_ptr<ReductionEngine> m_engine;
     BackgroundTask m_walker;
     BackgroundTask m_saver;
-    OutputPlan m_waitingSaves;         // results to save, with their reports so far
+    OutputPlan m_waitingSaves; // results to save, with their reports so far
     QList<FileReport> m_waitingReports;
     bool m_runEnded = false;
     QList<PlannedFile> m_planned;

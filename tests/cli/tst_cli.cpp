@@ -505,7 +505,7 @@ void TestCli::stopSignal_endsGhostscript_leavesNoPartialFile()
     CliFixture f;
     // Letter-sized documents make Ghostscript hang.
     const QString cli = f.fakeProgram("echo $$ >> '@LOGS@/gs.pids'\n"
-                                      "grep -q '612 792' "$input" && exec sleep 300");
+                                      "grep -q '612 792' \"$input\" && exec sleep 300");
     f.pdf("in/a.pdf", 2);
     f.pdf("in/b.pdf", 1, 612, 792);
     f.pdf("in/c.pdf", 1, 612, 792);

@@ -27,10 +27,10 @@ struct LeftOutEntry
 // for the line that tells the user and the command line's summary.
 struct SkippedEntries
 {
-    int tooLong = 0;       // folders not walked into: path or name too long
-    int unreadable = 0;    // folders that could not be listed
-    int invalidNames = 0;  // files and folders whose names are not valid text
-    int badCharacters = 0; // folders whose names hold "?" or a control character
+    int tooLong = 0;             // folders not walked into: path or name too long
+    int unreadable = 0;          // folders that could not be listed
+    int invalidNames = 0;        // files and folders whose names are not valid text
+    int badCharacters = 0;       // folders whose names hold "?" or a control character
     QList<LeftOutEntry> entries; // each one left out, in walking order
 
     int total() const { return tooLong + unreadable + invalidNames + badCharacters; }

@@ -26,10 +26,10 @@ struct AddingRequest
 // What a search for files to add found, and what it left out.
 struct FoundFiles
 {
-    QStringList rows;     // in walking order, not yet checked against the list
-    int missing = 0;      // opened paths that are not there
+    QStringList rows; // in walking order, not yet checked against the list
+    int missing = 0;  // opened paths that are not there
     SkippedEntries skipped;
-    QStringList errors;   // folders that failed to list for another reason
+    QStringList errors; // folders that failed to list for another reason
     bool cancelled = false;
 };
 

@@ -62,13 +62,12 @@ bool BackgroundTask::start(QObject* receiver, Work work)
         // it belongs to; a receiver deleted after this drops the call.
         QMetaObject::invokeMethod(
             receiver,
-            [state, token, handOver = std::move(handOver)] {
+            [state, handOver = std::move(handOver)] {
                 {
                     std::lock_guard free(state->mutex);
                     state->busy = false;
                 }
-                if (!token.isCancelled())
-                    handOver();
+                handOver();
             },
             Qt::QueuedConnection);
     }).detach();

@@ -25,22 +25,24 @@ public:
     Q_DISABLE_COPY_MOVE(BackgroundTask)
 
     // Starts `work` with a fresh cancel token; `then` gets its result on the
-    // receiver's thread unless the task was cancelled or destroyed first.
-    // False, and nothing started, while earlier work is still under way.
+    // receiver's thread unless the task was destroyed first. False, and
+    // nothing started, while earlier work is still under way.
     template <typename Result>
     bool run(QObject* receiver, std::function<Result(const CancelToken&)> work,
              std::function<void(Result)> then)
     {
-        return start(receiver, [work = std::move(work), then = std::move(then)](
-                                   const CancelToken& token) -> std::function<void()> {
-            auto result = std::make_shared<Result>(work(token));
-            return [then, result] { then(std::move(*result)); };
-        });
+        return start(receiver,
+                     [work = std::move(work),
+                      then = std::move(then)](const CancelToken& token) -> std::function<void()> {
+                         auto result = std::make_shared<Result>(work(token));
+                         return [then, result] { then(std::move(*result)); };
+                     });
     }
 
     // True from run() until its result has been handed over (or dropped).
     bool isBusy() const;
-    // Asks the work under way to stop; its result is not handed over.
+    // Asks the work under way to stop soon; what it did so far is still
+    // handed over.
     void cancel();
 
 private:

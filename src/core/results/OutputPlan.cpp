@@ -115,7 +115,8 @@ QList<SaveReport> SaveAll(const OutputPlan& plan, const CancelToken& cancel)
             continue;
         }
         try {
-            if (item.inputStamp.exists && !StampOf(item.destination).sameContentAs(item.inputStamp)) {
+            if (item.inputStamp.exists
+                && !StampOf(item.destination).sameContentAs(item.inputStamp)) {
                 report.status = SaveStatus::Failed;
                 report.reason = QStringLiteral("changed during the run; left as it is");
             } else {

@@ -59,10 +59,10 @@ struct PlannedOutput
     QString input;
     QString holding;
     QString destination;
-    bool existed = false;    // something was at the destination when planned
+    bool existed = false; // something was at the destination when planned
     ExistingFile existing = ExistingFile::Keep;
-    QString refusal;         // why it is not saved; empty when it is
-    FileStamp inputStamp;    // in place: the input as it was planned
+    QString refusal;      // why it is not saved; empty when it is
+    FileStamp inputStamp; // in place: the input as it was planned
 };
 
 using OutputPlan = QList<PlannedOutput>;

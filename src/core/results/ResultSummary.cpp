@@ -24,6 +24,9 @@ RunTotals TotalsOf(const QList<JobResult>& results)
         case JobOutcome::Stopped:
             ++totals.stopped;
             break;
+        case JobOutcome::Skipped:
+            ++totals.skipped;
+            break;
         }
         if (result.hasResult()) {
             totals.sizeBefore += result.sizeBefore;
@@ -58,6 +61,10 @@ QString TotalsText(const RunTotals& totals)
                        .arg(totals.failed);
     if (totals.stopped > 0)
         text += QStringLiteral(", %1 stopped").arg(totals.stopped);
+    if (totals.skipped > 0)
+        text += QStringLiteral(", %1 skipped").arg(totals.skipped);
+    if (totals.leftOut > 0)
+        text += QStringLiteral(", %1 left out").arg(totals.leftOut);
     if (totals.reduced + totals.kept > 0)
         text += QStringLiteral(" \u00b7 %1 \u2192 %2 (%3)")
                     .arg(FormatFileSize(totals.sizeBefore), FormatFileSize(totals.sizeAfter),

@@ -16,6 +16,8 @@ struct RunTotals
     int kept = 0;
     int failed = 0;
     int stopped = 0;
+    int skipped = 0;       // not run or not saved, so that nothing is lost
+    int leftOut = 0;       // files and folders the walk could not take
     qint64 sizeBefore = 0; // of the jobs with a result
     qint64 sizeAfter = 0;
 };

@@ -277,8 +277,7 @@ QString MakeOutputName(const QString& inputFileName, const QString& suffix, int 
     const qsizetype dot = inputFileName.lastIndexOf(QLatin1Char('.'));
     QString base = dot < 0 ? inputFileName : inputFileName.left(dot);
     QString extension = dot < 0 ? QString() : inputFileName.mid(dot);
-    const QString inserted
-        = copy > 1 ? suffix + QStringLiteral(" (%1)").arg(copy) : suffix;
+    const QString inserted = copy > 1 ? suffix + QStringLiteral(" (%1)").arg(copy) : suffix;
     while (encodedLength(base + inserted + extension) > kMaxNameBytes
            && !(base.isEmpty() && extension.isEmpty())) {
         chopCharacter(base.isEmpty() ? extension : base);
@@ -316,7 +315,8 @@ bool DestinationExists(const QString& path)
 
 QString DefaultOutputFolder()
 {
-    for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation}) {
+    for (const auto location :
+         {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation}) {
         const QString folder = QStandardPaths::writableLocation(location);
         if (IsFolder(folder))
             return WithTrailingSeparator(folder);
@@ -348,8 +348,8 @@ SaveOutcome SaveCopy(const QString& source, const QString& destination, Existing
 SaveOutcome SaveCopy(QIODevice& source, const QString& destination, ExistingFile existing,
                      int newFileMode)
 {
-    return copyInto(source, QStringLiteral("The file to save"), destination, existing,
-                    newFileMode, nullptr);
+    return copyInto(source, QStringLiteral("The file to save"), destination, existing, newFileMode,
+                    nullptr);
 }
 
 int NewFileModeFor(const QString& input)

@@ -156,7 +156,8 @@ void Form1::setupControls()
     m_jobListView = new JobListView(
         ListView1, m_pointer, QDir(m_programFolder).filePath(QStringLiteral("drag.ico")), this);
 
-    ProgressBar1 = MakeControl<LiteralProgressBar>(this, "ProgressBar1", TwipsRect(120, 5055, 7800, 405));
+    ProgressBar1
+        = MakeControl<LiteralProgressBar>(this, "ProgressBar1", TwipsRect(120, 5055, 7800, 405));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
@@ -270,7 +271,8 @@ void Form1::Form_Load()
     load.step(112, [&] { RandomWebVisit(m_platform); });
     // Captured again when empty, or when it names another copy's samples or
     // samples that have all gone.
-    load.step(114, [&] { CaptureSampleListIfNeeded(m_session.directoryReader(), m_programFolder); });
+    load.step(114,
+              [&] { CaptureSampleListIfNeeded(m_session.directoryReader(), m_programFolder); });
     load.step(116, [&] {
         ListView1->setHeaderLabels({QStringLiteral("PDF File(s)")});
         ListView1->setColumnWidth(0, Twips(7000));
@@ -396,9 +398,10 @@ void Form1::runFinished(bool stopped)
             hide();
         } else if (!stopped) {
             // Why each job failed is one click away.
-            m_platform.messageBox(this, QStringLiteral("Failed to convert pdf files."), AppTitle(),
-                                  Platform::Buttons::Ok, Platform::Icon::None,
-                                  FailureLines(reductionEngine().results()).join(QLatin1Char('\n')));
+            m_platform.messageBox(
+                this, QStringLiteral("Failed to convert pdf files."), AppTitle(),
+                Platform::Buttons::Ok, Platform::Icon::None,
+                FailureLines(reductionEngine().results()).join(QLatin1Char('\n')));
         }
     });
 }
@@ -469,6 +472,8 @@ void Form1::startAdding(const AddingRequest& request)
 void Form1::filesFound(const FoundFiles& found)
 {
     setBusy(Busy::Idle);
+    if (found.cancelled)
+        return;
     for (const QString& error : found.errors)
         ErrorReport(m_platform, this,
                     QStringLiteral("in Sedgemoor2021/08/31.AddFolder.GetSubDirectories2016 "), 100,
@@ -476,7 +481,8 @@ void Form1::filesFound(const FoundFiles& found)
     AddingTally tally;
     tally.missing = found.missing;
     tally.skipped = found.skipped;
-    GuardedProcedure add(m_platform, this, QStringLiteral("in Ferncliffe2021/08/31.Form1.AddRows "));
+    GuardedProcedure add(m_platform, this,
+                         QStringLiteral("in Ferncliffe2021/08/31.Form1.AddRows "));
     add.step(100, [&] { addRows(found.rows, tally); });
     emit addingFinished();
 }

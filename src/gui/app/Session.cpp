@@ -15,7 +15,8 @@ namespace {
 int storedJobCount()
 {
     bool isNumber = false;
-    const int stored = SettingsStore::ReadSetting(SettingsStore::Key::Jobs).trimmed().toInt(&isNumber);
+    const int stored
+        = SettingsStore::ReadSetting(SettingsStore::Key::Jobs).trimmed().toInt(&isNumber);
     return isNumber && stored >= 1 ? stored : std::max(1, QThread::idealThreadCount());
 }
 

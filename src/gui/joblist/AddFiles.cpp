@@ -80,11 +80,14 @@ QString AddingSummary(const AddingTally& tally)
         return QString();
     const QString added = tally.added == 1 ? QStringLiteral("Added 1 file")
                                            : QStringLiteral("Added %1 files").arg(tally.added);
-    QString line = added + QStringLiteral("; ") + parts.join(QStringLiteral("; ")) + QLatin1Char('.');
+    QString line
+        = added + QStringLiteral("; ") + parts.join(QStringLiteral("; ")) + QLatin1Char('.');
     const QList<LeftOutEntry>& leftOut = tally.skipped.entries;
     if (leftOut.size() == 1)
         line += QStringLiteral(" Left out: %1").arg(leftOut.first().path);
     else if (leftOut.size() > 1)
-        line += QStringLiteral(" Left out: %1 and %2 more").arg(leftOut.first().path).arg(leftOut.size() - 1);
+        line += QStringLiteral(" Left out: %1 and %2 more")
+                    .arg(leftOut.first().path)
+                    .arg(leftOut.size() - 1);
     return line;
 }

@@ -5,18 +5,18 @@
 #include "app/ErrorReport.h"
 #include "app/Message.h"
 #include "app/ProgramArt.h"
-#include "settings/SettingsStore.h"
 #include "app/Skin.h"
 #include "app/Twips.h"
 #include "app/WindowParts.h"
 #include "joblist/AddFolder.h"
-#include "platform/FileSize.h"
-#include "reduce/Job.h"
 #include "platform/FileHelpers.h"
+#include "platform/FileSize.h"
 #include "platform/FolderDialog.h"
 #include "platform/ProgramError.h"
+#include "reduce/Job.h"
 #include "results/ResultSummary.h"
 #include "results/SaveResults.h"
+#include "settings/SettingsStore.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -269,8 +269,8 @@ void Form2::PushButton6_Click()
     const QString folder = Text1->text();
     if (save.test(100, [&] { return !IsFolder(folder); })) {
         // Only a folder that can be named and where nothing else is can be made.
-        const bool mayCreate = QDir::isAbsolutePath(folder)
-                               && !DestinationExists(QDir::cleanPath(folder));
+        const bool mayCreate
+            = QDir::isAbsolutePath(folder) && !DestinationExists(QDir::cleanPath(folder));
         if (!mayCreate
             || ShowMessage(m_platform, this,
                            QStringLiteral("The folder %1 does not exist. Create it?")
@@ -337,6 +337,9 @@ void Form2::savingEnded(const OutputPlan& plan, const QList<SaveReport>& saves,
 {
     m_savedFolder = folder;
     setSaving(false);
+    // A window that closed during the save has nothing more to say.
+    if (m_closing)
+        return;
     for (qsizetype i = 0; i < plan.size(); ++i) {
         const SaveReport& saved = saves.at(i);
         QString failure = saved.status == SaveStatus::Failed ? saved.reason : QString();
@@ -366,9 +369,9 @@ void Form2::setSaving(bool saving)
 void Form2::PushButton9_Click()
 {
     if (!m_platform.openUrl(QUrl::fromLocalFile(m_savedFolder)))
-        ShowMessage(m_platform, this,
-                    QStringLiteral("The folder %1 could not be opened.")
-                        .arg(shownFolder(m_savedFolder)));
+        ShowMessage(
+            m_platform, this,
+            QStringLiteral("The folder %1 could not be opened.").arg(shownFolder(m_savedFolder)));
 }
 
 void Form2::PushButton8_Click()
@@ -395,6 +398,7 @@ void Form2::Form_QueryUnload()
 
 void Form2::closeEvent(QCloseEvent* event)
 {
+    m_closing = true;
     m_saver.cancel();
     Form_QueryUnload();
     event->accept();

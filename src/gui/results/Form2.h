@@ -74,11 +74,12 @@ private:
     Platform& m_platform;
     const QString m_programFolder;
     QWidget* m_mainWindow;
-    QStringList m_inputs;   // the run's inputs, in job order
+    QStringList m_inputs;       // the run's inputs, in job order
     QList<JobResult> m_results; // by job index; index -1 until the job ends
     WindowPointer m_pointer;
     QString m_savedFolder; // where the last save went
     bool m_saving = false;
+    bool m_closing = false;
     BackgroundTask m_saver;
 
     QTreeWidget* ListView1 = nullptr;

@@ -363,7 +363,8 @@ void TestAddFolder::walk_cancelled_stopsBetweenFolders()
     cancel.cancel();
     FolderCollection folders{tree.path() + QLatin1Char('/')};
 
-    GetSubDirectories2016(DirectoryReader(), folders, true, [](const QString&) {}, nullptr, &cancel);
+    GetSubDirectories2016(
+        DirectoryReader(), folders, true, [](const QString&) {}, nullptr, &cancel);
 
     QCOMPARE(relativeFolders(tree, folders), QStringList{""});
 }

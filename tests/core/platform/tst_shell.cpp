@@ -35,8 +35,9 @@ void TestShell::endProcessGroup_endsWhatTheChildStarted()
     QProcess process;
     process.setWorkingDirectory(dir.path());
     StartInOwnProcessGroup(process);
-    process.start(QStringLiteral("/bin/sh"),
-                  {QStringLiteral("-c"), QStringLiteral("sleep 300 &\necho $! > child.pid\nwait\n")});
+    process.start(
+        QStringLiteral("/bin/sh"),
+        {QStringLiteral("-c"), QStringLiteral("sleep 300 &\necho $! > child.pid\nwait\n")});
     QVERIFY(process.waitForStarted());
     const QString pidFile = dir.filePath(QStringLiteral("child.pid"));
     QTRY_VERIFY(ReadFile(pidFile).endsWith('\n'));

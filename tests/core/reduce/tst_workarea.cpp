@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 class TestWorkArea : public QObject
@@ -54,12 +53,24 @@ void TestWorkArea::tempFolder_data()
     QTest::addColumn<QString>("temp");   // "-" for unset
     QTest::addColumn<QString>("tmpdir"); // "-" for unset
     QTest::addColumn<QString>("used");   // relative to the test's folder, or absolute
-    QTest::newRow("TEMP") << "$/t" << "-" << "t";
-    QTest::newRow("relative TEMP") << "rel" << "-" << "rel";
-    QTest::newRow("missing TEMP") << "$/nowhere" << "-" << "/tmp";
-    QTest::newRow("TEMP a file") << "$/file" << "-" << "/tmp";
-    QTest::newRow("empty TEMP, TMPDIR") << "" << "$/t" << "t";
-    QTest::newRow("unset TEMP, missing TMPDIR") << "-" << "$/nowhere" << "/tmp";
+    QTest::newRow("TEMP") << "$/t"
+                          << "-"
+                          << "t";
+    QTest::newRow("relative TEMP") << "rel"
+                                   << "-"
+                                   << "rel";
+    QTest::newRow("missing TEMP") << "$/nowhere"
+                                  << "-"
+                                  << "/tmp";
+    QTest::newRow("TEMP a file") << "$/file"
+                                 << "-"
+                                 << "/tmp";
+    QTest::newRow("empty TEMP, TMPDIR") << ""
+                                        << "$/t"
+                                        << "t";
+    QTest::newRow("unset TEMP, missing TMPDIR") << "-"
+                                                << "$/nowhere"
+                                                << "/tmp";
 }
 
 void TestWorkArea::tempFolder()
@@ -86,8 +97,7 @@ void TestWorkArea::tempFolder()
 
     const QString expected = used.startsWith(QLatin1Char('/')) ? used : m_temp->path(used);
     QCOMPARE(SystemTempFolder(), expected);
-    QCOMPARE(ProgramTempFolder(),
-             expected + QStringLiteral("/tollhaven-%1").arg(::geteuid()));
+    QCOMPARE(ProgramTempFolder(), expected + QStringLiteral("/tollhaven-%1").arg(::geteuid()));
 }
 
 void TestWorkArea::privateFolder_isMadeForTheUserOnly()
@@ -112,13 +122,20 @@ void TestWorkArea::privateFolder_refusesWhatOthersCouldChange_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("why");
-    QTest::newRow("writable by all") << "writable" << "can be written by other users";
-    QTest::newRow("another user's") << "foreign" << "belongs to another user";
-    QTest::newRow("a link to elsewhere") << "link" << "is a link";
-    QTest::newRow("a file") << "file" << "is not a folder";
-    QTest::newRow("in a folder others may change") << "open parent" << "which other users can change";
-    QTest::newRow("in a sticky folder") << "sticky parent" << "";
-    QTest::newRow("in another user's folder") << "foreign parent" << "which other users can change";
+    QTest::newRow("writable by all") << "writable"
+                                     << "can be written by other users";
+    QTest::newRow("another user's") << "foreign"
+                                    << "belongs to another user";
+    QTest::newRow("a link to elsewhere") << "link"
+                                         << "is a link";
+    QTest::newRow("a file") << "file"
+                            << "is not a folder";
+    QTest::newRow("in a folder others may change") << "open parent"
+                                                   << "which other users can change";
+    QTest::newRow("in a sticky folder") << "sticky parent"
+                                        << "";
+    QTest::newRow("in another user's folder") << "foreign parent"
+                                              << "which other users can change";
 }
 
 void TestWorkArea::privateFolder_refusesWhatOthersCouldChange()
@@ -236,7 +253,8 @@ void TestWorkArea::staleRunFolder_isRemoved_heldOneKept()
     const int lock = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_DIRECTORY);
     QVERIFY(lock >= 0);
     QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    const QString unrelated = WriteFile(ProgramTempFolder() + QStringLiteral("/ocarrick11111111.pdf"), "kept");
+    const QString unrelated
+        = WriteFile(ProgramTempFolder() + QStringLiteral("/ocarrick11111111.pdf"), "kept");
 
     RemoveStaleRunFolders(own.path());
     ::close(lock);

@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -187,8 +187,8 @@ void TestSaveResults::outputName_fitsTheNameLimit_data()
                               << 1 << QStringLiteral("\u00e9-reduced.pdf");
     // Four bytes and two UTF-16 units a character.
     QTest::newRow("beyond the basic plane")
-        << QStringLiteral("\U0001F600").repeated(60) + QStringLiteral(".pdf")
-        << "-reduced" << 2 << QStringLiteral("\U0001F600-reduced (2).pdf");
+        << QStringLiteral("\U0001F600").repeated(60) + QStringLiteral(".pdf") << "-reduced" << 2
+        << QStringLiteral("\U0001F600-reduced (2).pdf");
 }
 
 void TestSaveResults::outputName_fitsTheNameLimit()
@@ -209,14 +209,13 @@ void TestSaveResults::distinctNames_data()
     QTest::addColumn<QStringList>("inputs");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QStringList>("outputs");
-    QTest::newRow("all different") << QStringList{"a.pdf", "b.pdf"} << ""
-                                   << QStringList{"a.pdf", "b.pdf"};
-    QTest::newRow("one name from two folders")
-        << QStringList{"report.pdf", "report.pdf"} << ""
-        << QStringList{"report.pdf", "report (2).pdf"};
-    QTest::newRow("three, reduced") << QStringList{"a.pdf", "a.pdf", "a.pdf"} << "-reduced"
-                                    << QStringList{"a-reduced.pdf", "a-reduced (2).pdf",
-                                                   "a-reduced (3).pdf"};
+    QTest::newRow("all different")
+        << QStringList{"a.pdf", "b.pdf"} << "" << QStringList{"a.pdf", "b.pdf"};
+    QTest::newRow("one name from two folders") << QStringList{"report.pdf", "report.pdf"} << ""
+                                               << QStringList{"report.pdf", "report (2).pdf"};
+    QTest::newRow("three, reduced")
+        << QStringList{"a.pdf", "a.pdf", "a.pdf"} << "-reduced"
+        << QStringList{"a-reduced.pdf", "a-reduced (2).pdf", "a-reduced (3).pdf"};
     // A number never takes the name another input has on its own.
     QTest::newRow("a later input owns the number")
         << QStringList{"a.pdf", "a.pdf", "a (2).pdf"} << ""
@@ -237,7 +236,7 @@ void TestSaveResults::save_data()
 {
     QTest::addColumn<QString>("there"); // what is at the destination before
     QTest::addColumn<bool>("replace");
-    QTest::addColumn<int>("outcome"); // a SaveOutcome, or -1 when refused
+    QTest::addColumn<int>("outcome");      // a SaveOutcome, or -1 when refused
     QTest::addColumn<QByteArray>("after"); // read through the destination
     QTest::addColumn<int>("mode");         // of the file read, -1 for none
     const int written = int(SaveOutcome::Written);
@@ -255,18 +254,18 @@ void TestSaveResults::save_data()
     QTest::newRow("a link to an own file, kept")
         << "link to file" << false << left << QByteArray("original") << 0600;
     QTest::newRow("a link to nothing") << "dangling link" << true << -1 << QByteArray() << -1;
-    QTest::newRow("a link to nothing, kept") << "dangling link" << false << left << QByteArray()
-                                             << -1;
+    QTest::newRow("a link to nothing, kept")
+        << "dangling link" << false << left << QByteArray() << -1;
     QTest::newRow("a link to a folder") << "link to folder" << true << -1 << QByteArray() << -1;
     QTest::newRow("a link to another user's file")
         << "link to another's file" << true << -1 << QByteArray("original") << 0644;
     QTest::newRow("another user's link to an own file")
-        << "another's link to file" << true << -1 << QByteArray("original") << 0600;
+        << "link to file, not own" << true << -1 << QByteArray("original") << 0600;
     QTest::newRow("an own link in a folder all may write")
         << "link to file in shared folder" << true << -1 << QByteArray("original") << 0600;
     QTest::newRow("a folder") << "folder" << true << -1 << QByteArray() << -1;
-    QTest::newRow("a read-only file") << "read-only file" << true << -1 << QByteArray("original")
-                                      << 0400;
+    QTest::newRow("a read-only file")
+        << "read-only file" << true << -1 << QByteArray("original") << 0400;
 }
 
 void TestSaveResults::save()
@@ -278,8 +277,8 @@ void TestSaveResults::save()
     QFETCH(int, mode);
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
-    const QString holding = WriteFile(dir.filePath(QStringLiteral("ocarrick12345678.pdf")),
-                                      "reduced");
+    const QString holding
+        = WriteFile(dir.filePath(QStringLiteral("ocarrick12345678.pdf")), "reduced");
     const QString destination = dir.filePath(QStringLiteral("Report.pdf"));
     const QString target = elsewhere.filePath(QStringLiteral("target.pdf"));
     if (there == QLatin1String("private file")) {
@@ -291,7 +290,8 @@ void TestSaveResults::save()
         WriteFile(destination, "original", QFileDevice::ReadOwner);
     } else if (there == QLatin1String("folder")) {
         QVERIFY(QDir().mkdir(destination));
-    } else if (there.startsWith(QLatin1String("link to")) || there == QLatin1String("dangling link")) {
+    } else if (there.startsWith(QLatin1String("link to"))
+               || there == QLatin1String("dangling link")) {
         if (there == QLatin1String("link to folder")) {
             QVERIFY(QDir().mkdir(target));
         } else if (there != QLatin1String("dangling link")) {
@@ -305,7 +305,7 @@ void TestSaveResults::save()
             QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
         }
         QVERIFY(QFile::link(target, destination));
-        if (there == QLatin1String("another's link to file")) {
+        if (there == QLatin1String("link to file, not own")) {
             if (::geteuid() != 0)
                 QSKIP("needs the superuser to make a link of another user");
             QVERIFY(::lchown(QFile::encodeName(destination).constData(), 65534, 65534) == 0);
@@ -331,7 +331,8 @@ void TestSaveResults::save()
     QCOMPARE(QFileInfo(destination).isSymLink(), there.contains(QLatin1String("link")));
     QStringList expected = entriesBefore;
     if (there == QLatin1String("nothing"))
-        expected = QStringList{QStringLiteral("Report.pdf"), QStringLiteral("ocarrick12345678.pdf")};
+        expected
+            = QStringList{QStringLiteral("Report.pdf"), QStringLiteral("ocarrick12345678.pdf")};
     QCOMPARE(entries(dir.path()), expected);
     if (QFileInfo::exists(elsewhere.path()))
         QVERIFY(entries(elsewhere.path()).size() <= 1);
@@ -376,7 +377,8 @@ void TestSaveResults::planOutputs_followsTheFrontEndsPolicy_data()
         << QStringList{"a-reduced.pdf|", "A-reduced (2).pdf|", "a-reduced (3).pdf|"};
     QTest::newRow("the command line: subfolders kept, clashes skipped")
         << skip << true
-        << QStringList{"a-reduced.pdf|", "A-reduced.pdf|out/A-reduced.pdf is the result of in/a.pdf already",
+        << QStringList{"a-reduced.pdf|",
+                       "A-reduced.pdf|out/A-reduced.pdf is the result of in/a.pdf already",
                        "sub/a-reduced.pdf|"};
 }
 
@@ -389,8 +391,8 @@ void TestSaveResults::planOutputs_followsTheFrontEndsPolicy()
     policy.suffix = kReducedSuffix;
     policy.clashes = OutputClash(clashes);
     policy.keepSubfolders = subfolders;
-    const QList<OutputSource> sources{{"in/a.pdf", "", ""}, {"other/A.pdf", "", ""},
-                                      {"in/sub/a.pdf", "sub/", ""}};
+    const QList<OutputSource> sources{
+        {"in/a.pdf", "", ""}, {"other/A.pdf", "", ""}, {"in/sub/a.pdf", "sub/", ""}};
 
     QStringList planned;
     for (const PlannedOutput& item : PlanOutputs(sources, policy))
@@ -403,9 +405,10 @@ void TestSaveResults::saveAll_cancelled_savesNothing()
 {
     QTemporaryDir dir;
     const QString holding = WriteFile(dir.filePath(QStringLiteral("held.pdf")), "reduced");
-    OutputPlan plan = PlanOutputs({{dir.filePath(QStringLiteral("a.pdf")), "", holding}},
-                                  OutputPolicy{dir.filePath(QStringLiteral("out")), "", false,
-                                               false, OutputClash::Skip, ExistingFile::Keep, false});
+    OutputPlan plan
+        = PlanOutputs({{dir.filePath(QStringLiteral("a.pdf")), "", holding}},
+                      OutputPolicy{dir.filePath(QStringLiteral("out")), "", false, false,
+                                   OutputClash::Skip, ExistingFile::Keep, false});
     const CancelToken cancel;
     cancel.cancel();
 
@@ -481,9 +484,9 @@ void TestSaveResults::save_readErrorMidCopy_leavesDestination()
     QTemporaryDir dir;
     const QString destination = WriteFile(dir.filePath(QStringLiteral("Report.pdf")), "original");
     // More than one buffer's worth is written before the read fails.
-    ScriptedSource source(300000, [claimed] { return claimed >= 0; }, claimed);
-    QVERIFY_THROWS_EXCEPTION(ProgramError,
-                             SaveCopy(source, destination, ExistingFile::Replace));
+    ScriptedSource source(
+        300000, [claimed] { return claimed >= 0; }, claimed);
+    QVERIFY_THROWS_EXCEPTION(ProgramError, SaveCopy(source, destination, ExistingFile::Replace));
     QCOMPARE(ReadFile(destination), QByteArray("original"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Report.pdf")});
 }
@@ -497,8 +500,7 @@ void TestSaveResults::save_fileAppearingWhileKept_isLeftAlone()
         WriteFile(destination, "theirs");
         return true;
     });
-    QCOMPARE(int(SaveCopy(source, destination, ExistingFile::Keep)),
-             int(SaveOutcome::LeftAlone));
+    QCOMPARE(int(SaveCopy(source, destination, ExistingFile::Keep)), int(SaveOutcome::LeftAlone));
     QCOMPARE(ReadFile(destination), QByteArray("theirs"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Report.pdf")});
 }

@@ -264,14 +264,19 @@ void TestForm1Adding::drop_tellsWhatItLeftOutInOneLine()
     QVERIFY(w.dropOnList(*data));
 
     QCOMPARE(w.rows(), (QStringList{tree.path("docs/a.pdf"), tree.path("docs/sub/b.pdf")}));
+    // The name is shown as best it can be, so that the user can find the file.
+    const QString shown = QFile::decodeName(odd);
     QCOMPARE(lineShown(w), QStringLiteral("Added 1 file; 1 skipped: already in the list; 1 "
-                                          "skipped: name is not valid text."));
+                                          "skipped: name is not valid text. Left out: ")
+                               + shown);
     // The same name dropped on its own, as a file manager sends its bytes.
     QMimeData oddData;
     oddData.setUrls({QUrl::fromEncoded("file://" + odd.toPercentEncoding("/"))});
     QVERIFY(w.dropOnList(oddData));
     QCOMPARE(w.rows().size(), 2);
-    QCOMPARE(lineShown(w), QStringLiteral("Added 0 files; 1 skipped: name is not valid text."));
+    QCOMPARE(lineShown(w),
+             QStringLiteral("Added 0 files; 1 skipped: name is not valid text. Left out: ")
+                 + shown);
     QVERIFY(w.platform.messageBoxes.isEmpty());
     // Removing a row takes the line away.
     w.control<QTreeWidget>("ListView1")->topLevelItem(0)->setSelected(true);

@@ -232,6 +232,7 @@ void TestForm1Commands::addFolder_skipsLockFilesAndOrdinaryHiddenFiles()
     w.platform.inputAnswers.enqueue(QStringLiteral("pdf"));
     w.platform.chosenFolders.enqueue(tree.path());
     w.click("PushButton4");
+    QVERIFY(w.waitForAdding());
 
     QStringList rows = relativeRows(tree, w.rows());
     rows.sort();

@@ -275,7 +275,8 @@ void TestForm1Run::preset_isTheShownMethodInLowerCase()
     MakePdf(f.input(QStringLiteral("a.pdf")), 1);
     f.add({"a.pdf"});
     QVERIFY(f.start());
-    QVERIFY(ReadFile(f.gsLog()).contains(" -dBATCH -dPDFSETTINGS=/ebook -sOutputFile=reduced.pdf "));
+    QVERIFY(
+        ReadFile(f.gsLog()).contains(" -dBATCH -dPDFSETTINGS=/ebook -sOutputFile=reduced.pdf "));
 }
 
 void TestForm1Run::badInput_givesNoResult_data()
@@ -312,9 +313,9 @@ void TestForm1Run::badInput_givesNoResult()
 
     QCOMPARE(f.messages(), QStringList{QStringLiteral("Failed to convert pdf files.")});
     // Why is one click away.
-    QVERIFY2(f.window->platform.messageBoxes[0].details.startsWith(bad + QStringLiteral(": ")
-                                                                     + reason),
-             qPrintable(f.window->platform.messageBoxes[0].details));
+    QVERIFY2(
+        f.window->platform.messageBoxes[0].details.startsWith(bad + QStringLiteral(": ") + reason),
+        qPrintable(f.window->platform.messageBoxes[0].details));
     QCOMPARE(f.gsRuns(), gsRuns);
     QCOMPARE(f.results().resultCount(), 0);
     QVERIFY(!QFileInfo::exists(f.results().mColFiles.first()));
