@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <sys/types.h>
 
 class Confinement;
 class QProcess;
@@ -50,6 +51,7 @@ private:
 
     QProcess* m_process = nullptr;
     QString m_record;
+    pid_t m_group = 0;
 };
 
 // Ends what was left running by runs whose folder nobody holds any more: each
