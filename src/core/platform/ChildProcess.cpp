@@ -54,7 +54,10 @@ void ChildProcess::start(const QString& program, const QStringList& arguments,
     process->setArguments(arguments);
     process->setWorkingDirectory(folder);
     process->setEnvironment(CleanEnvironment());
-    process->setStandardErrorFile(QProcess::nullDevice());
+    if (errors == Errors::WithOutput)
+        process->setProcessChannelMode(QProcess::MergedChannels);
+    else
+        process->setStandardErrorFile(QProcess::nullDevice());
     process->setChildProcessModifier([confinement] {
         ::setpgid(0, 0);
         if (confinement)

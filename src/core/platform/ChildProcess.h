@@ -29,10 +29,14 @@ public:
     // display, no session bus; temporary files go into the working folder.
     static QStringList CleanEnvironment();
 
+    // What becomes of the child's error output.
+    enum class Errors { Dropped, WithOutput };
+
     // Starts `program` in `folder`. `confinement` is kept until the child has
     // been made. `finished` or `failedToStart` follows from the event loop.
     void start(const QString& program, const QStringList& arguments, const QString& folder,
-               std::shared_ptr<const Confinement> confinement, const QString& recordFolder);
+               std::shared_ptr<const Confinement> confinement, const QString& recordFolder,
+               Errors errors = Errors::Dropped);
 
     // Kills the whole group at once. `finished` still follows.
     void end();
