@@ -86,13 +86,13 @@ public:
         , m_index(PageIndexes(m_pages))
     {
         Handle root = pdf.getRoot();
-        for (auto [key, value] : TreeItems(root.getKey("/Names").getKey("/Dests"), "/Names"))
+        for (auto [key, value] : TreeItems(Entry(Entry(root, "/Names"), "/Dests"), "/Names"))
             if (key.isString())
                 m_named.emplace(key.getStringValue(), value);
-        Handle old = root.getKey("/Dests");
+        Handle old = Entry(root, "/Dests");
         if (old.isDictionary())
             for (const std::string& key : old.getKeys())
-                m_named.emplace(key.substr(1), old.getKey(key));
+                m_named.emplace(key.substr(1), Entry(old, key));
     }
 
     PdfInventory read()
@@ -102,35 +102,35 @@ public:
         for (const PdfPage& page : m_pages)
             inventory.pages.append(
                 {page.box[2] - page.box[0], page.box[3] - page.box[1], page.rotation});
-        readOutline(root.getKey("/Outlines"), inventory);
+        readOutline(Entry(root, "/Outlines"), inventory);
         std::set<QPDFObjGen> widgetsOnPages;
         readAnnotations(inventory, widgetsOnPages);
-        readForm(root.getKey("/AcroForm"), widgetsOnPages, inventory);
+        readForm(Entry(root, "/AcroForm"), widgetsOnPages, inventory);
         for (auto [name, destination] : m_named) {
             inventory.destinations.insert(QString::fromStdString(name),
                                           destinationOf(destination, false).page);
         }
-        readLabels(root.getKey("/PageLabels"), inventory);
+        readLabels(Entry(root, "/PageLabels"), inventory);
         for (auto [key, value] :
-             TreeItems(root.getKey("/Names").getKey("/EmbeddedFiles"), "/Names"))
+             TreeItems(Entry(Entry(root, "/Names"), "/EmbeddedFiles"), "/Names"))
             inventory.attachments.append(textOf(key));
         inventory.attachments.sort();
-        readStructure(root.getKey("/StructTreeRoot"), inventory);
-        inventory.marked = root.getKey("/MarkInfo").getKey("/Marked").isBool()
-                           && root.getKey("/MarkInfo").getKey("/Marked").getBoolValue();
-        Handle groups = root.getKey("/OCProperties").getKey("/OCGs");
+        readStructure(Entry(root, "/StructTreeRoot"), inventory);
+        inventory.marked = Entry(Entry(root, "/MarkInfo"), "/Marked").isBool()
+                           && Entry(Entry(root, "/MarkInfo"), "/Marked").getBoolValue();
+        Handle groups = Entry(Entry(root, "/OCProperties"), "/OCGs");
         if (groups.isArray())
             for (int i = 0; i < groups.getArrayNItems() && i < kMaxWalkItems; ++i)
-                inventory.layers.append(textOf(groups.getArrayItem(i).getKey("/Name")));
+                inventory.layers.append(textOf(Entry(groups.getArrayItem(i), "/Name")));
         inventory.layers.sort();
-        inventory.language = textOf(root.getKey("/Lang"));
-        Handle info = m_pdf.getTrailer().getKey("/Info");
+        inventory.language = textOf(Entry(root, "/Lang"));
+        Handle info = Entry(m_pdf.getTrailer(), "/Info");
         for (const char* key : {"Title", "Author", "Subject", "Keywords"}) {
-            const QString value = textOf(info.getKey(std::string("/") + key));
+            const QString value = textOf(Entry(info, std::string("/") + key));
             if (!value.isEmpty())
                 inventory.information.insert(QString::fromLatin1(key), value);
         }
-        inventory.metadata = digestOf(root.getKey("/Metadata"));
+        inventory.metadata = digestOf(Entry(root, "/Metadata"));
         readOpening(root, inventory);
         return inventory;
     }
@@ -157,7 +157,7 @@ private:
             destination = found->second;
         }
         if (destination.isDictionary())
-            destination = destination.getKey("/D");
+            destination = Entry(destination, "/D");
         const int page = destination.isArray() && destination.getArrayNItems() > 0
                              ? pageOf(destination.getArrayItem(0))
                              : -1;
@@ -168,25 +168,25 @@ private:
     {
         if (!action.isDictionary())
             return {};
-        const QString kind = nameOf(action.getKey("/S"));
+        const QString kind = nameOf(Entry(action, "/S"));
         if (kind == QLatin1String("GoTo"))
-            return destinationOf(action.getKey("/D"), true);
+            return destinationOf(Entry(action, "/D"), true);
         if (kind == QLatin1String("URI"))
-            return {-1, kind, textOf(action.getKey("/URI"))};
+            return {-1, kind, textOf(Entry(action, "/URI"))};
         return {-1, kind, {}};
     }
 
     Target targetOf(Handle holder) const
     {
-        return holder.hasKey("/Dest") ? destinationOf(holder.getKey("/Dest"), true)
-                                      : actionOf(holder.getKey("/A"));
+        return holder.hasKey("/Dest") ? destinationOf(Entry(holder, "/Dest"), true)
+                                      : actionOf(Entry(holder, "/A"));
     }
 
     void readOutline(Handle outlines, PdfInventory& inventory) const
     {
         std::set<QPDFObjGen> seen;
         std::vector<Handle> siblingsLeft;
-        Handle item = outlines.getKey("/First");
+        Handle item = Entry(outlines, "/First");
         while (inventory.bookmarks.size() < kMaxWalkItems) {
             if (!item.isDictionary() || !visitOnce(seen, item)) {
                 if (siblingsLeft.empty())
@@ -195,13 +195,13 @@ private:
                 siblingsLeft.pop_back();
                 continue;
             }
-            inventory.bookmarks.append({textOf(item.getKey("/Title")), targetOf(item)});
-            Handle child = item.getKey("/First");
+            inventory.bookmarks.append({textOf(Entry(item, "/Title")), targetOf(item)});
+            Handle child = Entry(item, "/First");
             if (child.isDictionary()) {
-                siblingsLeft.push_back(item.getKey("/Next"));
+                siblingsLeft.push_back(Entry(item, "/Next"));
                 item = child;
             } else {
-                item = item.getKey("/Next");
+                item = Entry(item, "/Next");
             }
         }
     }
@@ -211,7 +211,7 @@ private:
         int seen = 0;
         for (size_t page = 0; page < m_pages.size(); ++page) {
             Handle pageObject = m_pages[page].object;
-            Handle annotations = pageObject.getKey("/Annots");
+            Handle annotations = Entry(pageObject, "/Annots");
             if (!annotations.isArray())
                 continue;
             const int count = annotations.getArrayNItems();
@@ -219,7 +219,7 @@ private:
                 Handle annotation = annotations.getArrayItem(i);
                 if (!annotation.isDictionary())
                     continue;
-                const QString subtype = nameOf(annotation.getKey("/Subtype"));
+                const QString subtype = nameOf(Entry(annotation, "/Subtype"));
                 if (subtype == QLatin1String("Link"))
                     inventory.links.append({int(page), targetOf(annotation)});
                 else if (subtype == QLatin1String("Widget"))
@@ -238,7 +238,7 @@ private:
     {
         std::set<QPDFObjGen> seen;
         std::vector<std::pair<Handle, QString>> pending;
-        Handle fields = form.getKey("/Fields");
+        Handle fields = Entry(form, "/Fields");
         if (fields.isArray())
             for (int i = fields.getArrayNItems() - 1; i >= 0; --i)
                 pending.emplace_back(fields.getArrayItem(i), QString());
@@ -248,15 +248,15 @@ private:
             pending.pop_back();
             if (!field.isDictionary() || !visitOnce(seen, field))
                 continue;
-            const QString name = textOf(field.getKey("/T"));
+            const QString name = textOf(Entry(field, "/T"));
             const QString fullName = parentName.isEmpty() ? name
                                      : name.isEmpty()     ? parentName
                                                           : parentName + QLatin1Char('.') + name;
             std::vector<Handle> widgets;
-            if (field.getKey("/Subtype").isNameAndEquals("/Widget"))
+            if (Entry(field, "/Subtype").isNameAndEquals("/Widget"))
                 widgets.push_back(field);
             bool terminal = true;
-            Handle kids = field.getKey("/Kids");
+            Handle kids = Entry(field, "/Kids");
             for (int i = kids.isArray() ? kids.getArrayNItems() - 1 : -1; i >= 0; --i) {
                 Handle kid = kids.getArrayItem(i);
                 if (kid.isDictionary() && kid.hasKey("/T")) {
@@ -283,9 +283,9 @@ private:
         for (auto [key, value] : TreeItems(labels, "/Nums")) {
             if (!key.isInteger() || !value.isDictionary())
                 continue;
-            Handle start = value.getKey("/St");
-            inventory.pageLabels.append({key.getIntValueAsInt(), nameOf(value.getKey("/S")),
-                                         textOf(value.getKey("/P")),
+            Handle start = Entry(value, "/St");
+            inventory.pageLabels.append({key.getIntValueAsInt(), nameOf(Entry(value, "/S")),
+                                         textOf(Entry(value, "/P")),
                                          start.isInteger() ? start.getIntValueAsInt() : 1});
         }
     }
@@ -294,7 +294,7 @@ private:
     {
         inventory.structureTree = tree.isDictionary();
         std::set<QPDFObjGen> seen;
-        std::vector<Handle> pending{tree.getKey("/K")};
+        std::vector<Handle> pending{Entry(tree, "/K")};
         int nodes = 0;
         while (!pending.empty() && ++nodes < kMaxWalkItems) {
             Handle node = pending.back();
@@ -306,30 +306,30 @@ private:
                     pending.push_back(node.getArrayItem(i));
             } else if (node.isDictionary() && node.hasKey("/S")) {
                 ++inventory.structureElements;
-                pending.push_back(node.getKey("/K"));
+                pending.push_back(Entry(node, "/K"));
             }
         }
     }
 
     void readOpening(Handle root, PdfInventory& inventory) const
     {
-        Handle open = root.getKey("/OpenAction");
+        Handle open = Entry(root, "/OpenAction");
         inventory.openAction = open.isArray() || open.isDictionary();
         if (open.isArray())
             inventory.openTarget = destinationOf(open, false);
         else if (open.isDictionary())
             inventory.openTarget = actionOf(open);
-        inventory.pageMode = nameOf(root.getKey("/PageMode"));
+        inventory.pageMode = nameOf(Entry(root, "/PageMode"));
         if (inventory.pageMode.isEmpty())
             inventory.pageMode = QStringLiteral("UseNone");
-        inventory.pageLayout = nameOf(root.getKey("/PageLayout"));
+        inventory.pageLayout = nameOf(Entry(root, "/PageLayout"));
         if (inventory.pageLayout.isEmpty())
             inventory.pageLayout = QStringLiteral("SinglePage");
-        Handle preferences = root.getKey("/ViewerPreferences");
+        Handle preferences = Entry(root, "/ViewerPreferences");
         if (!preferences.isDictionary())
             return;
         for (const std::string& key : preferences.getKeys()) {
-            Handle value = preferences.getKey(key);
+            Handle value = Entry(preferences, key);
             if (value.isDictionary() || value.isStream())
                 continue;
             inventory.viewerPreferences.append(QString::fromStdString(key.substr(1))

@@ -19,6 +19,12 @@ class QPDF;
 // No real document comes near this many bookmarks, tree items or pages.
 constexpr int kMaxWalkItems = 1000000;
 
+// The entry `key` of a dictionary; null, without a warning, for anything else.
+inline QPDFObjectHandle Entry(QPDFObjectHandle object, const std::string& key)
+{
+    return object.isDictionary() ? object.getKey(key) : QPDFObjectHandle::newNull();
+}
+
 struct PdfPage
 {
     QPDFObjectHandle object;

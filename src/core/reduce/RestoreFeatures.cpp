@@ -73,7 +73,7 @@ private:
             copied = m_to.newStream();
             m_data->add(copied.getObjGen(), foreign);
         } else if (foreign.isDictionary()) {
-            Handle type = foreign.getKey("/Type");
+            Handle type = Entry(foreign, "/Type");
             if (type.isNameAndEquals("/Page") || type.isNameAndEquals("/Pages"))
                 copied = Handle::newNull();
             else
@@ -106,10 +106,10 @@ private:
         Handle toDict = to.isStream() ? to.getDict() : to;
         for (const std::string& key : fromDict.getKeys()) {
             if (!(from.isStream() && key == "/Length"))
-                toDict.replaceKey(key, shell(fromDict.getKey(key)));
+                toDict.replaceKey(key, shell(Entry(fromDict, key)));
         }
         if (to.isStream())
-            to.replaceStreamData(m_data, toDict.getKey("/Filter"), toDict.getKey("/DecodeParms"));
+            to.replaceStreamData(m_data, Entry(toDict, "/Filter"), Entry(toDict, "/DecodeParms"));
     }
 
     QPDF& m_to;
@@ -140,8 +140,8 @@ public:
             Handle properties = m_operands.back();
             if (tag.isNameAndEquals("/OC") && properties.isName())
                 m_found.layers.push_back(properties.getName());
-            else if (properties.isDictionary() && properties.getKey("/MCID").isInteger())
-                m_found.ids.insert(properties.getKey("/MCID").getIntValue());
+            else if (properties.isDictionary() && Entry(properties, "/MCID").isInteger())
+                m_found.ids.insert(Entry(properties, "/MCID").getIntValue());
         }
         m_operands.clear();
     }
@@ -156,7 +156,7 @@ private:
 MarkedContent markedContentOf(Handle page)
 {
     MarkedContentReader reader;
-    Handle contents = page.getKey("/Contents");
+    Handle contents = Entry(page, "/Contents");
     if (contents.isStream() || contents.isArray()) {
         try {
             Handle::parseContentStream(contents, &reader);
@@ -202,7 +202,7 @@ std::pair<double, double> mapPoint(const PdfPage& from, const PdfPage& to, doubl
 
 std::optional<std::array<double, 4>> rectOf(Handle annotation)
 {
-    Handle rect = annotation.getKey("/Rect");
+    Handle rect = Entry(annotation, "/Rect");
     if (!rect.isArray() || rect.getArrayNItems() != 4)
         return std::nullopt;
     std::array<double, 4> numbers{};
@@ -220,7 +220,7 @@ std::optional<std::array<double, 4>> rectOf(Handle annotation)
 // input page, moved as the page was.
 bool sameAnnotation(Handle original, const PdfPage& from, Handle kept, const PdfPage& to)
 {
-    if (original.getKey("/Subtype").unparse() != kept.getKey("/Subtype").unparse())
+    if (Entry(original, "/Subtype").unparse() != Entry(kept, "/Subtype").unparse())
         return false;
     const auto a = rectOf(original);
     const auto b = rectOf(kept);
@@ -241,10 +241,10 @@ bool showsAppearance(Handle annotation)
 {
     constexpr long long kHidden = 2;
     constexpr long long kNoView = 32;
-    Handle flags = annotation.getKey("/F");
+    Handle flags = Entry(annotation, "/F");
     if (flags.isInteger() && (flags.getIntValue() & (kHidden | kNoView)) != 0)
         return false;
-    Handle appearance = annotation.getKey("/AP").getKey("/N");
+    Handle appearance = Entry(Entry(annotation, "/AP"), "/N");
     const auto rect = rectOf(annotation);
     return (appearance.isStream() || appearance.isDictionary()) && rect && (*rect)[2] > (*rect)[0]
            && (*rect)[3] > (*rect)[1];
@@ -252,7 +252,7 @@ bool showsAppearance(Handle annotation)
 
 QString featureOf(Handle annotation)
 {
-    Handle subtype = annotation.getKey("/Subtype");
+    Handle subtype = Entry(annotation, "/Subtype");
     if (subtype.isNameAndEquals("/Link"))
         return QStringLiteral("links");
     if (subtype.isNameAndEquals("/Widget"))
@@ -263,7 +263,7 @@ QString featureOf(Handle annotation)
 std::vector<Handle> annotationsOf(Handle page)
 {
     std::vector<Handle> found;
-    Handle annotations = page.getKey("/Annots");
+    Handle annotations = Entry(page, "/Annots");
     const int count = annotations.isArray() ? annotations.getArrayNItems() : 0;
     for (int i = 0; i < count && i < kMaxWalkItems; ++i)
         if (annotations.getArrayItem(i).isDictionary())
@@ -295,10 +295,10 @@ public:
             restoreKey(m_input.getRoot(), m_output.getRoot(), "/Outlines");
         if (lacks("named destinations")) {
             restoreKey(m_input.getRoot(), m_output.getRoot(), "/Dests");
-            restoreKey(m_input.getRoot().getKey("/Names"), namesOfOutput(), "/Dests");
+            restoreKey(Entry(m_input.getRoot(), "/Names"), namesOfOutput(), "/Dests");
         }
         if (lacks("attachments"))
-            restoreKey(m_input.getRoot().getKey("/Names"), namesOfOutput(), "/EmbeddedFiles");
+            restoreKey(Entry(m_input.getRoot(), "/Names"), namesOfOutput(), "/EmbeddedFiles");
         if (lacks("page labels"))
             restoreKey(m_input.getRoot(), m_output.getRoot(), "/PageLabels");
         if (lacks("document language"))
@@ -335,7 +335,7 @@ private:
     // Makes `to`'s entry `key` a copy of `from`'s, or takes it away.
     void restoreKey(Handle from, Handle to, const std::string& key)
     {
-        Handle value = from.isDictionary() ? from.getKey(key) : Handle::newNull();
+        Handle value = Entry(from, key);
         if (value.isNull())
             to.removeKey(key);
         else
@@ -345,22 +345,22 @@ private:
     Handle namesOfOutput()
     {
         Handle root = m_output.getRoot();
-        if (!root.getKey("/Names").isDictionary())
+        if (!Entry(root, "/Names").isDictionary())
             root.replaceKey("/Names", Handle::newDictionary());
-        return root.getKey("/Names");
+        return Entry(root, "/Names");
     }
 
     void restoreInformation()
     {
-        Handle from = m_input.getTrailer().getKey("/Info");
-        Handle to = m_output.getTrailer().getKey("/Info");
+        Handle from = Entry(m_input.getTrailer(), "/Info");
+        Handle to = Entry(m_output.getTrailer(), "/Info");
         if (!to.isDictionary()) {
             to = m_output.makeIndirectObject(Handle::newDictionary());
             m_output.getTrailer().replaceKey("/Info", to);
         }
         for (const char* key : {"/Title", "/Author", "/Subject", "/Keywords"})
-            if (from.isDictionary() && from.getKey(key).isString())
-                to.replaceKey(key, from.getKey(key).shallowCopy());
+            if (from.isDictionary() && Entry(from, key).isString())
+                to.replaceKey(key, Entry(from, key).shallowCopy());
     }
 
     // Tags and layers refer to marked content in the pages; only where each
@@ -394,14 +394,14 @@ private:
             // The output's pages name their layers as the input's do; lead
             // those names to the restored groups.
             for (size_t i = 0; i < m_inPages.size(); ++i) {
-                Handle from = m_inPages[i].object.getKey("/Resources").getKey("/Properties");
-                Handle to = m_outPages[i].object.getKey("/Resources");
+                Handle from = Entry(Entry(m_inPages[i].object, "/Resources"), "/Properties");
+                Handle to = Entry(m_outPages[i].object, "/Resources");
                 if (!from.isDictionary() || !to.isDictionary())
                     continue;
-                if (!to.getKey("/Properties").isDictionary())
+                if (!Entry(to, "/Properties").isDictionary())
                     to.replaceKey("/Properties", Handle::newDictionary());
                 for (const std::string& name : markedContentOf(m_inPages[i].object).layers)
-                    restoreKey(from, to.getKey("/Properties"), name);
+                    restoreKey(from, Entry(to, "/Properties"), name);
             }
         }
     }
@@ -432,7 +432,7 @@ private:
             for (Handle original : annotationsOf(m_inPages[i].object)) {
                 if (!wanted(original))
                     continue;
-                const bool link = original.getKey("/Subtype").isNameAndEquals("/Link");
+                const bool link = Entry(original, "/Subtype").isNameAndEquals("/Link");
                 bool kept = false;
                 for (size_t j = 0; j < plan.present.size() && !kept; ++j) {
                     kept
