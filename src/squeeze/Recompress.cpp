@@ -90,7 +90,13 @@ long long RecompressFlate(QPDF& pdf, std::chrono::steady_clock::time_point deadl
         if (smaller.empty() || smaller.size() >= raw->getSize())
             continue;
         saved += static_cast<long long>(raw->getSize() - smaller.size());
-        object.replaceStreamData(smaller, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+        // One filter in an array is the same filter alone; written alone, no
+        // writer takes the stream for one it should encode again.
+        QPDFObjectHandle parameters = dict.getKey("/DecodeParms");
+        if (parameters.isArray())
+            parameters = parameters.getArrayNItems() == 1 ? parameters.getArrayItem(0)
+                                                          : QPDFObjectHandle::newNull();
+        object.replaceStreamData(smaller, QPDFObjectHandle::newName("/FlateDecode"), parameters);
     }
     return saved;
 }

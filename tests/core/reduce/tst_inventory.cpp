@@ -67,8 +67,8 @@ void TestInventory::fixture_listsEverything()
     QCOMPARE(inventory.fieldCount, 2);
     QCOMPARE(inventory.widgetCount, 2);
     QCOMPARE(inventory.fieldNames, (QStringList{QStringLiteral("agree"), QStringLiteral("name")}));
-    QVERIFY((inventory.annotations
-             == QList<PdfInventory::Annotation>{{QStringLiteral("Text"), 1}}));
+    QVERIFY(
+        (inventory.annotations == QList<PdfInventory::Annotation>{{QStringLiteral("Text"), 1}}));
     QCOMPARE(inventory.destinations,
              (QMap<QString, int>{{QStringLiteral("second"), 1}, {QStringLiteral("third"), 2}}));
     QVERIFY((inventory.pageLabels
@@ -81,9 +81,10 @@ void TestInventory::fixture_listsEverything()
     QCOMPARE(inventory.layers,
              (QStringList{QStringLiteral("Blue layer"), QStringLiteral("Red layer")}));
     QCOMPARE(inventory.language, QStringLiteral("en-GB"));
-    QCOMPARE(inventory.information,
-             (QMap<QString, QString>{{QStringLiteral("Title"), QStringLiteral("Features")},
-                                     {QStringLiteral("Author"), QStringLiteral("Tollhaven tests")}}));
+    QCOMPARE(
+        inventory.information,
+        (QMap<QString, QString>{{QStringLiteral("Title"), QStringLiteral("Features")},
+                                {QStringLiteral("Author"), QStringLiteral("Tollhaven tests")}}));
     QCOMPARE(inventory.metadata.size(), 64);
     QVERIFY(inventory.openAction);
     QVERIFY((inventory.openTarget == Target{1, {}, {}}));
@@ -95,8 +96,8 @@ void TestInventory::fixture_listsEverything()
 void TestInventory::json_roundTrip()
 {
     const PdfInventory inventory = fixtureInventory();
-    const QByteArray line =
-        QJsonDocument(InventoryToJson(inventory)).toJson(QJsonDocument::Compact);
+    const QByteArray line
+        = QJsonDocument(InventoryToJson(inventory)).toJson(QJsonDocument::Compact);
     QVERIFY(!line.contains('\n'));
 
     const PdfInventory read = InventoryFromJson(QJsonDocument::fromJson(line).object());
@@ -110,7 +111,8 @@ void TestInventory::missingFeatures_data()
 {
     QTest::addColumn<Change>("change");
     QTest::addColumn<QStringList>("missing");
-    const auto words = [](const char* text) { return QString::fromLatin1(text).split(',', Qt::SkipEmptyParts); };
+    const auto words
+        = [](const char* text) { return QString::fromLatin1(text).split(',', Qt::SkipEmptyParts); };
     QTest::newRow("whole") << Change([](PdfInventory&) {}) << QStringList();
     QTest::newRow("page count") << Change([](PdfInventory& i) { i.pages.removeLast(); })
                                 << words("pages");
@@ -119,8 +121,8 @@ void TestInventory::missingFeatures_data()
     QTest::newRow("turn drawn into the page") << Change([](PdfInventory& i) {
         i.pages[1] = {600, 400, 0};
     }) << QStringList();
-    QTest::newRow("page smaller")
-        << Change([](PdfInventory& i) { i.pages[2].height -= 20; }) << words("page sizes");
+    QTest::newRow("page smaller") << Change([](PdfInventory& i) { i.pages[2].height -= 20; })
+                                  << words("page sizes");
     QTest::newRow("bookmark leads elsewhere")
         << Change([](PdfInventory& i) { i.bookmarks[1].target.page = 0; }) << words("bookmarks");
     QTest::newRow("bookmark gone")
@@ -134,32 +136,33 @@ void TestInventory::missingFeatures_data()
     }) << words("form fields");
     QTest::newRow("comment gone") << Change([](PdfInventory& i) { i.annotations.clear(); })
                                   << words("comments");
-    QTest::newRow("destination leads elsewhere") << Change([](PdfInventory& i) {
-        i.destinations[QStringLiteral("third")] = -1;
-    }) << words("named destinations");
+    QTest::newRow("destination leads elsewhere")
+        << Change([](PdfInventory& i) { i.destinations[QStringLiteral("third")] = -1; })
+        << words("named destinations");
     QTest::newRow("labels gone") << Change([](PdfInventory& i) { i.pageLabels.clear(); })
                                  << words("page labels");
-    QTest::newRow("attachment gone") << Change([](PdfInventory& i) { i.attachments.clear(); })
-                                     << words("attachments");
+    QTest::newRow("attachment gone")
+        << Change([](PdfInventory& i) { i.attachments.clear(); }) << words("attachments");
     QTest::newRow("tags gone") << Change([](PdfInventory& i) {
         i.structureTree = false;
         i.structureElements = 0;
     }) << words("tags");
     QTest::newRow("layers gone") << Change([](PdfInventory& i) { i.layers.clear(); })
                                  << words("layers");
-    QTest::newRow("language gone") << Change([](PdfInventory& i) { i.language.clear(); })
-                                   << words("document language");
+    QTest::newRow("language gone")
+        << Change([](PdfInventory& i) { i.language.clear(); }) << words("document language");
     QTest::newRow("title changed") << Change([](PdfInventory& i) {
         i.information[QStringLiteral("Title")] = QStringLiteral("Untitled");
     }) << words("document information");
     QTest::newRow("information added") << Change([](PdfInventory& i) {
         i.information[QStringLiteral("Subject")] = QStringLiteral("More");
     }) << QStringList();
-    QTest::newRow("XMP rewritten") << Change([](PdfInventory& i) { i.metadata = QStringLiteral("x"); })
-                                   << words("XMP metadata");
-    QTest::newRow("page mode dropped") << Change([](PdfInventory& i) {
-        i.pageMode = QStringLiteral("UseNone");
-    }) << words("opening view");
+    QTest::newRow("XMP rewritten")
+        << Change([](PdfInventory& i) { i.metadata = QStringLiteral("x"); })
+        << words("XMP metadata");
+    QTest::newRow("page mode dropped")
+        << Change([](PdfInventory& i) { i.pageMode = QStringLiteral("UseNone"); })
+        << words("opening view");
     QTest::newRow("several") << Change([](PdfInventory& i) {
         i.bookmarks.clear();
         i.language.clear();

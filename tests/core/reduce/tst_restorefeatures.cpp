@@ -79,11 +79,11 @@ void TestRestoreFeatures::ghostscript()
     QFETCH(QString, preset);
     const QString rewritten = path(preset + QStringLiteral(".gs.pdf"));
     QProcess gs;
-    gs.start(kGhostscript, {QStringLiteral("-q"), QStringLiteral("-dSAFER"),
-                            QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("-dNOPAUSE"),
-                            QStringLiteral("-dBATCH"), QStringLiteral("-dAutoRotatePages=/None"),
-                            QStringLiteral("-dPDFSETTINGS=/") + preset,
-                            QStringLiteral("-sOutputFile=") + rewritten, m_input});
+    gs.start(kGhostscript,
+             {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=pdfwrite"),
+              QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+              QStringLiteral("-dAutoRotatePages=/None"), QStringLiteral("-dPDFSETTINGS=/") + preset,
+              QStringLiteral("-sOutputFile=") + rewritten, m_input});
     QVERIFY(gs.waitForFinished(60000));
     QCOMPARE(gs.exitCode(), 0);
     auto input = open(m_input);
@@ -164,9 +164,12 @@ void TestRestoreFeatures::dropsEverything()
     auto reread = open(path(QStringLiteral("filled.pdf")));
     QPDFAcroFormDocumentHelper form(*reread);
     QStringList values;
-    for (QPDFFormFieldObjectHelper field : form.getFormFields())
-        values << QString::fromStdString(field.getFullyQualifiedName() + "="
-                                         + field.getValueAsString());
+    for (QPDFFormFieldObjectHelper field : form.getFormFields()) {
+        QPDFObjectHandle value = field.getValue();
+        values << QString::fromStdString(
+            field.getFullyQualifiedName() + "="
+            + (value.isName() ? value.getName() : value.getUTF8Value()));
+    }
     values.sort();
     QCOMPARE(values, (QStringList{QStringLiteral("agree=/Yes"), QStringLiteral("name=Bea")}));
     QCOMPARE(MissingFeatures(before, TakeInventory(*reread)), QStringList());
