@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -214,6 +215,103 @@ std::optional<std::array<double, 4>> rectOf(Handle annotation)
     return std::array<double, 4>{std::min(numbers[0], numbers[2]), std::min(numbers[1], numbers[3]),
                                  std::max(numbers[0], numbers[2]),
                                  std::max(numbers[1], numbers[3])};
+}
+
+// Whether the two pages show the same size, however each is laid out.
+bool showAlike(const PdfPage& a, const PdfPage& b)
+{
+    auto shown = [](const PdfPage& page, int axis) {
+        const int turned = page.rotation % 180 == 0 ? axis : 1 - axis;
+        return page.box[turned + 2] - page.box[turned];
+    };
+    return std::fabs(shown(a, 0) - shown(b, 0)) < 1 && std::fabs(shown(a, 1) - shown(b, 1)) < 1;
+}
+
+void mapPoints(Handle points, const PdfPage& from, const PdfPage& to)
+{
+    const int count = points.isArray() ? points.getArrayNItems() : 0;
+    for (int i = 0; i + 1 < count; i += 2) {
+        Handle x = points.getArrayItem(i);
+        Handle y = points.getArrayItem(i + 1);
+        if (!x.isNumber() || !y.isNumber())
+            continue;
+        const auto [mappedX, mappedY]
+            = mapPoint(from, to, x.getNumericValue(), y.getNumericValue());
+        points.setArrayItem(i, Handle::newReal(mappedX, 3));
+        points.setArrayItem(i + 1, Handle::newReal(mappedY, 3));
+    }
+}
+
+// Moves a copied annotation from `from`'s user space into `to`'s, where the
+// rewrite drew the page turned or moved: its rectangle and points, and its
+// appearance turned with the page's content.
+void place(Handle annotation, const PdfPage& from, const PdfPage& to)
+{
+    if (const auto rect = rectOf(annotation)) {
+        const auto [x0, y0] = mapPoint(from, to, (*rect)[0], (*rect)[1]);
+        const auto [x1, y1] = mapPoint(from, to, (*rect)[2], (*rect)[3]);
+        annotation.replaceKey(
+            "/Rect", Handle::newArray(Handle::Rectangle(std::min(x0, x1), std::min(y0, y1),
+                                                        std::max(x0, x1), std::max(y0, y1))));
+    }
+    for (const char* key : {"/QuadPoints", "/Vertices", "/L", "/CL"})
+        mapPoints(Entry(annotation, key), from, to);
+    Handle ink = Entry(annotation, "/InkList");
+    for (int i = 0; ink.isArray() && i < ink.getArrayNItems(); ++i)
+        mapPoints(ink.getArrayItem(i), from, to);
+    if (from.rotation == to.rotation)
+        return;
+    // The turn alone: where the unit vectors go.
+    const auto [ox, oy] = mapPoint(from, to, 0, 0);
+    const auto [ax, ay] = mapPoint(from, to, 1, 0);
+    const auto [cx, cy] = mapPoint(from, to, 0, 1);
+    const double turn[4] = {ax - ox, ay - oy, cx - ox, cy - oy};
+    std::set<QPDFObjGen> turned;
+    auto turnAppearance = [&](Handle stream) {
+        if (!stream.isStream() || !turned.insert(stream.getObjGen()).second)
+            return;
+        double m[6] = {1, 0, 0, 1, 0, 0};
+        Handle matrix = Entry(stream.getDict(), "/Matrix");
+        for (int k = 0; matrix.isArray() && matrix.getArrayNItems() == 6 && k < 6; ++k)
+            if (matrix.getArrayItem(k).isNumber())
+                m[k] = matrix.getArrayItem(k).getNumericValue();
+        stream.getDict().replaceKey("/Matrix",
+                                    Handle::newArray(std::vector<Handle>{
+                                        Handle::newReal(m[0] * turn[0] + m[1] * turn[2], 5),
+                                        Handle::newReal(m[0] * turn[1] + m[1] * turn[3], 5),
+                                        Handle::newReal(m[2] * turn[0] + m[3] * turn[2], 5),
+                                        Handle::newReal(m[2] * turn[1] + m[3] * turn[3], 5),
+                                        Handle::newReal(m[4] * turn[0] + m[5] * turn[2], 5),
+                                        Handle::newReal(m[4] * turn[1] + m[5] * turn[3], 5)}));
+    };
+    Handle appearances = Entry(annotation, "/AP");
+    for (const char* key : {"/N", "/R", "/D"}) {
+        Handle appearance = Entry(appearances, key);
+        turnAppearance(appearance);
+        if (appearance.isDictionary())
+            for (const std::string& state : appearance.getKeys())
+                turnAppearance(appearance.getKey(state));
+    }
+    // A field drawn anew when filled in is drawn turned as well.
+    if (Entry(annotation, "/Subtype").isNameAndEquals("/Widget")) {
+        const int degrees = turn[1] > 0.5 ? 90 : turn[1] < -0.5 ? 270 : turn[0] < 0 ? 180 : 0;
+        if (!Entry(annotation, "/MK").isDictionary())
+            annotation.replaceKey("/MK", Handle::newDictionary());
+        Handle was = Entry(Entry(annotation, "/MK"), "/R");
+        const int before = was.isInteger() ? static_cast<int>(was.getIntValue()) : 0;
+        Entry(annotation, "/MK")
+            .replaceKey("/R", Handle::newInteger(((before + degrees) % 360 + 360) % 360));
+    }
+}
+
+// Whether a copy of `annotation` shows on `to` as it did on `from`.
+bool placeable(Handle annotation, const PdfPage& from, const PdfPage& to)
+{
+    constexpr long long kNoRotate = 16;
+    Handle flags = Entry(annotation, "/F");
+    const bool upright = flags.isInteger() && (flags.getIntValue() & kNoRotate) != 0;
+    return sameGeometry(from, to)
+           || (showAlike(from, to) && !(upright && from.rotation != to.rotation));
 }
 
 // Whether `kept`, an annotation of the output page, is `original` of the
@@ -428,7 +526,7 @@ private:
             plan.present = annotationsOf(m_outPages[i].object);
             plan.keep.assign(plan.present.size(), false);
             std::vector<bool> matched(plan.present.size(), false);
-            const bool sameLayout = sameGeometry(m_inPages[i], m_outPages[i]);
+            const bool alike = showAlike(m_inPages[i], m_outPages[i]);
             for (Handle original : annotationsOf(m_inPages[i].object)) {
                 if (!wanted(original))
                     continue;
@@ -439,13 +537,13 @@ private:
                         = !matched[j]
                           && sameAnnotation(original, m_inPages[i], plan.present[j], m_outPages[i]);
                     matched[j] = matched[j] || kept;
-                    // A link the rewrite kept may lead elsewhere: on a page
-                    // laid out as before, the input's replaces it.
-                    plan.keep[j] = plan.keep[j] || (kept && !(link && sameLayout));
+                    // A link the rewrite kept may lead elsewhere: the input's
+                    // replaces it.
+                    plan.keep[j] = plan.keep[j] || (kept && !(link && alike));
                 }
-                if (kept && !(link && sameLayout))
+                if (kept && !(link && alike))
                     continue;
-                if (!sameLayout
+                if (!placeable(original, m_inPages[i], m_outPages[i])
                     || (!kept && m_dropped == DroppedAnnotations::MayBeDrawn
                         && showsAppearance(original)))
                     refuse(featureOf(original));
@@ -461,9 +559,13 @@ private:
                 if (plan.keep[j] || !wanted(present) || m_refused.contains(featureOf(present)))
                     result.push_back(present);
             }
-            for (Handle original : plan.add)
-                if (!m_refused.contains(featureOf(original)))
-                    result.push_back(m_copier.copy(original));
+            for (Handle original : plan.add) {
+                if (m_refused.contains(featureOf(original)))
+                    continue;
+                result.push_back(m_copier.copy(original));
+                if (!sameGeometry(m_inPages[i], m_outPages[i]))
+                    place(result.back(), m_inPages[i], m_outPages[i]);
+            }
             if (result.empty())
                 m_outPages[i].object.removeKey("/Annots");
             else

@@ -41,6 +41,33 @@ QStringList sorted(QStringList words)
     return words;
 }
 
+// Fills in the field "name" of the document at `path`, writes it beside it
+// with ".filled" added, and reads back every field's value.
+QStringList filledValues(const QString& path)
+{
+    const QString filledPath = path + QStringLiteral(".filled");
+    {
+        auto pdf = open(path);
+        QPDFAcroFormDocumentHelper form(*pdf);
+        for (QPDFFormFieldObjectHelper field : form.getFormFields())
+            if (field.getFullyQualifiedName() == "name")
+                field.setV(QPDFObjectHandle::newUnicodeString("Bea"));
+        write(*pdf, filledPath);
+    }
+    auto reread = open(filledPath);
+    QStringList values;
+    for (QPDFFormFieldObjectHelper field : QPDFAcroFormDocumentHelper(*reread).getFormFields()) {
+        QPDFObjectHandle value = field.getValue();
+        values << QString::fromStdString(
+            field.getFullyQualifiedName() + "="
+            + (value.isName() ? value.getName() : value.getUTF8Value()));
+    }
+    values.sort();
+    return values;
+}
+
+const QStringList kFilled{QStringLiteral("agree=/Yes"), QStringLiteral("name=Bea")};
+
 } // namespace
 
 class TestRestoreFeatures : public QObject
@@ -70,20 +97,40 @@ void TestRestoreFeatures::initTestCase()
 void TestRestoreFeatures::ghostscript_data()
 {
     QTest::addColumn<QString>("preset");
+    QTest::addColumn<bool>("showAnnotations");
+    QTest::addColumn<QStringList>("left");
+    // Ghostscript draws the fields into the page and drops all marked
+    // content: restoring fields would draw them twice, and tags and layers
+    // would refer to nothing.
+    const QStringList flat{QStringLiteral("form fields"), QStringLiteral("tags"),
+                           QStringLiteral("layers")};
     for (const char* preset : {"default", "screen", "ebook", "printer", "prepress"})
-        QTest::newRow(preset) << QString::fromLatin1(preset);
+        QTest::newRow(preset) << QString::fromLatin1(preset) << true << flat;
+    // Told not to show annotations, it neither draws nor keeps them.
+    QTest::newRow("screen, annotations not shown")
+        << QStringLiteral("screen") << false
+        << QStringList{QStringLiteral("tags"), QStringLiteral("layers")};
 }
 
 void TestRestoreFeatures::ghostscript()
 {
     QFETCH(QString, preset);
-    const QString rewritten = path(preset + QStringLiteral(".gs.pdf"));
+    QFETCH(bool, showAnnotations);
+    QFETCH(QStringList, left);
+    const QString rewritten = path(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()));
+    QStringList arguments{QStringLiteral("-q"),
+                          QStringLiteral("-dSAFER"),
+                          QStringLiteral("-sDEVICE=pdfwrite"),
+                          QStringLiteral("-dNOPAUSE"),
+                          QStringLiteral("-dBATCH"),
+                          QStringLiteral("-dAutoRotatePages=/None"),
+                          QStringLiteral("-dPDFSETTINGS=/") + preset,
+                          QStringLiteral("-sOutputFile=") + rewritten,
+                          m_input};
+    if (!showAnnotations)
+        arguments.prepend(QStringLiteral("-dShowAnnots=false"));
     QProcess gs;
-    gs.start(kGhostscript,
-             {QStringLiteral("-q"), QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=pdfwrite"),
-              QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
-              QStringLiteral("-dAutoRotatePages=/None"), QStringLiteral("-dPDFSETTINGS=/") + preset,
-              QStringLiteral("-sOutputFile=") + rewritten, m_input});
+    gs.start(kGhostscript, arguments);
     QVERIFY(gs.waitForFinished(60000));
     QCOMPARE(gs.exitCode(), 0);
     auto input = open(m_input);
@@ -92,20 +139,31 @@ void TestRestoreFeatures::ghostscript()
     const QStringList lost = MissingFeatures(before, TakeInventory(*output));
     QVERIFY2(lost.contains(QStringLiteral("bookmarks")), qPrintable(lost.join(", ")));
 
-    const QStringList left = RestoreFeatures(*input, *output);
+    const QStringList reported = RestoreFeatures(*input, *output,
+                                                 showAnnotations ? DroppedAnnotations::MayBeDrawn
+                                                                 : DroppedAnnotations::NotDrawn);
 
-    // Ghostscript draws the fields into the page and drops all marked
-    // content: restoring fields would draw them twice, and tags and layers
-    // would refer to nothing.
-    QCOMPARE(sorted(left), sorted({QStringLiteral("form fields"), QStringLiteral("tags"),
-                                   QStringLiteral("layers")}));
-    const QString restored = path(preset + QStringLiteral(".restored.pdf"));
+    QCOMPARE(sorted(reported), sorted(left));
+    const QString restored = rewritten + QStringLiteral(".restored.pdf");
     write(*output, restored);
     const PdfInventory after = TakeInventory(*open(restored));
-    QCOMPARE(MissingFeatures(before, after), left);
+    QCOMPARE(MissingFeatures(before, after), reported);
     QVERIFY(after.bookmarks == before.bookmarks);
     QCOMPARE(after.destinations, before.destinations);
     QVERIFY(after.links == before.links);
+    QVERIFY(after.annotations == before.annotations);
+    // Ghostscript draws page 2 turned; its comment sits where Ghostscript
+    // itself would have put it.
+    auto reread = open(restored);
+    QPDFObjectHandle second = reread->getAllPages()[1];
+    QPDFObjectHandle comment = second.getKey("/Annots").getArrayItem(0);
+    QCOMPARE(QString::fromStdString(comment.getKey("/Subtype").getName()), QStringLiteral("/Text"));
+    const QPDFObjectHandle::Rectangle rect = comment.getKey("/Rect").getArrayAsRectangle();
+    QCOMPARE(QList<double>({std::min(rect.llx, rect.urx), std::min(rect.lly, rect.ury),
+                            std::max(rect.llx, rect.urx), std::max(rect.lly, rect.ury)}),
+             QList<double>({500, 80, 520, 100}));
+    if (!showAnnotations)
+        QCOMPARE(filledValues(restored), kFilled);
 }
 
 void TestRestoreFeatures::dropsEverything_data()
@@ -148,31 +206,9 @@ void TestRestoreFeatures::dropsEverything()
     if (drawn)
         return;
     // The form can still be filled.
-    {
-        auto filled = open(restored);
-        QPDFAcroFormDocumentHelper form(*filled);
-        bool found = false;
-        for (QPDFFormFieldObjectHelper field : form.getFormFields()) {
-            if (field.getFullyQualifiedName() == "name") {
-                field.setV(QPDFObjectHandle::newUnicodeString("Bea"));
-                found = true;
-            }
-        }
-        QVERIFY(found);
-        write(*filled, path(QStringLiteral("filled.pdf")));
-    }
-    auto reread = open(path(QStringLiteral("filled.pdf")));
-    QPDFAcroFormDocumentHelper form(*reread);
-    QStringList values;
-    for (QPDFFormFieldObjectHelper field : form.getFormFields()) {
-        QPDFObjectHandle value = field.getValue();
-        values << QString::fromStdString(
-            field.getFullyQualifiedName() + "="
-            + (value.isName() ? value.getName() : value.getUTF8Value()));
-    }
-    values.sort();
-    QCOMPARE(values, (QStringList{QStringLiteral("agree=/Yes"), QStringLiteral("name=Bea")}));
-    QCOMPARE(MissingFeatures(before, TakeInventory(*reread)), QStringList());
+    QCOMPARE(filledValues(restored), kFilled);
+    QCOMPARE(MissingFeatures(before, TakeInventory(*open(restored + QStringLiteral(".filled")))),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestRestoreFeatures)
