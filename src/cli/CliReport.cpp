@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliReport.h"
 
+#include "platform/Confinement.h"
 #include "platform/FileSize.h"
 
 #include <QJsonDocument>
@@ -63,6 +64,7 @@ void Tally::add(const FileReport& report)
     case JobOutcome::Skipped:
         ++skipped;
         break;
+    case JobOutcome::Pending:
     case JobOutcome::Stopped:
         return; // not done: not counted
     }
@@ -94,6 +96,8 @@ QString StatusWord(JobOutcome status)
         return QStringLiteral("skipped");
     case JobOutcome::Stopped:
         return QStringLiteral("stopped");
+    case JobOutcome::Pending:
+        return QStringLiteral("pending");
     }
     return QString();
 }
@@ -134,6 +138,7 @@ QString FinishedLine(const FileReport& report, const Tally& tally)
     case JobOutcome::Failed:
     case JobOutcome::Skipped:
     case JobOutcome::Stopped:
+    case JobOutcome::Pending:
         line += QStringLiteral(": ") + report.reason;
         break;
     }
@@ -218,5 +223,8 @@ QByteArray JsonSummaryLine(const Tally& tally, double seconds, int exitStatus)
     object.insert(QStringLiteral("bytes_after"), tally.sizeAfter);
     object.insert(QStringLiteral("seconds"), milliseconds(seconds));
     object.insert(QStringLiteral("exit_status"), exitStatus);
+    // Whether documents were read confined; false says they reached what the
+    // user can.
+    object.insert(QStringLiteral("confined"), ConfinementWanted());
     return jsonLine(object);
 }

@@ -128,6 +128,7 @@ void CliRun::startRun(const Found& found)
     m_engine = std::make_unique<ReductionEngine>(settings);
     connect(m_engine.get(), &ReductionEngine::jobStarted, this, &CliRun::jobStarted);
     connect(m_engine.get(), &ReductionEngine::jobFinished, this, &CliRun::jobFinished);
+    connect(m_engine.get(), &ReductionEngine::notice, this, &CliRun::warn);
     connect(m_engine.get(), &ReductionEngine::runFinished, this, &CliRun::runEnded);
     const ReductionEngine::Start start = m_engine->start(jobs);
     if (!start.started()) {

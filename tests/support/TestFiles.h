@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -22,3 +23,11 @@ bool ProcessAlive(const QString& pid);
 // A user other than the one running the tests ("nobody", else one made with
 // useradd, which needs the superuser); uid_t(-1) when there is none.
 uid_t OtherUser();
+
+// The ids of the running processes whose working folder lies in `folder`:
+// how a test finds a confined child that cannot leave notes outside its own
+// folder.
+QStringList ProcessesIn(const QString& folder);
+
+// Every file below the folder, by path relative to it.
+QStringList FilesBelow(const QString& folder);

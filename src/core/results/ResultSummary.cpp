@@ -27,6 +27,8 @@ RunTotals TotalsOf(const QList<JobResult>& results)
         case JobOutcome::Skipped:
             ++totals.skipped;
             break;
+        case JobOutcome::Pending:
+            break;
         }
         if (result.hasResult()) {
             totals.sizeBefore += result.sizeBefore;
