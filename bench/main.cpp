@@ -566,8 +566,7 @@ void confinementCase(const QString& scratch, int repeat)
                 const bool unconfined = (k + round) % 2 == 0;
                 if (unconfined)
                     qputenv("TOLLHAVEN_UNCONFINED", "1");
-                wall[unconfined ? 1 : 0]
-                    = tollhavenRun(files, QStringLiteral("screen"), side).wall;
+                wall[unconfined ? 1 : 0] = tollhavenRun(files, QStringLiteral("screen"), side).wall;
                 qunsetenv("TOLLHAVEN_UNCONFINED");
             }
             ratios.push_back(wall[0] / wall[1]);
