@@ -175,7 +175,9 @@ void CliRun::jobFinished(const JobResult& result)
     report.reason = result.reason;
     report.bytesBefore = result.sizeBefore;
     report.bytesAfter = result.sizeAfter;
-    report.seconds = double(m_running.take(result.index).elapsed()) / 1000.0;
+    // A job that ended before its Ghostscript started took no time of its own.
+    const QElapsedTimer started = m_running.take(result.index);
+    report.seconds = started.isValid() ? double(started.elapsed()) / 1000.0 : 0.0;
     if (!m_running.isEmpty()) {
         const int oldest = *std::min_element(m_running.keyBegin(), m_running.keyEnd());
         m_current = m_planned[m_jobFile[oldest]].input;

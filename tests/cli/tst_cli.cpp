@@ -77,10 +77,11 @@ struct CliFixture
     // A program folder of the test's own, with a copy of tollhaven-cli beside
     // a Ghostscript that runs the shell lines first (in the slot folder, on
     // $input) and then the real one. "@FILES@" in them names the folder of
-    // inputs and outputs, "@LOGS@" one they can leave notes in. Returns the
-    // copy.
+    // inputs and outputs, "@LOGS@" one they can leave notes in: the run is
+    // unconfined for them. Returns the copy.
     QString fakeProgram(const QByteArray& lines)
     {
+        env.insert(QLatin1String(Unconfined::kVariable), QStringLiteral("1"));
         program.setGsLines(QByteArray(lines)
                                .replace("@FILES@", QFile::encodeName(files.path()))
                                .replace("@LOGS@", QFile::encodeName(logs.path())));

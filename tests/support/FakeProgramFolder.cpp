@@ -52,3 +52,13 @@ QString FakeProgramFolder::copyCli() const
         qFatal("cannot copy tollhaven-cli to %s", qPrintable(path()));
     return cli;
 }
+
+Unconfined::Unconfined()
+{
+    qputenv(kVariable, "1");
+}
+
+Unconfined::~Unconfined()
+{
+    qunsetenv(kVariable);
+}

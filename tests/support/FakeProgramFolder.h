@@ -37,3 +37,17 @@ public:
 private:
     TreeMaker m_folder;
 };
+
+// A fake that leaves notes outside its slot folder, or runs the built
+// Ghostscript from the build folder, cannot work confined: while this lives,
+// documents are read unconfined, as on a kernel without Landlock. The
+// confinement itself is tested with hostile programs in Ghostscript's place.
+class Unconfined final
+{
+public:
+    Unconfined();
+    ~Unconfined();
+    Q_DISABLE_COPY_MOVE(Unconfined)
+
+    static constexpr const char* kVariable = "TOLLHAVEN_UNCONFINED";
+};

@@ -140,6 +140,7 @@ struct RunFixture
         return texts;
     }
 
+    Unconfined unconfined;
     TreeMaker temp;
     FakeProgramFolder program;
     TreeMaker inputs;
