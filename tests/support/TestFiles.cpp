@@ -39,8 +39,11 @@ bool ProcessAlive(const QString& pid)
 
 QStringList ProcessesIn(const QString& folder)
 {
-    const QString inside = QFileInfo(folder).canonicalFilePath() + QLatin1Char('/');
+    const QString real = QFileInfo(folder).canonicalFilePath();
     QStringList found;
+    if (real.isEmpty())
+        return found; // a folder that is gone holds nobody
+    const QString inside = real + QLatin1Char('/');
     const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& pid : all) {
         bool number = false;

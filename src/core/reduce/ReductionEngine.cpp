@@ -17,19 +17,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QVariant>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 #include <QTimer>
+#include <QVariant>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -49,6 +50,8 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
+// How long the engine, when it goes, waits for a worker task to return.
+constexpr std::chrono::milliseconds kWorkerWait{2000};
 // Room above the input's size for what a reader of it may write.
 constexpr qint64 kFileSizeMargin = qint64(64) << 20;
 
@@ -297,8 +300,14 @@ ReductionEngine::~ReductionEngine()
 {
     stop();
     // Every task reads with the job's cancel flag set by now and returns at
-    // its next read.
-    m_pool.waitForDone();
+    // its next read; one stuck in the system (an open() on a hung network
+    // mount) is left behind, and its result goes nowhere.
+    {
+        const std::lock_guard<std::mutex> lock(m_lifeline->mutex);
+        m_lifeline->alive = false;
+    }
+    if (!m_pool->waitForDone(int(kWorkerWait.count())))
+        (void)m_pool.release();
 }
 
 QString ReductionEngine::runFolder() const
@@ -394,7 +403,7 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
     m_ready.clear();
     m_slots.assign(size_t(std::max(1, std::min<int>(m_settings.jobs, int(jobs.size())))), Slot());
     // Copies of the jobs ahead, and the last steps of the jobs being finished.
-    m_pool.setMaxThreadCount(2 * int(m_slots.size()) + 2);
+    m_pool->setMaxThreadCount(2 * int(m_slots.size()) + 2);
     for (size_t i = 0; i < m_slots.size(); ++i) {
         const QString folder = slotFolder(int(i));
         QDir().mkdir(folder);
@@ -475,8 +484,13 @@ void ReductionEngine::offThread(ActiveJob& job, Work work, Then then)
     ++m_tasksOut;
     const quint64 runId = m_runId;
     const int index = job.index;
-    m_pool.start([this, runId, index, work = std::move(work), then = std::move(then)]() mutable {
+    m_pool->start([this, lifeline = m_lifeline, runId, index, work = std::move(work),
+                   then = std::move(then)]() mutable {
         Result result = work();
+        // The engine may have gone while the work went on.
+        const std::lock_guard<std::mutex> lock(lifeline->mutex);
+        if (!lifeline->alive)
+            return;
         QMetaObject::invokeMethod(
             this,
             [this, runId, index, result = std::move(result), then = std::move(then)]() mutable {

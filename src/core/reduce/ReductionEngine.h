@@ -13,6 +13,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -143,7 +144,14 @@ private:
     void taskDone();
 
     Settings m_settings;
-    QThreadPool m_pool;
+    // Tells worker tasks whether the engine is still there to hear from them.
+    struct Lifeline
+    {
+        std::mutex mutex;
+        bool alive = true;
+    };
+    std::shared_ptr<Lifeline> m_lifeline = std::make_shared<Lifeline>();
+    std::unique_ptr<QThreadPool> m_pool = std::make_unique<QThreadPool>();
     bool m_running = false;
     quint64 m_runId = 0;
     QList<ReductionJob> m_jobs;

@@ -6,6 +6,7 @@
 #include "reduce/ReductionEngine.h"
 #include "reduce/WorkArea.h"
 #include "support/CorePdf.h"
+#include "support/FakeProgramFolder.h"
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 
@@ -76,12 +77,7 @@ struct Fixture
         script.replace("@OUTSIDE@", QFile::encodeName(outside.path()))
             .replace("@PORT@", QByteArray::number(listener.port()))
             .replace("@TEST@", QByteArray::number(::getpid()));
-        const QString gs = program.path(QStringLiteral("ps/gs"));
-        QDir().mkpath(QFileInfo(gs).path());
-        WriteFile(gs, script,
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QFile::link(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-squeeze"),
-                    program.path(QStringLiteral("tollhaven-squeeze")));
+        program.writeExecutable(QStringLiteral("ps/gs"), script);
     }
     ~Fixture() { qunsetenv("TEMP"); }
 
@@ -103,7 +99,7 @@ struct Fixture
 
     TreeMaker temp;
     TreeMaker outside;
-    TreeMaker program;
+    FakeProgramFolder program;
     TreeMaker inputs;
     Listener listener;
 };

@@ -2,6 +2,7 @@
 #include "reduce/ReductionEngine.h"
 #include "reduce/WorkArea.h"
 #include "support/CorePdf.h"
+#include "support/FakeProgramFolder.h"
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 
@@ -23,13 +24,6 @@ namespace {
 
 constexpr int kRunLimitMs = 120000;
 
-void writeExecutable(const QString& path, const QByteArray& script)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    WriteFile(path, script,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 // The width of a document's first page, in points: tells an A4 document
 // (595) from a Letter one (612).
 int firstPageWidth(const QString& path)
@@ -48,12 +42,10 @@ struct EngineFixture
     explicit EngineFixture(const QByteArray& gsScript = QByteArray())
     {
         qputenv("TEMP", temp.path().toLocal8Bit());
-        const QString gs = program.path(QStringLiteral("ps/gs"));
-        writeExecutable(gs, gsScript.isEmpty() ? QByteArray("#!/bin/sh\nexec gs \"$@\"\n")
-                                               : QByteArray(gsScript).replace(
-                                                   "@LOGS@", QFile::encodeName(logs.path())));
-        QFile::link(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-squeeze"),
-                    program.path(QStringLiteral("tollhaven-squeeze")));
+        program.writeExecutable(QStringLiteral("ps/gs"),
+                                gsScript.isEmpty() ? QByteArray("#!/bin/sh\nexec gs \"$@\"\n")
+                                                   : QByteArray(gsScript).replace(
+                                                       "@LOGS@", QFile::encodeName(logs.path())));
     }
     ~EngineFixture() { qunsetenv("TEMP"); }
 
@@ -87,7 +79,7 @@ struct EngineFixture
 
     TreeMaker temp;
     TreeMaker logs;
-    TreeMaker program;
+    FakeProgramFolder program;
     TreeMaker inputs;
 };
 
@@ -304,6 +296,10 @@ void TestEngine::stop_endsEveryProcess_andRunsNoFurtherJob()
     // Its temporary files are in its slot folder, and go with the run.
     QCOMPARE(FilesBelow(runFolder).filter(QRegularExpression("^slot-[01]/gs_")).size(), 2);
 
+    // Ghostscript and the jobs' helpers alike.
+    const QStringList everyone = ProcessesIn(runFolder);
+    QVERIFY(everyone.size() > 2);
+
     engine.stop();
 
     QCOMPARE(finished.count(), 1);
@@ -313,7 +309,8 @@ void TestEngine::stop_endsEveryProcess_andRunsNoFurtherJob()
         QCOMPARE(result.outcome, JobOutcome::Stopped);
     for (const QString& pid : std::as_const(pids))
         QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(pid), 10000);
-    QVERIFY(ProcessesIn(runFolder).isEmpty());
+    for (const QString& pid : everyone)
+        QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(pid), 10000);
     QCOMPARE(FilesBelow(ProgramTempFolder()), QStringList());
     QDirIterator litter(f.temp.path(), {QStringLiteral("gs_*")}, QDir::Files | QDir::Hidden,
                         QDirIterator::Subdirectories);
@@ -408,9 +405,7 @@ void TestEngine::pageProgress_followsGhostscript()
 void TestEngine::helperThatCannotStart_failsFast_saysSoOnce()
 {
     EngineFixture f;
-    QFile::remove(f.program.path(QStringLiteral("tollhaven-squeeze")));
-    writeExecutable(f.program.path(QStringLiteral("tollhaven-squeeze")),
-                    "#!/no/such/interpreter\n");
+    f.program.writeExecutable(QStringLiteral("tollhaven-squeeze"), "#!/no/such/interpreter\n");
     MakePlainPdf(f.input(QStringLiteral("a.pdf")), 1);
     MakePlainPdf(f.input(QStringLiteral("b.pdf")), 1);
     ReductionEngine engine(f.settings(1));

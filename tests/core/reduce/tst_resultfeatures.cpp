@@ -4,6 +4,7 @@
 // pages, and its form can still be filled.
 #include "reduce/Inventory.h"
 #include "reduce/ReductionEngine.h"
+#include "support/FakeProgramFolder.h"
 #include "support/FeaturePdf.h"
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
@@ -101,14 +102,10 @@ void TestResultFeatures::keptResult_carriesEveryFeature()
     QFETCH(QByteArray, gsScript);
     QFETCH(bool, restorable);
     TreeMaker temp;
-    TreeMaker program;
+    FakeProgramFolder program;
     TreeMaker inputs;
     qputenv("TEMP", temp.path().toLocal8Bit());
-    QDir().mkpath(program.path(QStringLiteral("ps")));
-    WriteFile(program.path(QStringLiteral("ps/gs")), gsScript,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile::link(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-squeeze"),
-                program.path(QStringLiteral("tollhaven-squeeze")));
+    program.writeExecutable(QStringLiteral("ps/gs"), gsScript);
     const QString input = inputs.path(QStringLiteral("features.pdf"));
     MakeFeaturePdf(input);
     addUndrawnImage(input, restorable);

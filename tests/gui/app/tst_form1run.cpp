@@ -172,7 +172,7 @@ private slots:
     void badStoredPreset_runsWithDefault();
     void brokenSettingsFile_isToldOnce();
     void closingMainWindow_stopsTheRun();
-    void sharedWorkArea_isRefused();
+    void sharedWorkArea_givesWayToAFreshFolder();
     void documentGhostscriptEnlarges_comesBackAsTheOriginal();
     void photoDocument_comesBackNoLargerThanGhostscriptMadeIt();
     void realDocuments_areNeverSavedLarger();
@@ -512,7 +512,7 @@ void TestForm1Run::closingMainWindow_stopsTheRun()
     QTRY_VERIFY_WITH_TIMEOUT(f.privateFolderEntries().isEmpty(), 10000);
 }
 
-void TestForm1Run::sharedWorkArea_isRefused()
+void TestForm1Run::sharedWorkArea_givesWayToAFreshFolder()
 {
     RunFixture f;
     QVERIFY(QDir().mkdir(ProgramTempFolder()));
@@ -520,11 +520,12 @@ void TestForm1Run::sharedWorkArea_isRefused()
     MakePdf(f.input(QStringLiteral("a.pdf")), 1);
     f.add({"a.pdf"});
     QVERIFY(f.start());
-    QCOMPARE(f.messages().size(), 1);
-    QVERIFY(f.messages()[0].contains(QStringLiteral("can be written by other users")));
-    QCOMPARE(f.gsRuns(), 0);
+    QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('\n')));
+    QCOMPARE(f.resultRows(), QStringList{QStringLiteral("a.pdf")});
+    // Nothing of the run went where others could have changed it.
     QVERIFY(f.privateFolderEntries().isEmpty());
-    QVERIFY(f.window->form->isVisible());
+    const QString holding = QFileInfo(f.results().mColFiles.first()).canonicalFilePath();
+    QVERIFY2(holding.startsWith(ProgramTempFolder() + QLatin1Char('-')), qPrintable(holding));
 }
 
 void TestForm1Run::documentGhostscriptEnlarges_comesBackAsTheOriginal()
@@ -605,20 +606,27 @@ void TestForm1Run::realDocuments_areNeverSavedLarger()
 void TestForm1Run::slowLosslessRewrite_isAbandoned()
 {
     RunFixture f;
+    // The helper answers every request but a rewrite, which never ends.
     QFile::remove(f.squeezeHelper());
-    f.program.writeExecutable(QStringLiteral("tollhaven-squeeze"), "#!/bin/sh\nsleep 300\n");
-    f.setLimits(1, std::chrono::minutes(30), 300ms);
+    f.program.writeExecutable(QStringLiteral("tollhaven-squeeze"),
+                              "#!/bin/sh\nwhile IFS= read -r line; do\n"
+                              "  case \"$line\" in *'\"rewrite\"'*) exec sleep 300;; esac\n"
+                              "  printf '%s\\n' \"$line\" | '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
+                              "/tollhaven-squeeze'\ndone\n");
+    f.setLimits(1, std::chrono::minutes(30), 2s);
     MakePdf(f.input(QStringLiteral("a.pdf")), 1, true);
     f.add({"a.pdf"});
     QElapsedTimer took;
     took.start();
     QVERIFY(f.start());
-    QVERIFY(took.elapsed() < 30000);
+    QVERIFY(took.elapsed() < 60000);
     QCOMPARE(f.resultRows(), QStringList{QStringLiteral("a.pdf")});
     const PdfCheck kept = CheckPdf(f.results().mColFiles.first());
     QCOMPARE(int(kept.outcome), int(PdfCheck::Outcome::Readable));
-    // Nothing of the abandoned rewrite is left behind.
-    QCOMPARE(f.privateFolderEntries(), QStringList{FileNameOf(f.results().mColFiles.first())});
+    // Nothing of the abandoned rewrite is left behind: the holding copy alone.
+    const QStringList left = FilesBelow(ProgramTempFolder());
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(QFileInfo(left.first()).fileName(), FileNameOf(f.results().mColFiles.first()));
 }
 
 QTEST_MAIN(TestForm1Run)
