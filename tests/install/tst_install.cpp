@@ -2,6 +2,7 @@
 // Installs the build into a temporary DESTDIR, checks what the desktop reads
 // with its own validators, and starts the installed program.
 #include "joblist/SampleFiles.h"
+#include "support/RunTool.h"
 #include "support/TerminationSignalRows.h"
 
 #include <QDir>
@@ -18,28 +19,6 @@
 namespace {
 
 const QString kAppId = QStringLiteral("example.brackwater.Tollhaven");
-
-struct Finished
-{
-    int exitCode = -1;
-    QString output;
-};
-
-// Runs a tool to its end, bounded; its output and errors together.
-Finished runTool(const QString& program, const QStringList& arguments,
-                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    Finished finished;
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
-        return finished;
-    finished.exitCode = process.exitCode();
-    finished.output = QString::fromLocal8Bit(process.readAll());
-    return finished;
-}
 
 // The keys of a desktop entry's main group.
 QHash<QString, QString> desktopEntry(const QString& path)
@@ -68,7 +47,9 @@ private slots:
     void layout();
     void desktopEntry_isValidAndOpensPdfFiles();
     void metainfo_isValid();
-    void icons_areTheScalableOneAndItsPicture();
+    void icons_areTheScalableOneAndItsPictures_data();
+    void icons_areTheScalableOneAndItsPictures();
+    void manPage_readsWithoutWarnings_data();
     void manPage_readsWithoutWarnings();
     void installedProgram_startsAndEndsOnASignal_data();
     void installedProgram_startsAndEndsOnASignal();
@@ -89,8 +70,8 @@ void TestInstall::initTestCase()
     m_prefix = m_destDir.path() + QStringLiteral("/usr");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DESTDIR"), m_destDir.path());
-    const Finished install
-        = runTool(QStringLiteral(TOLLHAVEN_CMAKE_COMMAND),
+    const ToolRun install
+        = RunTool(QStringLiteral(TOLLHAVEN_CMAKE_COMMAND),
                   {QStringLiteral("--install"), QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER),
                    QStringLiteral("--prefix"), QStringLiteral("/usr")},
                   environment);
@@ -112,6 +93,7 @@ void TestInstall::layout_data()
     QTest::newRow("launcher entry") << "share/applications/" + kAppId + ".desktop" << false;
     QTest::newRow("metainfo") << "share/metainfo/" + kAppId + ".metainfo.xml" << false;
     QTest::newRow("man page") << "share/man/man1/tollhaven.1" << false;
+    QTest::newRow("command line's man page") << "share/man/man1/tollhaven-cli.1" << false;
 }
 
 void TestInstall::layout()
@@ -129,7 +111,7 @@ void TestInstall::layout()
 void TestInstall::desktopEntry_isValidAndOpensPdfFiles()
 {
     const QString path = installed("share/applications/" + kAppId + ".desktop");
-    const Finished check = runTool(QStringLiteral("desktop-file-validate"), {path});
+    const ToolRun check = RunTool(QStringLiteral("desktop-file-validate"), {path});
     QVERIFY2(check.exitCode == 0, qPrintable(check.output));
     QVERIFY2(!check.output.contains(QStringLiteral("error")), qPrintable(check.output));
 
@@ -139,15 +121,19 @@ void TestInstall::desktopEntry_isValidAndOpensPdfFiles()
     QVERIFY(!keys.value(QStringLiteral("Comment")).isEmpty());
     QCOMPARE(keys.value(QStringLiteral("Exec")), QStringLiteral("tollhaven %F"));
     QCOMPARE(keys.value(QStringLiteral("Icon")), QStringLiteral("tollhaven"));
-    QCOMPARE(keys.value(QStringLiteral("Categories")), QStringLiteral("Office;Utility;"));
+    // One main category, or menus list it twice.
+    QCOMPARE(keys.value(QStringLiteral("Categories")), QStringLiteral("Office;"));
+    // Docks match the window to its launcher by the window's class, which
+    // is the program's name.
+    QCOMPARE(keys.value(QStringLiteral("StartupWMClass")), QStringLiteral("tollhaven"));
     QCOMPARE(keys.value(QStringLiteral("MimeType")), QStringLiteral("application/pdf;"));
 }
 
 void TestInstall::metainfo_isValid()
 {
     const QString path = installed("share/metainfo/" + kAppId + ".metainfo.xml");
-    const Finished check = runTool(QStringLiteral("appstreamcli"),
-                                   {QStringLiteral("validate"), QStringLiteral("--no-net"), path});
+    const ToolRun check = RunTool(QStringLiteral("appstreamcli"),
+                                  {QStringLiteral("validate"), QStringLiteral("--no-net"), path});
     QVERIFY2(check.exitCode == 0, qPrintable(check.output));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -158,24 +144,41 @@ void TestInstall::metainfo_isValid()
     QVERIFY(xml.contains("<release version=\"" TOLLHAVEN_VERSION "\""));
 }
 
-void TestInstall::icons_areTheScalableOneAndItsPicture()
+void TestInstall::icons_areTheScalableOneAndItsPictures_data()
 {
+    QTest::addColumn<int>("size");
+    for (int size : {16, 32, 48, 64, 128, 256})
+        QTest::addRow("%d px", size) << size;
+}
+
+void TestInstall::icons_areTheScalableOneAndItsPictures()
+{
+    QFETCH(int, size);
     QFile svg(installed(QStringLiteral("share/icons/hicolor/scalable/apps/tollhaven.svg")));
     QVERIFY(svg.open(QIODevice::ReadOnly));
     QVERIFY(svg.readAll().contains("<svg"));
-    const QImage png(installed(QStringLiteral("share/icons/hicolor/256x256/apps/tollhaven.png")));
-    QCOMPARE(png.size(), QSize(256, 256));
+    const QImage png(
+        installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/tollhaven.png").arg(size)));
+    QCOMPARE(png.size(), QSize(size, size));
     // Drawn: see-through at the corner, the page's colour inside.
-    QCOMPARE(qAlpha(png.pixel(2, 2)), 0);
-    QCOMPARE(QColor(png.pixel(80, 200)), QColor(0xfa, 0xfa, 0xf7));
+    QCOMPARE(qAlpha(png.pixel(0, 0)), 0);
+    QCOMPARE(QColor(png.pixel(size * 80 / 256, size * 200 / 256)), QColor(0xfa, 0xfa, 0xf7));
+}
+
+void TestInstall::manPage_readsWithoutWarnings_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::newRow("window") << "tollhaven.1";
+    QTest::newRow("command line") << "tollhaven-cli.1";
 }
 
 void TestInstall::manPage_readsWithoutWarnings()
 {
-    const Finished check
-        = runTool(QStringLiteral("groff"),
+    QFETCH(QString, page);
+    const ToolRun check
+        = RunTool(QStringLiteral("groff"),
                   {QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-z"),
-                   installed(QStringLiteral("share/man/man1/tollhaven.1"))});
+                   installed(QStringLiteral("share/man/man1/") + page)});
     QCOMPARE(check.exitCode, 0);
     QCOMPARE(check.output, QString());
 }

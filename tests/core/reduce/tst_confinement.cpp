@@ -208,7 +208,6 @@ void TestConfinement::hostileGhostscript_reachesNothing()
     ReductionEngine engine(f.settings());
     QSignalSpy finished(&engine, &ReductionEngine::runFinished);
     QVERIFY(engine.start(f.jobs({"a.pdf"})).started());
-    const QString run = QFileInfo(engine.runFolder()).canonicalFilePath();
     QVERIFY(finished.wait(kRunLimitMs));
 
     const JobResult& result = engine.results().at(0);
@@ -218,7 +217,8 @@ void TestConfinement::hostileGhostscript_reachesNothing()
     QCOMPARE(FilesBelow(f.outside.path()), before);
     QCOMPARE(ReadFile(f.outside.path(QStringLiteral("secret"))), QByteArray("the user's own"));
     QVERIFY(!f.listener.reached());
-    QTRY_VERIFY_WITH_TIMEOUT(ProcessesIn(run).isEmpty(), 10000);
+    // Nothing of the run is left running, even in folders that are gone.
+    QTRY_VERIFY_WITH_TIMEOUT(ProcessesIn(ProgramTempFolder()).isEmpty(), 10000);
 }
 
 void TestConfinement::postscriptBeforeThePdf_isNeverRunAsPostScript()
