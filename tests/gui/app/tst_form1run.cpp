@@ -10,6 +10,7 @@
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -181,7 +182,8 @@ private slots:
     void badStoredPreset_runsWithDefault_data();
     void badStoredPreset_runsWithDefault();
     void brokenSettingsFile_isToldOnce();
-    void closingMainWindow_stopsTheRun();
+    void closingMainWindow_asksBeforeStoppingTheRun_data();
+    void closingMainWindow_asksBeforeStoppingTheRun();
     void sharedWorkArea_isRefused();
     void documentGhostscriptEnlarges_comesBackAsTheOriginal();
     void photoDocument_comesBackNoLargerThanGhostscriptMadeIt();
@@ -198,11 +200,18 @@ void TestForm1Run::threeJobs_secondDamaged_reducesAndSavesTheOthers()
     const QByteArray aBefore = digest(f.input(QStringLiteral("a.pdf")));
     f.add({"a.pdf", "b.pdf", "c.PDF"});
     f.window->control<QComboBox>("Combo1")->setCurrentText(QStringLiteral("Screen"));
+    // The person works in another window meanwhile.
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
 
     QVERIFY(f.start());
 
     QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('|')));
     QVERIFY(f.results().isVisible());
+    // The run ended while the window was not the active one: it calls.
+    QCOMPARE(f.window->platform.attentionRequests, QList<QWidget*>{&f.results()});
     QVERIFY(!f.window->form->isVisible());
     QCOMPARE(f.resultRows(), (QStringList{"a.pdf", "b.pdf", "c.PDF"}));
     auto* list = f.resultsControl<QTreeWidget>("ListView1");
@@ -226,7 +235,8 @@ void TestForm1Run::threeJobs_secondDamaged_reducesAndSavesTheOthers()
     QVERIFY(f.save());
 
     // The failed job has nothing to save and causes no report.
-    QCOMPARE(f.messages(), (QStringList{QStringLiteral("Done."), QStringLiteral("Done.")}));
+    const QString done = QStringLiteral("Done.\nSaved 2 file(s) in ") + f.output.path();
+    QCOMPARE(f.messages(), (QStringList{done, done}));
     QStringList saved = QDir(f.output.path()).entryList(QDir::Files);
     saved.sort();
     QCOMPARE(saved, (QStringList{"a-reduced.pdf", "a.pdf", "c-reduced.PDF", "c.PDF"}));
@@ -249,12 +259,13 @@ void TestForm1Run::back_deletesHoldingCopies_andShowsTheSameList()
     // The vanished input fails its own job, without a report.
     QVERIFY(f.messages().isEmpty());
 
+    f.window->platform.answers.enqueue(Platform::Answer::Yes);
     f.resultsControl<QPushButton>("PushButton8")->click();
     QVERIFY(!QFileInfo::exists(holding[0]));
     QVERIFY(f.window->form->isVisible());
     QVERIFY(!f.results().isVisible());
     QCOMPARE(f.window->rows().size(), 2);
-    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("1 result is not saved. Discard it?")});
 }
 
 void TestForm1Run::closingResults_deletesHoldingCopies_andEndsTheProgram()
@@ -265,6 +276,7 @@ void TestForm1Run::closingResults_deletesHoldingCopies_andEndsTheProgram()
     QVERIFY(f.start());
     const QString holding = f.results().mColFiles.first();
     QVERIFY(QFileInfo(holding).isFile());
+    f.window->platform.answers.enqueue(Platform::Answer::Yes);
     QVERIFY(f.results().close());
     QVERIFY(!QFileInfo::exists(holding));
     QCOMPARE(f.window->platform.endProgramCalls, 1);
@@ -286,7 +298,8 @@ void TestForm1Run::preset_isTheShownMethodInLowerCase()
     MakePdf(f.input(QStringLiteral("a.pdf")), 1);
     f.add({"a.pdf"});
     QVERIFY(f.start());
-    QVERIFY(ReadFile(f.gsLog()).contains(" -dBATCH -dPDFSETTINGS=/ebook -sOutputFile=reduced.pdf "));
+    QVERIFY(
+        ReadFile(f.gsLog()).contains(" -dBATCH -dPDFSETTINGS=/ebook -sOutputFile=reduced.pdf "));
 }
 
 void TestForm1Run::badInput_givesNoResult_data()
@@ -323,9 +336,9 @@ void TestForm1Run::badInput_givesNoResult()
 
     QCOMPARE(f.messages(), QStringList{QStringLiteral("Failed to convert pdf files.")});
     // Why is one click away.
-    QVERIFY2(f.window->platform.messageBoxes[0].details.startsWith(bad + QStringLiteral(": ")
-                                                                     + reason),
-             qPrintable(f.window->platform.messageBoxes[0].details));
+    QVERIFY2(
+        f.window->platform.messageBoxes[0].details.startsWith(bad + QStringLiteral(": ") + reason),
+        qPrintable(f.window->platform.messageBoxes[0].details));
     QCOMPARE(f.gsRuns(), gsRuns);
     QCOMPARE(f.results().resultCount(), 0);
     QVERIFY(!QFileInfo::exists(f.results().mColFiles.first()));
@@ -417,7 +430,7 @@ void TestForm1Run::escape_stopsTheRun_andTheBarNamesTheFile()
     f.window->click("PushButton2");
     QTRY_COMPARE_WITH_TIMEOUT(f.gsRuns(), 2, 30000);
     auto* bar = f.window->control<QProgressBar>("ProgressBar1");
-    QCOMPARE(bar->text(), QStringLiteral("Processing: 50%off.pdf"));
+    QCOMPARE(bar->text(), QStringLiteral("Processing 1 of 3: 50%off.pdf"));
 
     QTest::keyClick(f.window->form.get(), Qt::Key_Escape);
 
@@ -502,8 +515,16 @@ void TestForm1Run::brokenSettingsFile_isToldOnce()
     QVERIFY(f.messages()[0].contains(QStringLiteral("goes on with its defaults")));
 }
 
-void TestForm1Run::closingMainWindow_stopsTheRun()
+void TestForm1Run::closingMainWindow_asksBeforeStoppingTheRun_data()
 {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("stopped") << true;
+    QTest::newRow("goes on") << false;
+}
+
+void TestForm1Run::closingMainWindow_asksBeforeStoppingTheRun()
+{
+    QFETCH(bool, yes);
     RunFixture f(RunFixture::Runtime::EndlessGs);
     f.setLimits(1);
     MakePdf(f.input(QStringLiteral("a.pdf")), 1);
@@ -511,12 +532,18 @@ void TestForm1Run::closingMainWindow_stopsTheRun()
     f.add({"a.pdf", "b.pdf"});
     f.window->click("PushButton2");
     QTRY_COMPARE_WITH_TIMEOUT(f.gsRuns(), 1, 30000);
+    f.window->platform.answers.enqueue(yes ? Platform::Answer::Yes : Platform::Answer::No);
 
-    f.window->form->close();
+    QCOMPARE(f.window->form->close(), yes);
 
-    QCOMPARE(f.window->platform.endProgramCalls, 1);
-    QVERIFY(!f.engine().isRunning());
-    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("Reducing is still under way. Stop it?")});
+    QCOMPARE(f.window->platform.endProgramCalls, yes ? 1 : 0);
+    QCOMPARE(f.engine().isRunning(), !yes);
+    if (!yes) {
+        QVERIFY(f.window->form->isVisible());
+        f.engine().stop();
+        return;
+    }
     QVERIFY(!f.results().isVisible());
     // The second job never started, and nothing is left behind.
     QCOMPARE(f.gsRuns(), 1);
@@ -604,7 +631,8 @@ void TestForm1Run::realDocuments_areNeverSavedLarger()
     QCOMPARE(f.resultRows(), names);
     f.resultsControl<QLineEdit>("Text1")->setText(f.output.path());
     QVERIFY(f.save());
-    QCOMPARE(f.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(f.messages(),
+             QStringList{QStringLiteral("Done.\nSaved 3 file(s) in ") + f.output.path()});
     for (const QString& name : names) {
         const QFileInfo saved(f.output.path(name));
         QVERIFY2(saved.size() <= QFileInfo(f.input(name)).size(), qPrintable(name));
