@@ -108,6 +108,7 @@ int CliRun::exec()
     m_engine = std::make_unique<ReductionEngine>(settings);
     connect(m_engine.get(), &ReductionEngine::jobStarted, this, &CliRun::jobStarted);
     connect(m_engine.get(), &ReductionEngine::jobFinished, this, &CliRun::jobFinished);
+    connect(m_engine.get(), &ReductionEngine::notice, this, &CliRun::warn);
     connect(m_engine.get(), &ReductionEngine::runFinished, this,
             [this] { QCoreApplication::exit(finish()); });
     const ReductionEngine::Start start = m_engine->start(jobs);
