@@ -16,6 +16,7 @@ void RunProgress::jobStarted(int index, const QString& input)
     if (!has(index))
         return;
     m_jobs[index].input = input;
+    m_jobs[index].started = ++m_starts;
     m_jobs[index].underWay = !m_jobs[index].finished;
 }
 
@@ -70,9 +71,11 @@ int RunProgress::value(int scale) const
 
 QString RunProgress::text() const
 {
-    const auto job = std::find_if(m_jobs.cbegin(), m_jobs.cend(),
-                                  [](const Job& candidate) { return candidate.underWay; });
-    if (job == m_jobs.cend())
+    const auto job
+        = std::max_element(m_jobs.cbegin(), m_jobs.cend(), [](const Job& a, const Job& b) {
+              return (a.underWay ? a.started : 0) < (b.underWay ? b.started : 0);
+          });
+    if (job == m_jobs.cend() || !job->underWay)
         return QString();
     QString text = QStringLiteral("Processing %1 of %2: %3")
                        .arg(job - m_jobs.cbegin() + 1)

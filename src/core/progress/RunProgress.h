@@ -25,17 +25,19 @@ public:
 
     // The part done, from 0 to `scale`.
     int value(int scale) const;
-    // "Processing 3 of 12: name (page 40 of 212)" for the earliest job under
-    // way, without the page part until its pages are known; empty when no job
-    // is under way.
+    // "Processing 3 of 12: name (page 40 of 212)" for the job Ghostscript
+    // started last of those under way (a finished Ghostscript's job may still
+    // be checked while the next one runs), without the page part until its
+    // pages are known; empty when no job is under way.
     QString text() const;
 
 private:
     struct Job
     {
         QString input;
-        int pages = 0; // 0 while unknown
-        int page = 0;  // the page Ghostscript is on
+        int pages = 0;   // 0 while unknown
+        int page = 0;    // the page Ghostscript is on
+        int started = 0; // the order Ghostscript started the jobs in, from 1
         bool underWay = false;
         bool finished = false;
     };
@@ -43,5 +45,6 @@ private:
     void update();
 
     QList<Job> m_jobs;
+    int m_starts = 0;
     double m_done = 0; // the largest part done shown so far
 };

@@ -241,6 +241,7 @@ void Form1::setupControls()
     engine.jobs = storedJobCount();
     m_engine = std::make_unique<ReductionEngine>(engine);
     connect(m_engine.get(), &ReductionEngine::jobStarted, this, &Form1::jobStarted);
+    connect(m_engine.get(), &ReductionEngine::jobProgress, this, &Form1::jobProgress);
     connect(m_engine.get(), &ReductionEngine::jobFinished, this, &Form1::jobFinished);
     connect(m_engine.get(), &ReductionEngine::runFinished, this, &Form1::runFinished);
     m_stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);

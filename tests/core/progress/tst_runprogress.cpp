@@ -39,8 +39,11 @@ void TestRunProgress::events_data()
         << QStringList{"start 0 /in/a.pdf", "page 0 1 1", "end 0", "start 1 /in/b.pdf",
                        "page 1 1 99"}
         << 500 << "Processing 2 of 2: b.pdf (page 1 of 99)";
-    QTest::newRow("the earliest job under way is named")
-        << 3 << QStringList{"start 0 /in/a.pdf", "start 1 /in/b.pdf", "start 2 /in/c.pdf", "end 0"}
+    QTest::newRow("the job Ghostscript started last is named")
+        << 3 << QStringList{"start 1 /in/b.pdf", "start 0 /in/a.pdf", "page 1 1 2"} << 0
+        << "Processing 1 of 3: a.pdf";
+    QTest::newRow("then the one before it, once it ends")
+        << 3 << QStringList{"start 0 /in/a.pdf", "start 1 /in/b.pdf", "start 2 /in/c.pdf", "end 2"}
         << 333 << "Processing 2 of 3: b.pdf";
     QTest::newRow("a job that failed before Ghostscript counts as done")
         << 4 << QStringList{"end 2"} << 250 << "";

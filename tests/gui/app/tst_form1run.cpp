@@ -10,6 +10,7 @@
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -60,11 +61,14 @@ void writeExecutable(const QString& path, const QByteArray& script)
 // start, and the main window on its own settings.
 struct RunFixture
 {
-    enum class Runtime { LoggingGs, NoGs, EndlessGs };
+    enum class Runtime { LoggingGs, NoGs, EndlessGs, PagingGs };
 
     explicit RunFixture(Runtime runtime = Runtime::LoggingGs)
     {
         qputenv("TEMP", temp.path().toLocal8Bit());
+        // These fakes leave notes outside their slot and run the build's gs;
+        // confinement has tests of its own.
+        qputenv("TOLLHAVEN_UNCONFINED", "1");
         const QString gs = program.path(QStringLiteral("ps/gs"));
         if (runtime == Runtime::LoggingGs)
             writeExecutable(gs, "#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(gsLog())
@@ -73,6 +77,15 @@ struct RunFixture
         else if (runtime == Runtime::EndlessGs)
             writeExecutable(gs, "#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(gsLog())
                                     + "'\nexec sleep 300\n");
+        else if (runtime == Runtime::PagingGs)
+            // Tells its pages as Ghostscript does, a little apart, and gives
+            // back its input (the last argument) as its output.
+            writeExecutable(gs, "#!/bin/sh\n"
+                                "for a; do case $a in -sOutputFile=*) out=${a#-sOutputFile=};; "
+                                "esac; in=$a; done\n"
+                                "echo 'Processing pages 1 through 3.'\n"
+                                "for p in 1 2 3; do echo \"Page $p\"; sleep 0.2; done\n"
+                                "cp \"$in\" \"$out\"\n");
         else
             program.make({"ps/"});
         QFile::link(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-squeeze"),
@@ -80,7 +93,11 @@ struct RunFixture
         window = std::make_unique<MainWindowFixture>(program.path());
         window->form->show();
     }
-    ~RunFixture() { qunsetenv("TEMP"); }
+    ~RunFixture()
+    {
+        qunsetenv("TEMP");
+        qunsetenv("TOLLHAVEN_UNCONFINED");
+    }
 
     QString gsLog() const { return temp.path(QStringLiteral("gs.log")); }
     QString squeezeHelper() const { return program.path(QStringLiteral("tollhaven-squeeze")); }
@@ -178,6 +195,7 @@ private slots:
     void endlessJob_isStoppedAtItsBound();
     void runUnderWay_cannotBeDisturbed();
     void escape_stopsTheRun_andTheBarNamesTheFile();
+    void progress_movesByPages_andNamesTheFileGhostscriptIsOn();
     void folderWalk_disablesStartAndThePreset();
     void badStoredPreset_runsWithDefault_data();
     void badStoredPreset_runsWithDefault();
@@ -444,6 +462,48 @@ void TestForm1Run::escape_stopsTheRun_andTheBarNamesTheFile()
     QVERIFY(f.window->form->isVisible());
     QVERIFY(f.messages().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(f.privateFolderEntries().isEmpty(), 10000);
+}
+
+void TestForm1Run::progress_movesByPages_andNamesTheFileGhostscriptIsOn()
+{
+    RunFixture f(RunFixture::Runtime::PagingGs);
+    f.setLimits(1);
+    MakePdf(f.input(QStringLiteral("a.pdf")), 3);
+    MakePdf(f.input(QStringLiteral("b.pdf")), 3);
+    f.add({"a.pdf", "b.pdf"});
+    QApplication::setActiveWindow(f.window->form.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.window->form.get()));
+    auto* bar = f.window->control<QProgressBar>("ProgressBar1");
+    // What the bar shows as each page begins.
+    QList<int> values;
+    QStringList texts;
+    connect(&f.engine(), &ReductionEngine::jobProgress, bar, [&] {
+        values << bar->value();
+        texts << bar->text();
+        QCOMPARE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), bar->text());
+    });
+
+    QVERIFY(f.start());
+
+    // Six pages in all: each one begun moves the bar by a sixth, and a.pdf's
+    // last page counts once its checks end, which may be after b.pdf began.
+    const QList<int> least{0, 166, 333, 333, 500, 666};
+    const QList<int> most{0, 166, 333, 500, 666, 833};
+    QCOMPARE(values.size(), most.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        QVERIFY2(values[i] >= least[i] && values[i] <= most[i]
+                     && (i == 0 || values[i] > values[i - 1] || i == 3),
+                 qPrintable(QStringLiteral("page %1: %2").arg(i).arg(values[i])));
+    QCOMPARE(texts, (QStringList{"Processing 1 of 2: a.pdf (page 1 of 3)",
+                                 "Processing 1 of 2: a.pdf (page 2 of 3)",
+                                 "Processing 1 of 2: a.pdf (page 3 of 3)",
+                                 "Processing 2 of 2: b.pdf (page 1 of 3)",
+                                 "Processing 2 of 2: b.pdf (page 2 of 3)",
+                                 "Processing 2 of 2: b.pdf (page 3 of 3)"}));
+    QCOMPARE(f.resultRows(), (QStringList{"a.pdf", "b.pdf"}));
+    QCOMPARE(bar->value(), 0);
+    // The person was there when it ended: nothing calls for attention.
+    QVERIFY(f.window->platform.attentionRequests.isEmpty());
 }
 
 void TestForm1Run::folderWalk_disablesStartAndThePreset()
