@@ -480,13 +480,7 @@ void TestForm1::ghostscript_onPath_isStagedIntoTheRun()
 {
     TreeMaker temp;
     qputenv("TEMP", QFile::encodeName(temp.path()));
-    // The fake Ghostscript leaves notes outside its slot; confinement has
-    // tests of its own.
-    qputenv("TOLLHAVEN_UNCONFINED", "1");
-    const auto restore = qScopeGuard([] {
-        qunsetenv("TEMP");
-        qunsetenv("TOLLHAVEN_UNCONFINED");
-    });
+    const auto restore = qScopeGuard([] { qunsetenv("TEMP"); });
     // The system's Ghostscript behind a script that notes each start.
     TreeMaker bin;
     const QString log = temp.path(QStringLiteral("gs.log"));
@@ -519,13 +513,7 @@ void TestForm1::terminationSignal_stopsTheRunAndEndsTheProgram()
     QFETCH(int, signalNumber);
     TreeMaker temp;
     qputenv("TEMP", QFile::encodeName(temp.path()));
-    // The fake Ghostscript leaves notes outside its slot; confinement has
-    // tests of its own.
-    qputenv("TOLLHAVEN_UNCONFINED", "1");
-    const auto restore = qScopeGuard([] {
-        qunsetenv("TEMP");
-        qunsetenv("TOLLHAVEN_UNCONFINED");
-    });
+    const auto restore = qScopeGuard([] { qunsetenv("TEMP"); });
     // A Ghostscript that notes its process and never ends.
     TreeMaker program;
     program.make({"ps/"});
