@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -491,11 +492,20 @@ void walkCase(const QString& scratch, int repeat)
 {
     const QString root = makeTree(scratch);
     MainWindowFixture window(programFolder());
+    std::vector<double> stalls;
     auto ours = [&] {
         window.form->jobList().ClearJobs();
         window.platform.inputAnswers.enqueue(QStringLiteral("pdf"));
         window.platform.chosenFolders.enqueue(root);
-        const double seconds = secondsOf([&] { window.click("PushButton4"); });
+        // The walk runs off the window's thread; the event loop keeps turning
+        // until the rows come back.
+        const double seconds = secondsOf([&] {
+            StallWatch watch;
+            QSignalSpy added(window.form.get(), &Form1::addingFinished);
+            window.click("PushButton4");
+            added.wait(600000);
+            stalls.push_back(watch.longest);
+        });
         if (window.form->jobList().JobCount() != 2000)
             std::fprintf(stderr, "warning: %d rows\n", window.form->jobList().JobCount());
         return seconds;
@@ -520,6 +530,8 @@ void walkCase(const QString& scratch, int repeat)
     }
     std::printf("  Tollhaven %7.3f s   find %7.3f s   ratio %.2f (target <= 3)\n", median(a),
                 median(b), median(a) / median(b));
+    std::printf("  longest event-loop stall during a walk: %.1f ms (target < 50)\n",
+                *std::max_element(stalls.begin(), stalls.end()));
     std::fflush(stdout);
 }
 

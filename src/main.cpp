@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/Form1.h"
 #include "app/ProgramArt.h"
+#include "app/Session.h"
 #include "platform/QtPlatform.h"
 #include "platform/TerminationSignals.h"
 #include "reduce/ProgramFiles.h"
@@ -49,7 +50,8 @@ int main(int argc, char** argv)
     const QMetaObject::Connection duringStartUp = QObject::connect(
         &termination, &TerminationSignals::terminationRequested, [] { QCoreApplication::exit(0); });
     QtPlatform platform;
-    Form1 form1(platform, ProgramFolder(QCoreApplication::applicationDirPath()));
+    Session session(ProgramFolder(QCoreApplication::applicationDirPath()));
+    Form1 form1(platform, session);
     QObject::disconnect(duringStartUp);
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &form1,
                      &Form1::endProgramOnSignal);

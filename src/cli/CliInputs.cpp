@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliInputs.h"
 
+#include "platform/CancelToken.h"
 #include "platform/DirectoryReader.h"
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
@@ -16,10 +17,12 @@ class Collector
 {
 public:
     Collector(const DirectoryReader& reader, const QString& skipFolder,
-              const std::function<void(const QString&)>& report, SkippedEntries& skipped)
+              const std::function<void(const QString&)>& report, SkippedEntries& skipped,
+              const CancelToken* cancel)
         : m_reader(reader)
         , m_report(report)
         , m_skipped(skipped)
+        , m_cancel(cancel)
     {
         const QString canonical = QFileInfo(skipFolder).canonicalFilePath();
         if (!skipFolder.isEmpty() && !canonical.isEmpty())
@@ -71,8 +74,10 @@ private:
         const QString walked = WithTrailingSeparator(QFileInfo(root).canonicalFilePath());
         const QString skip = m_skip.startsWith(walked) && m_skip != walked ? m_skip : QString();
         FolderCollection folders{root};
-        GetSubDirectories2016(m_reader, folders, true, m_report, &m_skipped);
+        GetSubDirectories2016(m_reader, folders, true, m_report, &m_skipped, m_cancel);
         for (const QString& folder : std::as_const(folders)) {
+            if (m_cancel && m_cancel->isCancelled())
+                return;
             const QString relative = folder.mid(root.size());
             QStringList names;
             try {
@@ -91,6 +96,7 @@ private:
     const DirectoryReader& m_reader;
     const std::function<void(const QString&)> m_report;
     SkippedEntries& m_skipped;
+    const CancelToken* m_cancel;
     QString m_skip;
     QSet<QString> m_seen;
 };
@@ -100,9 +106,9 @@ private:
 QList<CliInput> CollectInputs(const QList<PathArgument>& paths, const QString& extension,
                               const DirectoryReader& reader, const QString& skipFolder,
                               const std::function<void(const QString&)>& report,
-                              SkippedEntries& skipped)
+                              SkippedEntries& skipped, const CancelToken* cancel)
 {
-    Collector collector(reader, skipFolder, report, skipped);
+    Collector collector(reader, skipFolder, report, skipped, cancel);
     const QString pattern = QStringLiteral("*.") + extension;
     for (const PathArgument& path : paths)
         collector.add(path, pattern);

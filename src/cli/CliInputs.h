@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class CancelToken;
 class DirectoryReader;
 
 // One file to reduce, or one that is refused before anything runs.
@@ -27,9 +28,10 @@ struct CliInput
 // `skipFolder` when that lies below a walked folder (an output folder there
 // holds the results of an earlier run).
 // A folder that could not be listed is told to `report` and the rest goes on;
-// what the walk leaves out (names that are not valid text, folders gone,
-// unreadable or too deep) is counted in `skipped`.
+// what the walk leaves out (names that are not valid text or hold "?" or a
+// control character, folders gone, unreadable or too deep) is counted and
+// named in `skipped`. A cancelled token ends the walk between two folders.
 QList<CliInput> CollectInputs(const QList<PathArgument>& paths, const QString& extension,
                               const DirectoryReader& reader, const QString& skipFolder,
                               const std::function<void(const QString&)>& report,
-                              SkippedEntries& skipped);
+                              SkippedEntries& skipped, const CancelToken* cancel = nullptr);

@@ -2,6 +2,7 @@
 #include "CliReport.h"
 
 #include "platform/Confinement.h"
+#include "platform/FileSize.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,6 +31,12 @@ QJsonValue textOrNull(const QString& text)
     return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
 }
 
+// The window's size words, the same on every machine.
+QString sizeText(qint64 bytes)
+{
+    return FormatFileSize(bytes, QLocale::c());
+}
+
 double milliseconds(double seconds)
 {
     return std::round(seconds * 1000.0) / 1000.0;
@@ -45,22 +52,25 @@ QByteArray jsonLine(const QJsonObject& object)
 void Tally::add(const FileReport& report)
 {
     switch (report.status) {
-    case FileStatus::Reduced:
+    case JobOutcome::Reduced:
         ++reduced;
         break;
-    case FileStatus::Kept:
+    case JobOutcome::Kept:
         ++kept;
         break;
-    case FileStatus::Failed:
+    case JobOutcome::Failed:
         ++failed;
         break;
-    case FileStatus::Skipped:
+    case JobOutcome::Skipped:
         ++skipped;
         break;
+    case JobOutcome::Pending:
+    case JobOutcome::Stopped:
+        return; // not done: not counted
     }
-    if (report.status == FileStatus::Reduced || report.status == FileStatus::Kept) {
-        bytesBefore += report.bytesBefore;
-        bytesAfter += report.bytesAfter;
+    if (report.status == JobOutcome::Reduced || report.status == JobOutcome::Kept) {
+        sizeBefore += report.bytesBefore;
+        sizeAfter += report.bytesAfter;
     } else {
         problems.append(report);
     }
@@ -73,47 +83,21 @@ int ExitStatus(const Tally& tally, int stopSignal)
     return tally.failed + tally.skipped + tally.leftOut > 0 ? 1 : 0;
 }
 
-QString LeftOutText(const SkippedEntries& skipped)
-{
-    const std::pair<int, const char*> reasons[] = {
-        {skipped.tooLong, "path too long"},
-        {skipped.unreadable, "folder could not be read"},
-        {skipped.invalidNames, "name is not valid text"},
-    };
-    QStringList parts;
-    for (const auto& [count, reason] : reasons) {
-        if (count > 0)
-            parts.append(QStringLiteral("%1 skipped: %2").arg(count).arg(QLatin1String(reason)));
-    }
-    return parts.join(QStringLiteral("; "));
-}
-
-QString SizeText(qint64 bytes)
-{
-    if (bytes < 1024)
-        return QStringLiteral("%1 B").arg(bytes);
-    static const char* const units[] = {"KB", "MB", "GB", "TB", "PB"};
-    double value = double(bytes) / 1024.0;
-    int unit = 0;
-    // Rounded to one decimal, 1023.97 KB would show as 1024.0 KB.
-    while (value >= 1023.95 && unit < 4) {
-        value /= 1024.0;
-        ++unit;
-    }
-    return QString::number(value, 'f', 1) + QLatin1Char(' ') + QLatin1String(units[unit]);
-}
-
-QString StatusWord(FileStatus status)
+QString StatusWord(JobOutcome status)
 {
     switch (status) {
-    case FileStatus::Reduced:
+    case JobOutcome::Reduced:
         return QStringLiteral("reduced");
-    case FileStatus::Kept:
+    case JobOutcome::Kept:
         return QStringLiteral("kept");
-    case FileStatus::Failed:
+    case JobOutcome::Failed:
         return QStringLiteral("failed");
-    case FileStatus::Skipped:
+    case JobOutcome::Skipped:
         return QStringLiteral("skipped");
+    case JobOutcome::Stopped:
+        return QStringLiteral("stopped");
+    case JobOutcome::Pending:
+        return QStringLiteral("pending");
     }
     return QString();
 }
@@ -124,9 +108,9 @@ QString ProgressBarLine(const Tally& tally, const QString& current, int width)
     QString line = QLatin1Char('[') + QString(filled, QLatin1Char('#'))
                    + QString(kBarCells - filled, QLatin1Char('.')) + QStringLiteral("] ")
                    + QStringLiteral("%1/%2").arg(tally.done()).arg(tally.files);
-    if (tally.bytesBefore > 0)
+    if (tally.sizeBefore > 0)
         line += QStringLiteral("  %1 -> %2")
-                    .arg(SizeText(tally.bytesBefore), SizeText(tally.bytesAfter));
+                    .arg(sizeText(tally.sizeBefore), sizeText(tally.sizeAfter));
     // The name gets what room is left, losing its head first: the file's own
     // name is at its end.
     const int room = width - int(line.size()) - 2;
@@ -143,16 +127,18 @@ QString FinishedLine(const FileReport& report, const Tally& tally)
     QString line = counter(tally.done(), tally.files) + QLatin1Char(' ')
                    + StatusWord(report.status).leftJustified(9) + report.input;
     switch (report.status) {
-    case FileStatus::Reduced:
+    case JobOutcome::Reduced:
         line += QStringLiteral("  %1 -> %2%3")
-                    .arg(SizeText(report.bytesBefore), SizeText(report.bytesAfter),
+                    .arg(sizeText(report.bytesBefore), sizeText(report.bytesAfter),
                          percentOf(report.bytesAfter, report.bytesBefore));
         break;
-    case FileStatus::Kept:
-        line += QStringLiteral("  %1 (%2)").arg(SizeText(report.bytesBefore), report.reason);
+    case JobOutcome::Kept:
+        line += QStringLiteral("  %1 (%2)").arg(sizeText(report.bytesBefore), report.reason);
         break;
-    case FileStatus::Failed:
-    case FileStatus::Skipped:
+    case JobOutcome::Failed:
+    case JobOutcome::Skipped:
+    case JobOutcome::Stopped:
+    case JobOutcome::Pending:
         line += QStringLiteral(": ") + report.reason;
         break;
     }
@@ -177,8 +163,8 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
         }
         if (tally.reduced + tally.kept > 0)
             text += QStringLiteral("Size: %1 before, %2 after%3.\n")
-                        .arg(SizeText(tally.bytesBefore), SizeText(tally.bytesAfter),
-                             percentOf(tally.bytesAfter, tally.bytesBefore));
+                        .arg(sizeText(tally.sizeBefore), sizeText(tally.sizeAfter),
+                             percentOf(tally.sizeAfter, tally.sizeBefore));
         if (tally.notDone() > 0)
             text += QStringLiteral("Stopped: %1 of %2 files not done.\n")
                         .arg(tally.notDone())
@@ -187,14 +173,19 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
             text += QStringLiteral("Left out of the walk: %1 files or folders.\n")
                         .arg(tally.leftOut);
     }
-    for (const FileStatus status : {FileStatus::Failed, FileStatus::Skipped}) {
+    if (!tally.leftOutLines.isEmpty()) {
+        text += QStringLiteral("Left out:\n");
+        for (const QString& line : tally.leftOutLines)
+            text += QStringLiteral("  %1\n").arg(line);
+    }
+    for (const JobOutcome status : {JobOutcome::Failed, JobOutcome::Skipped}) {
         QString list;
         for (const FileReport& report : tally.problems) {
             if (report.status == status)
                 list += QStringLiteral("  %1: %2\n").arg(report.input, report.reason);
         }
         if (!list.isEmpty())
-            text += (status == FileStatus::Failed ? QStringLiteral("Failed:\n")
+            text += (status == JobOutcome::Failed ? QStringLiteral("Failed:\n")
                                                   : QStringLiteral("Skipped:\n"))
                     + list;
     }
@@ -203,7 +194,7 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
 
 QByteArray JsonFileLine(const FileReport& report)
 {
-    const bool result = report.status == FileStatus::Reduced || report.status == FileStatus::Kept;
+    const bool result = report.status == JobOutcome::Reduced || report.status == JobOutcome::Kept;
     QJsonObject object;
     object.insert(QStringLiteral("type"), QStringLiteral("file"));
     object.insert(QStringLiteral("input"), report.input);
@@ -228,8 +219,8 @@ QByteArray JsonSummaryLine(const Tally& tally, double seconds, int exitStatus)
     object.insert(QStringLiteral("skipped"), tally.skipped);
     object.insert(QStringLiteral("not_done"), tally.notDone());
     object.insert(QStringLiteral("left_out"), tally.leftOut);
-    object.insert(QStringLiteral("bytes_before"), tally.bytesBefore);
-    object.insert(QStringLiteral("bytes_after"), tally.bytesAfter);
+    object.insert(QStringLiteral("bytes_before"), tally.sizeBefore);
+    object.insert(QStringLiteral("bytes_after"), tally.sizeAfter);
     object.insert(QStringLiteral("seconds"), milliseconds(seconds));
     object.insert(QStringLiteral("exit_status"), exitStatus);
     // Whether documents were read confined; false says they reached what the

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "CliPlan.h"
-#include "joblist/AddFolder.h"
+#include "results/ResultSummary.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,24 +14,19 @@ struct FileReport
 {
     QString input;
     QString output; // the file that holds the result; empty when there is none
-    FileStatus status = FileStatus::Failed;
+    JobOutcome status = JobOutcome::Failed;
     QString reason;
     qint64 bytesBefore = 0;
     qint64 bytesAfter = 0; // with a result
     double seconds = 0;
 };
 
-// What a run has done so far.
-struct Tally
+// What a run has done so far: the window's totals (the files left out
+// include listing failures here), with what the command line lists.
+struct Tally : RunTotals
 {
-    int files = 0; // every file of the run
-    int reduced = 0;
-    int kept = 0;
-    int failed = 0;
-    int skipped = 0;
-    int leftOut = 0;        // files and folders the walk could not take, and listing failures
-    qint64 bytesBefore = 0; // of the files reduced or kept
-    qint64 bytesAfter = 0;
+    int files = 0;              // every file of the run
+    QStringList leftOutLines;   // each file or folder the walk left out, as "path: reason"
     QList<FileReport> problems; // failed and skipped files, in the order they ended
 
     void add(const FileReport& report);
@@ -44,15 +39,8 @@ struct Tally
 // skipped, 0 when not.
 int ExitStatus(const Tally& tally, int stopSignal);
 
-// What the walk left out, as the window tells it: "2 skipped: name is not
-// valid text; 1 skipped: folder could not be read"; empty when nothing.
-QString LeftOutText(const SkippedEntries& skipped);
-
-// "0 B", "1023 B", "1.0 KB", "12.3 MB": powers of 1024, one decimal.
-QString SizeText(qint64 bytes);
-
 // "reduced", "kept", "failed", "skipped".
-QString StatusWord(FileStatus status);
+QString StatusWord(JobOutcome status);
 
 // The terminal's progress line, at most `width` characters: a bar of the
 // files done, the count, the bytes in and out so far and the file under way.

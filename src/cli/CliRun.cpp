@@ -6,6 +6,7 @@
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
 #include "reduce/ReductionEngine.h"
+#include "results/ResultSummary.h"
 #include "results/SaveResults.h"
 
 #include <QCoreApplication>
@@ -59,27 +60,44 @@ int CliRun::exec()
         }
     }
 
-    // The walk lets the event loop run now and then, so a stop signal is
-    // seen while it goes on.
-    const DirectoryReader reader;
-    SkippedEntries skipped;
-    const QList<CliInput> inputs = CollectInputs(
-        m_options.paths, m_options.extension, reader, outputFolder,
-        [this](const QString& error) {
-            ++m_tally.leftOut;
-            warn(error);
+    // Looking at the files and where their results go reads folders: off
+    // this thread, so that a stop signal is taken at once.
+    m_walker.run<Found>(
+        this,
+        [options = m_options, outputFolder](const CancelToken& cancel) {
+            Found found;
+            const QList<CliInput> inputs = CollectInputs(
+                options.paths, options.extension, DirectoryReader(), outputFolder,
+                [&found](const QString& error) { found.errors.append(error); }, found.skipped,
+                &cancel);
+            found.planned = PlanOutputs(inputs, options);
+            return found;
         },
-        skipped);
-    const QString leftOut = LeftOutText(skipped);
+        [this](Found found) { startRun(found); });
+    const int status = QCoreApplication::exec();
+    m_engine.reset();
+    // The loop that would have deleted what the run left to deleteLater
+    // (finished processes, the squeeze helpers) has ended.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
+}
+
+void CliRun::startRun(const Found& found)
+{
+    if (m_stopSignal != 0)
+        return;
+    for (const QString& error : found.errors) {
+        ++m_tally.leftOut;
+        warn(error);
+    }
+    const QString leftOut = LeftOutText(found.skipped);
     if (!leftOut.isEmpty()) {
-        m_tally.leftOut += skipped.tooLong + skipped.unreadable + skipped.invalidNames;
+        m_tally.leftOut += found.skipped.total();
         warn(QStringLiteral("in the folders, ") + leftOut);
+        for (const QString& line : LeftOutLines(found.skipped))
+            m_tally.leftOutLines.append(line);
     }
-    if (m_stopSignal != 0) {
-        warn(QStringLiteral("stopped while looking for files"));
-        return finish();
-    }
-    m_planned = PlanOutputs(inputs, m_options);
+    m_planned = found.planned;
     m_tally.files = int(m_planned.size());
 
     QList<ReductionJob> jobs;
@@ -97,8 +115,10 @@ int CliRun::exec()
         report.bytesBefore = StampOf(file.input).size;
         add(report);
     }
-    if (jobs.isEmpty())
-        return finish();
+    if (jobs.isEmpty()) {
+        QCoreApplication::exit(finish());
+        return;
+    }
 
     ReductionEngine::Settings settings;
     settings.programFolder = m_programFolder;
@@ -109,30 +129,33 @@ int CliRun::exec()
     connect(m_engine.get(), &ReductionEngine::jobStarted, this, &CliRun::jobStarted);
     connect(m_engine.get(), &ReductionEngine::jobFinished, this, &CliRun::jobFinished);
     connect(m_engine.get(), &ReductionEngine::notice, this, &CliRun::warn);
-    connect(m_engine.get(), &ReductionEngine::runFinished, this,
-            [this] { QCoreApplication::exit(finish()); });
+    connect(m_engine.get(), &ReductionEngine::runFinished, this, &CliRun::runEnded);
     const ReductionEngine::Start start = m_engine->start(jobs);
     if (!start.started()) {
         warn(start.refusal);
-        return 1;
+        QCoreApplication::exit(1);
+        return;
     }
     for (const QString& failure : start.stagingFailures)
         warn(failure);
     drawBar();
-    const int status = QCoreApplication::exec();
-    m_engine.reset();
-    // The loop that would have deleted what the run left to deleteLater
-    // (finished processes, the squeeze helpers) has ended.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return status;
 }
 
 void CliRun::stopSignal(int signal)
 {
     m_stopSignal = signal;
+    m_saver.cancel();
+    if (m_walker.isBusy()) {
+        m_walker.cancel();
+        warn(QStringLiteral("stopped while looking for files"));
+        QCoreApplication::exit(finish());
+        return;
+    }
     // Ends every process group of the run and the run itself, at once.
     if (m_engine && m_engine->isRunning())
         m_engine->stop();
+    else
+        exitWhenDone();
 }
 
 void CliRun::jobStarted(int index, const QString& input)
@@ -152,53 +175,100 @@ void CliRun::jobFinished(const JobResult& result)
     report.reason = result.reason;
     report.bytesBefore = result.sizeBefore;
     report.bytesAfter = result.sizeAfter;
-    if (result.hasResult()) {
-        report.status
-            = result.outcome == JobOutcome::Reduced ? FileStatus::Reduced : FileStatus::Kept;
-        if (m_options.inPlace && result.outcome == JobOutcome::Kept)
-            report.output = file.output; // nothing smaller: the file stays as it is
-        else
-            saveResult(result.holding, file, report);
-        RemoveFile(result.holding);
-    }
-    report.seconds = double(m_running.take(result.index).elapsed()) / 1000.0;
+    // A job that ended before its Ghostscript started took no time of its own.
+    const QElapsedTimer started = m_running.take(result.index);
+    report.seconds = started.isValid() ? double(started.elapsed()) / 1000.0 : 0.0;
     if (!m_running.isEmpty()) {
         const int oldest = *std::min_element(m_running.keyBegin(), m_running.keyEnd());
         m_current = m_planned[m_jobFile[oldest]].input;
     }
-    add(report);
+    if (!result.hasResult()) {
+        add(report);
+        return;
+    }
+    report.status = result.outcome == JobOutcome::Reduced ? JobOutcome::Reduced : JobOutcome::Kept;
+    PlannedOutput save = file.save;
+    save.holding = result.holding;
+    if (m_options.inPlace && result.outcome == JobOutcome::Kept) {
+        // Nothing smaller: the file stays as it is, and only the holding
+        // copy goes.
+        report.output = file.output;
+        save.destination.clear();
+    }
+    m_waitingSaves.append(save);
+    m_waitingReports.append(report);
+    saveWaiting();
 }
 
-// Every result is written here, and only here.
-void CliRun::saveResult(const QString& holding, const PlannedFile& file, FileReport& report)
+// Every result is written by the saver, and only there.
+void CliRun::saveWaiting()
 {
-    auto fail = [&](FileStatus status, const QString& reason) {
-        report.status = status;
-        report.reason = reason;
-        report.bytesAfter = 0;
-    };
-    try {
-        if (m_options.inPlace) {
-            if (!StampOf(file.output).sameContentAs(file.inputStamp)) {
-                fail(FileStatus::Failed, QStringLiteral("changed during the run; left as it is"));
-                return;
-            }
-            SaveCopy(holding, file.output, ExistingFile::Replace);
-            report.output = file.output;
-            return;
+    if (m_waitingSaves.isEmpty() || m_stopSignal != 0 || m_saver.isBusy())
+        return;
+    const OutputPlan plan = std::exchange(m_waitingSaves, {});
+    const QList<FileReport> reports = std::exchange(m_waitingReports, {});
+    m_saver.run<QList<SaveReport>>(
+        this,
+        [plan](const CancelToken& cancel) {
+            const QList<SaveReport> saves = SaveAll(plan, cancel);
+            for (const PlannedOutput& item : plan)
+                RemoveFile(item.holding);
+            return saves;
+        },
+        [this, plan, reports](QList<SaveReport> saves) { saved(plan, reports, saves); });
+}
+
+void CliRun::saved(const OutputPlan& plan, const QList<FileReport>& reports,
+                   const QList<SaveReport>& saves)
+{
+    for (qsizetype i = 0; i < reports.size(); ++i) {
+        FileReport report = reports[i];
+        const SaveReport& save = saves[i];
+        const QString& destination = plan[i].destination;
+        const auto fail = [&](JobOutcome status, const QString& reason) {
+            report.status = status;
+            report.reason = reason;
+            report.bytesAfter = 0;
+        };
+        switch (save.status) {
+        case SaveStatus::Saved:
+            report.output = destination;
+            break;
+        case SaveStatus::LeftAlone:
+            // A file that appeared there during the run is kept as well.
+            fail(JobOutcome::Skipped,
+                 QStringLiteral("%1 exists; use --overwrite to replace it").arg(destination));
+            break;
+        case SaveStatus::Failed:
+            fail(JobOutcome::Failed, save.reason);
+            break;
+        case SaveStatus::NotSaved:
+            if (destination.isEmpty())
+                break; // kept in place: nothing to save
+            continue;  // stopped before it was saved: not done
         }
-        CreateOutputFolder(QFileInfo(file.output).path());
-        // A file that appeared there during the run is kept as well.
-        const ExistingFile existing
-            = m_options.overwrite ? ExistingFile::Replace : ExistingFile::Keep;
-        if (SaveCopy(holding, file.output, existing) == SaveOutcome::LeftAlone) {
-            fail(FileStatus::Skipped,
-                 QStringLiteral("%1 exists; use --overwrite to replace it").arg(file.output));
-            return;
-        }
-        report.output = file.output;
-    } catch (const ProgramError& error) {
-        fail(FileStatus::Failed, error.description());
+        add(report);
+    }
+    saveWaiting();
+    exitWhenDone();
+}
+
+void CliRun::runEnded()
+{
+    m_runEnded = true;
+    exitWhenDone();
+}
+
+void CliRun::exitWhenDone()
+{
+    // After a stop only the file being written is waited for: the saver
+    // ends within it, and a result already in place is still counted.
+    const bool saving = m_saver.isBusy() || (m_stopSignal == 0 && !m_waitingSaves.isEmpty());
+    if (m_runEnded && !saving) {
+        for (const PlannedOutput& item : std::as_const(m_waitingSaves))
+            RemoveFile(item.holding);
+        m_waitingSaves.clear();
+        QCoreApplication::exit(finish());
     }
 }
 

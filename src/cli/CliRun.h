@@ -4,6 +4,7 @@
 #include "CliOptions.h"
 #include "CliPlan.h"
 #include "CliReport.h"
+#include "platform/BackgroundTask.h"
 #include "platform/TerminationSignals.h"
 
 #include <QElapsedTimer>
@@ -16,8 +17,10 @@ class ReductionEngine;
 struct JobResult;
 
 // One run of tollhaven-cli over its PATHs: gathers the files, plans where
-// each result goes, runs the engine, writes each result as its job ends,
-// and reports on standard error and (with --json) standard output.
+// each result goes, runs the engine, has the results saved as their jobs
+// end, and reports on standard error and (with --json) standard output. The
+// walk and the saving run on worker threads, so a stop signal is taken at
+// once whatever they are doing.
 class CliRun final : public QObject
 {
     Q_OBJECT
@@ -32,12 +35,24 @@ public:
     int exec();
 
 private:
+    struct Found
+    {
+        QList<PlannedFile> planned;
+        SkippedEntries skipped;
+        QStringList errors;
+    };
+    void startRun(const Found& found);
     void stopSignal(int signal);
     void jobStarted(int index, const QString& input);
     void jobFinished(const JobResult& result);
+    void runEnded();
     int finish();
+    void exitWhenDone();
 
-    void saveResult(const QString& holding, const PlannedFile& file, FileReport& report);
+    // Hands the results waiting to be saved to the saver, when it is free.
+    void saveWaiting();
+    void saved(const OutputPlan& plan, const QList<FileReport>& reports,
+               const QList<SaveReport>& saves);
     void add(const FileReport& report);
     void drawBar();
     void clearBar();
@@ -47,6 +62,11 @@ private:
     const QString m_programFolder;
     TerminationSignals m_signals;
     std::unique_ptr<ReductionEngine> m_engine;
+    BackgroundTask m_walker;
+    BackgroundTask m_saver;
+    OutputPlan m_waitingSaves; // results to save, with their reports so far
+    QList<FileReport> m_waitingReports;
+    bool m_runEnded = false;
     QList<PlannedFile> m_planned;
     QList<int> m_jobFile;                // the planned file of each job
     QHash<int, QElapsedTimer> m_running; // job index -> time since it started

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/CorePdf.h"
+#include "support/FakeProgramFolder.h"
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 
@@ -75,25 +76,16 @@ struct CliFixture
     }
     // A program folder of the test's own, with a copy of tollhaven-cli beside
     // a Ghostscript that runs the shell lines first (in the slot folder, on
-    // current.pdf) and then the real one. "@FILES@" in them names the folder
-    // of inputs and outputs, "@LOGS@" one they can leave notes in. Returns
-    // the copy.
+    // $input) and then the real one. "@FILES@" in them names the folder of
+    // inputs and outputs, "@LOGS@" one they can leave notes in: the run is
+    // unconfined for them. Returns the copy.
     QString fakeProgram(const QByteArray& lines)
     {
-        const QString cli = program.path(QStringLiteral("tollhaven-cli"));
-        if (!QFile::copy(kBuiltCli, cli)
-            || !QFile::link(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-squeeze"),
-                            program.path(QStringLiteral("tollhaven-squeeze")))
-            || !QDir().mkpath(program.path(QStringLiteral("ps"))))
-            qFatal("cannot make a program folder in %s", qPrintable(program.path()));
-        WriteFile(program.path(QStringLiteral("ps/gs")),
-                  "#!/bin/sh\n"
-                      + QByteArray(lines)
-                            .replace("@FILES@", QFile::encodeName(files.path()))
-                            .replace("@LOGS@", QFile::encodeName(logs.path()))
-                      + "\nexec '" TOLLHAVEN_BUILD_PROGRAM_FOLDER "/ps/gs' \"$@\"\n",
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return cli;
+        env.insert(QLatin1String(Unconfined::kVariable), QStringLiteral("1"));
+        program.setGsLines(QByteArray(lines)
+                               .replace("@FILES@", QFile::encodeName(files.path()))
+                               .replace("@LOGS@", QFile::encodeName(logs.path())));
+        return program.copyCli();
     }
     void sample(const QString& relative) const
     {
@@ -115,7 +107,7 @@ struct CliFixture
 
     TreeMaker temp;
     TreeMaker files;
-    TreeMaker program;
+    FakeProgramFolder program;
     TreeMaker logs;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 };
@@ -145,6 +137,10 @@ private slots:
     void folderWithSubfolders_intoOutputFolder_data();
     void folderWithSubfolders_intoOutputFolder();
     void inPlace_keepsTheModeOfA0600File();
+    void newOutput_ofA0600Input_isPrivateToo();
+    void anotherUsersLink_inASharedFolder_isLeftAlone();
+    void walkLeavingFilesOut_namesThem_andExitsWithOne();
+    void ghostscriptOutputLarger_theInputComesBack();
     void existingOutput_isReplacedOnlyWithOverwrite();
     void damagedAndLockedFiles_fail_whileTheRestAreReduced();
     void json_matchesTheFilesWritten();
@@ -219,6 +215,86 @@ void TestCli::inPlace_keepsTheModeOfA0600File()
     QVERIFY(QFileInfo(file).size() < sizeBefore);
     QCOMPARE(PageCount(file), pagesBefore);
     QCOMPARE(filesBelow(f.path("")), QStringList{"private.pdf"});
+}
+
+void TestCli::newOutput_ofA0600Input_isPrivateToo()
+{
+    CliFixture f;
+    f.pdf("private.pdf", 1);
+    QVERIFY(::chmod(QFile::encodeName(f.path("private.pdf")).constData(), 0600) == 0);
+
+    const Finished run = f.run({"-o", "out", "private.pdf"});
+
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    struct stat info;
+    QVERIFY(::stat(QFile::encodeName(f.path("out/private-reduced.pdf")).constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+}
+
+void TestCli::anotherUsersLink_inASharedFolder_isLeftAlone()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs the superuser to make a link of another user");
+    const uid_t other = OtherUser();
+    QVERIFY2(other != uid_t(-1), "no other user could be made");
+    CliFixture f;
+    f.pdf("paper.pdf", 1);
+    // A folder every user may write in, as a shared output folder is, where
+    // another user has put a link in the way of the result.
+    const QString shared = f.path("shared");
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 01777) == 0);
+    const QString victim = WriteFile(f.path("victim.txt"), "the user's own file\n");
+    const QString link = f.path("shared/paper-reduced.pdf");
+    QVERIFY(QFile::link(victim, link));
+    QVERIFY(::lchown(QFile::encodeName(link).constData(), other, other) == 0);
+
+    const Finished run = f.run({"-o", "shared", "--overwrite", "paper.pdf"});
+
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("so it was left alone"), run.err.constData());
+    QCOMPARE(ReadFile(victim), QByteArray("the user's own file\n"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(f.leftInTemp(), QStringList());
+}
+
+void TestCli::walkLeavingFilesOut_namesThem_andExitsWithOne()
+{
+    CliFixture f;
+    f.pdf("in/a.pdf", 1);
+    f.pdf("in/what?/b.pdf", 1);
+    f.pdf(QString::fromLatin1("in/tab\there/c.pdf"), 1);
+
+    const Finished run = f.run({"-o", "out", "in"});
+
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(filesBelow(f.path("out")), QStringList{"a-reduced.pdf"});
+    QVERIFY2(run.err.contains("Left out of the walk: 2 files or folders.\n"), run.err.constData());
+    QVERIFY2(run.err.contains("  in/what?/: name holds \"?\" or a control character\n"),
+             run.err.constData());
+    QVERIFY(run.err.contains("  in/tab\there/: "));
+}
+
+void TestCli::ghostscriptOutputLarger_theInputComesBack()
+{
+    CliFixture f;
+    f.pdf("a.pdf", 2);
+    const qint64 before = QFileInfo(f.path("a.pdf")).size();
+    // Ghostscript that writes its output without compression, so that it is
+    // larger than its input.
+    const QString cli = f.fakeProgram(
+        "'" TOLLHAVEN_BUILD_PROGRAM_FOLDER "/ps/gs' -q -dSAFER -sDEVICE=pdfwrite -dNOPAUSE "
+        "-dBATCH -dCompressPages=false -dCompressFonts=false -dCompressStreams=false "
+        "-dEmbedAllFonts=true -sOutputFile=\"$output\" \"$input\" || exit 1\n"
+        "wc -c < \"$output\" > '@LOGS@/gs.size'\n"
+        "exit 0");
+
+    const Finished run = f.run({"-o", "out", "--no-squeeze", "--json", "a.pdf"}, cli);
+
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY(ReadFile(f.logs.path(QStringLiteral("gs.size"))).trimmed().toLongLong() > before);
+    QCOMPARE(jsonLines(run.out).first()["status"].toString(), QStringLiteral("kept"));
+    QCOMPARE(ReadFile(f.path("out/a-reduced.pdf")), ReadFile(f.path("a.pdf")));
 }
 
 void TestCli::existingOutput_isReplacedOnlyWithOverwrite()
@@ -430,7 +506,7 @@ void TestCli::stopSignal_endsGhostscript_leavesNoPartialFile()
     CliFixture f;
     // Letter-sized documents make Ghostscript hang.
     const QString cli = f.fakeProgram("echo $$ >> '@LOGS@/gs.pids'\n"
-                                      "grep -q '612 792' current.pdf && exec sleep 300");
+                                      "grep -q '612 792' \"$input\" && exec sleep 300");
     f.pdf("in/a.pdf", 2);
     f.pdf("in/b.pdf", 1, 612, 792);
     f.pdf("in/c.pdf", 1, 612, 792);

@@ -3,6 +3,7 @@
 #include "CliPlan.h"
 #include "CliReport.h"
 #include "platform/DirectoryReader.h"
+#include "results/ResultSummary.h"
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 
@@ -56,8 +57,6 @@ private slots:
     void folderWalk_keepsSubfolders_leavesOutWhatTheWindowLeavesOut();
     void nameThatIsNotText_isRefused();
     void outputs_thatWouldLoseAFile_areSkipped();
-    void sizeText_data();
-    void sizeText();
     void progressBar_fitsTheTerminal();
     void summary_listsFailuresEvenWhenQuiet();
 };
@@ -187,36 +186,18 @@ void TestCliPlan::outputs_thatWouldLoseAFile_areSkipped()
         QStringLiteral("in/b.pdf|skipped|its result would replace it; use --in-place for that"));
 }
 
-void TestCliPlan::sizeText_data()
-{
-    QTest::addColumn<qint64>("bytes");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("zero") << qint64(0) << "0 B";
-    QTest::newRow("bytes") << qint64(1023) << "1023 B";
-    QTest::newRow("one KB") << qint64(1024) << "1.0 KB";
-    QTest::newRow("just under a MB") << qint64(1024 * 1024 - 10) << "1.0 MB";
-    QTest::newRow("MB") << qint64(12.34 * 1024 * 1024) << "12.3 MB";
-    QTest::newRow("over 2 GiB") << (qint64(5) << 30) << "5.0 GB";
-}
-
-void TestCliPlan::sizeText()
-{
-    QFETCH(qint64, bytes);
-    QTEST(SizeText(bytes), "text");
-}
-
 void TestCliPlan::progressBar_fitsTheTerminal()
 {
     Tally tally;
     tally.files = 4;
-    tally.add({"a.pdf", "out/a.pdf", FileStatus::Reduced, "", 2048, 1024, 1});
+    tally.add({"a.pdf", "out/a.pdf", JobOutcome::Reduced, "", 2048, 1024, 1});
     const QString name = QStringLiteral("/very/long/folder/name/the-file.pdf");
 
     QCOMPARE(ProgressBarLine(tally, name, 200),
-             "[#####...............] 1/4  2.0 KB -> 1.0 KB  " + name);
+             "[#####...............] 1/4  2 KB -> 1 KB  " + name);
     const QString narrow = ProgressBarLine(tally, name, 60);
     QCOMPARE(narrow.size(), 60);
-    QVERIFY2(narrow.endsWith(QLatin1String("  ...he-file.pdf")), qPrintable(narrow));
+    QVERIFY2(narrow.endsWith(QLatin1String("  ...me/the-file.pdf")), qPrintable(narrow));
     QCOMPARE(ProgressBarLine(tally, name, 30).size(), 30);
 }
 
@@ -224,15 +205,15 @@ void TestCliPlan::summary_listsFailuresEvenWhenQuiet()
 {
     Tally tally;
     tally.files = 4;
-    tally.add({"a.pdf", "out/a.pdf", FileStatus::Reduced, "", 4096, 1024, 1});
-    tally.add({"b.pdf", "", FileStatus::Failed, "needs a password", 100, 0, 0});
-    tally.add({"c.pdf", "", FileStatus::Skipped, "out/c.pdf exists", 0, 0, 0});
+    tally.add({"a.pdf", "out/a.pdf", JobOutcome::Reduced, "", 4096, 1024, 1});
+    tally.add({"b.pdf", "", JobOutcome::Failed, "needs a password", 100, 0, 0});
+    tally.add({"c.pdf", "", JobOutcome::Skipped, "out/c.pdf exists", 0, 0, 0});
 
     const QString problems
         = "Failed:\n  b.pdf: needs a password\nSkipped:\n  c.pdf: out/c.pdf exists\n";
     QCOMPARE(SummaryText(tally, 2.24, false),
              "Reduced 1, kept 0 as they were, failed 1, skipped 1 of 4 files in 2.2 s.\n"
-             "Size: 4.0 KB before, 1.0 KB after (25%).\n"
+             "Size: 4 KB before, 1 KB after (25%).\n"
              "Stopped: 1 of 4 files not done.\n"
                  + problems);
     QCOMPARE(SummaryText(tally, 2.24, true), problems);

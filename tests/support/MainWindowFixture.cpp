@@ -7,12 +7,19 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeWidget>
 
 MainWindowFixture::MainWindowFixture(const QString& programFolder)
-    : form(
-        std::make_unique<Form1>(platform, programFolder.isEmpty() ? folder.path() : programFolder))
+    : session(std::make_unique<Session>(programFolder.isEmpty() ? folder.path() : programFolder))
+    , form(std::make_unique<Form1>(platform, *session))
 {
+}
+
+bool MainWindowFixture::waitForAdding() const
+{
+    QSignalSpy added(form.get(), &Form1::addingFinished);
+    return session->isFindingFiles() ? added.wait(60000) : true;
 }
 
 void MainWindowFixture::click(const char* button) const
@@ -52,7 +59,8 @@ bool MainWindowFixture::dropOnList(const QMimeData& data) const
         if (!drop.isAccepted() || drop.dropAction() != Qt::CopyAction)
             return false;
     }
-    // The dropped items are added once the drop has ended.
+    // The dropped items are added once the drop has ended and the search
+    // for their files has come back.
     QCoreApplication::processEvents();
-    return taken;
+    return taken && waitForAdding();
 }

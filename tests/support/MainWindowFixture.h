@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/Form1.h"
+#include "app/Session.h"
 #include "support/FakePlatform.h"
 #include "support/FindControl.h"
 #include "support/TestSettings.h"
@@ -32,9 +33,13 @@ struct MainWindowFixture
     // Drags data over the job list and drops it there, as the desktop would.
     // Returns whether the list took the drag.
     bool dropOnList(const QMimeData& data) const;
+    // Waits for the folder search of a drop, Add All or the start paths to
+    // put its rows into the list.
+    bool waitForAdding() const;
 
     TestSettings settings;
     QTemporaryDir folder;
     FakePlatform platform;
+    std::unique_ptr<Session> session;
     std::unique_ptr<Form1> form;
 };

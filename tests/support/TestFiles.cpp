@@ -5,6 +5,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+
+#include <pwd.h>
+#include <unistd.h>
 
 QString WriteFile(const QString& path, const QByteArray& content,
                   QFileDevice::Permissions permissions)
@@ -59,4 +63,17 @@ QStringList FilesBelow(const QString& folder)
         files.append(QDir(folder).relativeFilePath(it.next()));
     files.sort();
     return files;
+}
+
+uid_t OtherUser()
+{
+    for (const char* name : {"nobody", "tollhaven-other"}) {
+        if (const passwd* user = ::getpwnam(name); user && user->pw_uid != ::geteuid())
+            return user->pw_uid;
+    }
+    QProcess::execute(QStringLiteral("useradd"),
+                      {QStringLiteral("--system"), QStringLiteral("--no-create-home"),
+                       QStringLiteral("tollhaven-other")});
+    const passwd* made = ::getpwnam("tollhaven-other");
+    return made ? made->pw_uid : uid_t(-1);
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "joblist/AddFolder.h"
 
+#include "platform/CancelToken.h"
 #include "platform/DirectoryReader.h"
-#include "platform/EventLoop.h"
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
 
@@ -23,12 +23,24 @@ QString listingErrorText(const QString& folder, int error)
         .arg(folder, qt_error_string(error));
 }
 
-bool isWalkableName(const QString& name)
+} // namespace
+
+QString SkippedReasonText(int SkippedEntries::*reason)
 {
-    return !HasBadNameChars(name) && name != QLatin1String(".") && name != QLatin1String("..");
+    if (reason == &SkippedEntries::tooLong)
+        return QStringLiteral("path too long");
+    if (reason == &SkippedEntries::unreadable)
+        return QStringLiteral("folder could not be read");
+    if (reason == &SkippedEntries::invalidNames)
+        return QStringLiteral("name is not valid text");
+    return QStringLiteral("name holds \"?\" or a control character");
 }
 
-} // namespace
+void SkippedEntries::add(int SkippedEntries::*reason, const QString& path)
+{
+    ++(this->*reason);
+    entries.append({path, SkippedReasonText(reason)});
+}
 
 bool HasBadNameChars(const QString& name)
 {
@@ -100,7 +112,7 @@ QStringList ListFolderFiles(const DirectoryReader& reader, const QString& folder
     const DirectoryListing listing = reader.read(prefix);
     if (listing.error != 0) {
         if (isGoneOrDenied(listing.error)) {
-            ++counts.unreadable;
+            counts.add(&SkippedEntries::unreadable, prefix);
             return {};
         }
         throw ProgramError(listingErrorText(folder, listing.error));
@@ -110,7 +122,7 @@ QStringList ListFolderFiles(const DirectoryReader& reader, const QString& folder
         if (entry.isFolder || !WildcardMatch(pattern, entry.name))
             continue;
         if (!PathIsValidText(entry.name))
-            ++counts.invalidNames;
+            counts.add(&SkippedEntries::invalidNames, prefix + entry.name);
         else if (FileIsPresent(prefix + entry.name))
             names.append(entry.name);
     }
@@ -118,11 +130,11 @@ QStringList ListFolderFiles(const DirectoryReader& reader, const QString& folder
 }
 
 void GetSubDirectories2016(const DirectoryReader& reader, FolderCollection& folders, bool recurse,
-                           const WalkErrorReport& report, SkippedEntries* skipped)
+                           const WalkErrorReport& report, SkippedEntries* skipped,
+                           const CancelToken* cancel)
 {
     SkippedEntries ignored;
     SkippedEntries& counts = skipped ? *skipped : ignored;
-    ThrottledYield yield;
 
     // Breadth first over one growing list: each level's folders follow the
     // level above, in the order of their parents.
@@ -140,6 +152,10 @@ void GetSubDirectories2016(const DirectoryReader& reader, FolderCollection& fold
     size_t levelEnd = all.size();
     for (bool topLevel = true; levelBegin < levelEnd; topLevel = false) {
         for (size_t i = levelBegin; i < levelEnd; ++i) {
+            if (cancel && cancel->isCancelled()) {
+                levelEnd = all.size();
+                break;
+            }
             const QString folder = all[i].path;
             try {
                 if (!IsFolder(folder)) {
@@ -148,22 +164,23 @@ void GetSubDirectories2016(const DirectoryReader& reader, FolderCollection& fold
                     continue;
                 }
                 if (folder.size() >= kMaxWalkedPathLength) {
-                    ++counts.tooLong;
+                    counts.add(&SkippedEntries::tooLong, folder);
                     continue;
                 }
-                yield();
                 const DirectoryListing listing = reader.read(folder);
                 const size_t foundBefore = all.size();
                 for (const DirectoryEntry& entry : listing.entries) {
                     if (!entry.isFolder)
                         continue;
-                    yield();
+                    const QString found = folder + entry.name + kPathSeparator;
                     if (!PathIsValidText(entry.name))
-                        ++counts.invalidNames;
+                        counts.add(&SkippedEntries::invalidNames, found);
                     else if (entry.name.size() >= kMaxWalkedPathLength)
-                        ++counts.tooLong;
-                    else if (isWalkableName(entry.name))
-                        all.push_back({folder + entry.name + kPathSeparator});
+                        counts.add(&SkippedEntries::tooLong, found);
+                    else if (HasBadNameChars(entry.name))
+                        counts.add(&SkippedEntries::badCharacters, found);
+                    else
+                        all.push_back({found});
                 }
                 if (listing.error == 0)
                     continue;
@@ -172,7 +189,7 @@ void GetSubDirectories2016(const DirectoryReader& reader, FolderCollection& fold
                 // Nothing of a folder that may not be read is taken.
                 all.resize(foundBefore);
                 all[i].removed = true;
-                ++counts.unreadable;
+                counts.add(&SkippedEntries::unreadable, folder);
             } catch (const ProgramError& error) {
                 report(error.description());
             }

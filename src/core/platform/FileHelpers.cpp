@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -80,21 +79,6 @@ QString FileNameOf(const QString& path)
 bool IsFolder(const QString& path)
 {
     return !path.isEmpty() && QFileInfo(path).isDir();
-}
-
-QString GetSpecialFolderPath(int folder)
-{
-    if (folder != 0)
-        return QString();
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-}
-
-QString GetDesktopFolder()
-{
-    const QString desktop = GetSpecialFolderPath(0);
-    if (desktop.isEmpty())
-        throw ProgramError(QStringLiteral("The desktop folder could not be found."));
-    return desktop.endsWith(kPathSeparator) ? desktop : desktop + kPathSeparator;
 }
 
 int FileAttributes(const QString& path)

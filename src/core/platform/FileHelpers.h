@@ -32,14 +32,6 @@ QString FileNameOf(const QString& path);
 // True when the path exists and is a folder; false on any failure.
 bool IsFolder(const QString& path);
 
-// The file-system path of a special folder of the desktop (0: the user's
-// desktop); empty when there is none.
-QString GetSpecialFolderPath(int folder);
-
-// The user's desktop folder followed by a separator. Throws ProgramError when
-// the desktop folder cannot be found.
-QString GetDesktopFolder();
-
 // Attribute bits of a file or folder.
 enum FileAttribute : int {
     ReadOnlyAttribute = 1,

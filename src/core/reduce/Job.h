@@ -20,6 +20,7 @@ enum class JobOutcome {
     Kept,    // nothing smaller was possible: the holding copy is the input as it was
     Failed,  // no holding copy; the reason says why
     Stopped, // the run was stopped before the job could end
+    Skipped, // not run or not saved, so that nothing is lost: its output is taken or in the way
 };
 
 struct JobResult

@@ -24,6 +24,9 @@ RunTotals TotalsOf(const QList<JobResult>& results)
         case JobOutcome::Stopped:
             ++totals.stopped;
             break;
+        case JobOutcome::Skipped:
+            ++totals.skipped;
+            break;
         case JobOutcome::Pending:
             break;
         }
@@ -60,6 +63,10 @@ QString TotalsText(const RunTotals& totals)
                        .arg(totals.failed);
     if (totals.stopped > 0)
         text += QStringLiteral(", %1 stopped").arg(totals.stopped);
+    if (totals.skipped > 0)
+        text += QStringLiteral(", %1 skipped").arg(totals.skipped);
+    if (totals.leftOut > 0)
+        text += QStringLiteral(", %1 left out").arg(totals.leftOut);
     if (totals.reduced + totals.kept > 0)
         text += QStringLiteral(" \u00b7 %1 \u2192 %2 (%3)")
                     .arg(FormatFileSize(totals.sizeBefore), FormatFileSize(totals.sizeAfter),
@@ -74,5 +81,27 @@ QStringList FailureLines(const QList<JobResult>& results)
         if (result.index >= 0 && !result.hasResult())
             lines.append(result.input + QStringLiteral(": ") + result.reason);
     }
+    return lines;
+}
+
+QString LeftOutText(const SkippedEntries& skipped)
+{
+    QStringList parts;
+    for (int SkippedEntries::*reason :
+         {&SkippedEntries::tooLong, &SkippedEntries::unreadable, &SkippedEntries::invalidNames,
+          &SkippedEntries::badCharacters}) {
+        if (skipped.*reason > 0)
+            parts.append(QStringLiteral("%1 skipped: %2")
+                             .arg(skipped.*reason)
+                             .arg(SkippedReasonText(reason)));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QStringList LeftOutLines(const SkippedEntries& skipped)
+{
+    QStringList lines;
+    for (const LeftOutEntry& entry : skipped.entries)
+        lines.append(entry.path + QStringLiteral(": ") + entry.reason);
     return lines;
 }

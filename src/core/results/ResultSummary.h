@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "joblist/AddFolder.h"
 #include "reduce/Job.h"
 
 #include <QList>
@@ -15,6 +16,8 @@ struct RunTotals
     int kept = 0;
     int failed = 0;
     int stopped = 0;
+    int skipped = 0;       // not run or not saved, so that nothing is lost
+    int leftOut = 0;       // files and folders the walk could not take
     qint64 sizeBefore = 0; // of the jobs with a result
     qint64 sizeAfter = 0;
 };
@@ -34,3 +37,10 @@ QString TotalsText(const RunTotals& totals);
 
 // "input: reason" for each job that ended without a result, in job order.
 QStringList FailureLines(const QList<JobResult>& results);
+
+// What a walk left out, by reason: "2 skipped: name is not valid text; 1
+// skipped: folder could not be read"; empty when nothing.
+QString LeftOutText(const SkippedEntries& skipped);
+
+// Each file or folder a walk left out, as "path: reason", in walking order.
+QStringList LeftOutLines(const SkippedEntries& skipped);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/SaveResults.h"
 
+#include "platform/CancelToken.h"
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
 
@@ -61,10 +62,25 @@ struct Replaced
     struct stat info;
 };
 
+// A link is followed only when no other user can have made it or put it
+// there: another user's link in a shared folder must not turn a save into a
+// write over one of the user's own files.
+bool linkIsTheUsers(const QByteArray& path, const struct stat& link)
+{
+    struct stat folder;
+    return link.st_uid == ::geteuid() && ::stat(folderOf(path).constData(), &folder) == 0
+           && (folder.st_uid == ::geteuid() || folder.st_uid == 0)
+           && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 Replaced replaceable(const QString& destination, QByteArray path, const struct stat& found)
 {
     struct stat info = found;
     if (S_ISLNK(found.st_mode)) {
+        if (!linkIsTheUsers(path, found))
+            throw ProgramError(QStringLiteral("%1 is a link that another user could have made or "
+                                              "changed, so it was left alone.")
+                                   .arg(destination));
         if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)
             || info.st_uid != ::geteuid())
             throw ProgramError(QStringLiteral("%1 is a link to something that is not a file of "
@@ -191,7 +207,7 @@ void syncFolder(const QByteArray& folder)
 }
 
 SaveOutcome copyInto(QIODevice& source, const QString& sourceName, const QString& destination,
-                     ExistingFile existing)
+                     ExistingFile existing, int newFileMode, const CancelToken* cancel)
 {
     QByteArray target = QFile::encodeName(destination);
     struct stat found;
@@ -209,8 +225,8 @@ SaveOutcome copyInto(QIODevice& source, const QString& sourceName, const QString
     }
 
     // A replacement starts private and then takes the old file's mode; a new
-    // file is made with what the umask allows.
-    PartialFile partial(folderOf(target), there ? 0600 : 0666, destination);
+    // file is made with the mode asked for, less what the umask takes.
+    PartialFile partial(folderOf(target), there ? 0600 : mode_t(newFileMode & 0777), destination);
     if (there) {
         // The owner first: changing it clears set-id bits that the mode
         // then restores.
@@ -231,6 +247,8 @@ SaveOutcome copyInto(QIODevice& source, const QString& sourceName, const QString
                 QStringLiteral("%1 could not be read: %2").arg(sourceName, source.errorString()));
         if (got == 0)
             break;
+        if (cancel && cancel->isCancelled())
+            throw ProgramError(QStringLiteral("%1 was not saved: stopped.").arg(destination));
         writeAll(partial.fd(), buffer.constData(), got, destination);
         copied += got;
     }
@@ -259,8 +277,7 @@ QString MakeOutputName(const QString& inputFileName, const QString& suffix, int 
     const qsizetype dot = inputFileName.lastIndexOf(QLatin1Char('.'));
     QString base = dot < 0 ? inputFileName : inputFileName.left(dot);
     QString extension = dot < 0 ? QString() : inputFileName.mid(dot);
-    const QString inserted
-        = copy > 1 ? suffix + QStringLiteral(" (%1)").arg(copy) : suffix;
+    const QString inserted = copy > 1 ? suffix + QStringLiteral(" (%1)").arg(copy) : suffix;
     while (encodedLength(base + inserted + extension) > kMaxNameBytes
            && !(base.isEmpty() && extension.isEmpty())) {
         chopCharacter(base.isEmpty() ? extension : base);
@@ -298,7 +315,8 @@ bool DestinationExists(const QString& path)
 
 QString DefaultOutputFolder()
 {
-    for (const auto location : {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation}) {
+    for (const auto location :
+         {QStandardPaths::DesktopLocation, QStandardPaths::DocumentsLocation}) {
         const QString folder = QStandardPaths::writableLocation(location);
         if (IsFolder(folder))
             return WithTrailingSeparator(folder);
@@ -315,7 +333,8 @@ void CreateOutputFolder(const QString& folder)
                                .arg(folder, QString::fromStdString(error.message())));
 }
 
-SaveOutcome SaveCopy(const QString& source, const QString& destination, ExistingFile existing)
+SaveOutcome SaveCopy(const QString& source, const QString& destination, ExistingFile existing,
+                     int newFileMode, const CancelToken* cancel)
 {
     if (!QFileInfo(source).isFile())
         throw ProgramError(QStringLiteral("File not found: %1").arg(source));
@@ -323,10 +342,20 @@ SaveOutcome SaveCopy(const QString& source, const QString& destination, Existing
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw ProgramError(
             QStringLiteral("%1 could not be read: %2").arg(source, file.errorString()));
-    return copyInto(file, source, destination, existing);
+    return copyInto(file, source, destination, existing, newFileMode, cancel);
 }
 
-SaveOutcome SaveCopy(QIODevice& source, const QString& destination, ExistingFile existing)
+SaveOutcome SaveCopy(QIODevice& source, const QString& destination, ExistingFile existing,
+                     int newFileMode)
 {
-    return copyInto(source, QStringLiteral("The file to save"), destination, existing);
+    return copyInto(source, QStringLiteral("The file to save"), destination, existing, newFileMode,
+                    nullptr);
+}
+
+int NewFileModeFor(const QString& input)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(input).constData(), &info) != 0)
+        return 0666;
+    return int(info.st_mode & 0777);
 }

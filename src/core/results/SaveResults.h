@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class CancelToken;
 class QIODevice;
 
 // Saving reduced files: the names they get, the output folder, and the copy
@@ -62,19 +63,28 @@ enum class SaveOutcome {
 //   (".tollhaven-" and six characters, whatever the destination's length),
 //   with every read and write checked, flushed to disk and only then renamed
 //   into place. Any failure removes it and leaves the destination untouched.
-// - A new file gets the mode the umask gives. A replaced file keeps its mode,
-//   and its owner and group where the user may set them.
+// - A new file gets `newFileMode` less the umask (NewFileModeFor gives an
+//   input's, as cp does). A replaced file keeps its mode, and its owner and
+//   group where the user may set them.
 // - A destination that is a symbolic link is written through to the file it
-//   points to, but only if that is a regular file of the user's own; any other
-//   link is refused. A folder, a device or a file its owner may not write is
-//   refused too.
+//   points to, but only if the link is the user's own, in a folder of the
+//   user's (or root's) that no one else may write, and leads to a regular
+//   file of the user's own; any other link is left alone. A folder, a device
+//   or a file its owner may not write is refused too.
 // - With ExistingFile::Keep, a file at the destination is left as it is, also
 //   one that appears while the copy is written.
 // Throws ProgramError when the source cannot be read, the destination cannot
 // be written, or it is refused.
+// A cancelled token ends the copy between two blocks, as a failure.
 SaveOutcome SaveCopy(const QString& source, const QString& destination,
-                     ExistingFile existing = ExistingFile::Replace);
+                     ExistingFile existing = ExistingFile::Replace, int newFileMode = 0666,
+                     const CancelToken* cancel = nullptr);
 
 // The same, from a device open for reading; a sequential device is read to
 // its end, any other must give exactly its size.
-SaveOutcome SaveCopy(QIODevice& source, const QString& destination, ExistingFile existing);
+SaveOutcome SaveCopy(QIODevice& source, const QString& destination, ExistingFile existing,
+                     int newFileMode = 0666);
+
+// The permission bits of the input (0666 when it cannot be looked at), for
+// the output saved from it.
+int NewFileModeFor(const QString& input);

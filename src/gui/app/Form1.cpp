@@ -7,11 +7,13 @@
 #include "app/PresetTips.h"
 #include "app/ProgramArt.h"
 #include "app/RandomWebVisit.h"
+#include "app/Session.h"
 #include "app/Skin.h"
 #include "app/Twips.h"
 #include "app/WindowParts.h"
 #include "joblist/AddFiles.h"
 #include "joblist/AddFolder.h"
+#include "joblist/FilesToAdd.h"
 #include "joblist/JobListView.h"
 #include "joblist/SampleFiles.h"
 #include "platform/FileHelpers.h"
@@ -41,9 +43,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QShortcut>
-#include <QThread>
 #include <QTreeWidget>
 
 #include <limits>
@@ -97,15 +97,6 @@ public:
 // The bar's steps: fine enough to move by a page of a long run.
 constexpr int kProgressScale = 1000;
 
-// Jobs at once: the stored number, else one per processor core.
-int storedJobCount()
-{
-    bool isNumber = false;
-    const int stored
-        = SettingsStore::ReadSetting(SettingsStore::Key::Jobs).trimmed().toInt(&isNumber);
-    return isNumber && stored >= 1 ? stored : std::max(1, QThread::idealThreadCount());
-}
-
 void selectListPosition(QComboBox* combo, int position)
 {
     // -1 clears the selection; anything else must name an entry.
@@ -116,10 +107,11 @@ void selectListPosition(QComboBox* combo, int position)
 
 } // namespace
 
-Form1::Form1(Platform& platform, QString programFolder, QWidget* parent)
+Form1::Form1(Platform& platform, Session& session, QWidget* parent)
     : QWidget(parent, FixedWindowFlags())
     , m_platform(platform)
-    , m_programFolder(std::move(programFolder))
+    , m_session(session)
+    , m_programFolder(session.programFolder())
     , m_pointer(this)
 {
     // A settings file that cannot be read or written is told of once; the
@@ -134,10 +126,18 @@ Form1::Form1(Platform& platform, QString programFolder, QWidget* parent)
 
 Form1::~Form1()
 {
-    // A run still under way ends without telling a window that is going.
-    m_engine->disconnect(this);
-    m_engine->stop();
+    // A run or a search still under way ends without telling a window that
+    // is going.
+    m_session.disconnect(this);
+    m_session.cancelFinding();
+    reductionEngine().disconnect(this);
+    reductionEngine().stop();
     SettingsStore::SetProblemHandler({});
+}
+
+ReductionEngine& Form1::reductionEngine()
+{
+    return m_session.engine();
 }
 
 JobList& Form1::jobList()
@@ -236,17 +236,15 @@ void Form1::setupControls()
         {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6});
     m_pointer.watchSurfaces({Frame1, Frame2});
 
-    ReductionEngine::Settings engine;
-    engine.programFolder = m_programFolder;
-    engine.jobs = storedJobCount();
-    m_engine = std::make_unique<ReductionEngine>(engine);
-    connect(m_engine.get(), &ReductionEngine::jobStarted, this, &Form1::jobStarted);
-    connect(m_engine.get(), &ReductionEngine::jobProgress, this, &Form1::jobProgress);
-    connect(m_engine.get(), &ReductionEngine::jobFinished, this, &Form1::jobFinished);
-    connect(m_engine.get(), &ReductionEngine::runFinished, this, &Form1::runFinished);
+    ReductionEngine* engine = &reductionEngine();
+    connect(engine, &ReductionEngine::jobStarted, this, &Form1::jobStarted);
+    connect(engine, &ReductionEngine::jobProgress, this, &Form1::jobProgress);
+    connect(engine, &ReductionEngine::jobFinished, this, &Form1::jobFinished);
+    connect(engine, &ReductionEngine::runFinished, this, &Form1::runFinished);
+    connect(&m_session, &Session::filesFound, this, &Form1::filesFound);
     m_stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_stopKey->setEnabled(false);
-    connect(m_stopKey, &QShortcut::activated, this, [this] { m_engine->stop(); });
+    connect(m_stopKey, &QShortcut::activated, engine, &ReductionEngine::stop);
 
     connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
@@ -282,7 +280,8 @@ void Form1::Form_Load()
     load.step(112, [&] { RandomWebVisit(m_platform); });
     // Captured again when empty, or when it names another copy's samples or
     // samples that have all gone.
-    load.step(114, [&] { CaptureSampleListIfNeeded(m_directoryReader, m_programFolder); });
+    load.step(114,
+              [&] { CaptureSampleListIfNeeded(m_session.directoryReader(), m_programFolder); });
     load.step(116, [&] {
         ListView1->setHeaderLabels({QStringLiteral("PDF File(s)")});
         ListView1->setColumnWidth(0, Twips(7000));
@@ -317,8 +316,8 @@ Form2& Form1::resultsWindow()
 void Form1::PushButton2_Click()
 {
     // During a run the button reads "Stop".
-    if (m_engine->isRunning()) {
-        m_engine->stop();
+    if (reductionEngine().isRunning()) {
+        reductionEngine().stop();
         return;
     }
     GuardedProcedure run(m_platform, this,
@@ -348,13 +347,13 @@ void Form1::PushButton2_Click()
         inputs.append(job.input);
     run.step(108, [&] { results->beginRun(inputs); });
 
-    const ReductionEngine::Start start = m_engine->start(jobs);
+    const ReductionEngine::Start start = reductionEngine().start(jobs);
     if (!start.started()) {
         m_platform.messageBox(this, start.refusal, AppTitle(), Platform::Buttons::Ok,
                               Platform::Icon::Warning);
         return;
     }
-    m_progress = RunProgress(m_engine->jobCount());
+    m_progress = RunProgress(reductionEngine().jobCount());
     setBusy(Busy::Running);
     ProgressBar1->setValue(0);
     for (const QString& failure : start.stagingFailures)
@@ -420,9 +419,10 @@ void Form1::runFinished(bool stopped)
             if (away)
                 m_platform.requestAttention(this);
             // Why each job failed is one click away.
-            m_platform.messageBox(this, QStringLiteral("Failed to convert pdf files."), AppTitle(),
-                                  Platform::Buttons::Ok, Platform::Icon::None,
-                                  FailureLines(m_engine->results()).join(QLatin1Char('\n')));
+            m_platform.messageBox(
+                this, QStringLiteral("Failed to convert pdf files."), AppTitle(),
+                Platform::Buttons::Ok, Platform::Icon::None,
+                FailureLines(reductionEngine().results()).join(QLatin1Char('\n')));
         }
     });
 }
@@ -479,30 +479,33 @@ void Form1::PushButton4_Click()
         return;
     add.step(110, [&] { SettingsStore::WriteSetting(SettingsStore::Key::LastFolder, folder); });
 
-    add.step(112, [&] { setBusy(Busy::Walking); });
-    const auto idle = qScopeGuard([this] { setBusy(Busy::Idle); });
-    AddingTally tally;
-    FolderCollection folders{WithTrailingSeparator(folder)};
-    add.step(114, [&] {
-        folders = WalkFolderTree(m_directoryReader, m_platform, this, folder, tally.skipped);
+    add.step(112, [&] {
+        startAdding({AddingWay::AddAll, {folder}, QStringLiteral("*.") + extension});
     });
-    const QString pattern = QStringLiteral("*.") + extension;
-    QStringList rows;
-    for (const QString& entry : std::as_const(folders))
-        add.step(116, [&] { rows += matchingFiles(entry, pattern, tally.skipped); });
-    add.step(118, [&] { addRows(rows, tally); });
 }
 
-QStringList Form1::matchingFiles(const QString& folderEntry, const QString& pattern,
-                                 SkippedEntries& skipped)
+void Form1::startAdding(const AddingRequest& request)
 {
-    const QString folder = folderEntry.chopped(1);
-    QStringList rows;
-    for (const QString& name : ListFolderFiles(m_directoryReader, folder, pattern, &skipped)) {
-        if (IsAddedFolderFile(folder, name))
-            rows.append(CollapseBackslashes(folder + kPathSeparator + name));
-    }
-    return rows;
+    if (m_busy == Busy::Idle && m_session.findFiles(request))
+        setBusy(Busy::Walking);
+}
+
+void Form1::filesFound(const FoundFiles& found)
+{
+    setBusy(Busy::Idle);
+    if (found.cancelled)
+        return;
+    for (const QString& error : found.errors)
+        ErrorReport(m_platform, this,
+                    QStringLiteral("in Sedgemoor2021/08/31.AddFolder.GetSubDirectories2016 "), 100,
+                    error);
+    AddingTally tally;
+    tally.missing = found.missing;
+    tally.skipped = found.skipped;
+    GuardedProcedure add(m_platform, this,
+                         QStringLiteral("in Ferncliffe2021/08/31.Form1.AddRows "));
+    add.step(100, [&] { addRows(found.rows, tally); });
+    emit addingFinished();
 }
 
 void Form1::addRows(const QStringList& rows, AddingTally tally)
@@ -511,6 +514,8 @@ void Form1::addRows(const QStringList& rows, AddingTally tally)
     tally.duplicates += int(rows.size()) - tally.added;
     const QString summary = AddingSummary(tally);
     Label1->setText(summary);
+    // A screen reader reads every one left out, where the line names only the first.
+    Label1->setAccessibleDescription(LeftOutLines(tally.skipped).join(QLatin1Char('\n')));
     Label1->setVisible(!summary.isEmpty());
     if (!summary.isEmpty())
         Label1->raise();
@@ -563,7 +568,7 @@ void Form1::closeEvent(QCloseEvent* event)
 {
     // A run under way, and what it has made so far, go only when the user
     // says so.
-    if (m_engine->isRunning()
+    if (reductionEngine().isRunning()
         && ShowMessage(m_platform, this, StopRunQuestion(m_results ? m_results->resultCount() : 0),
                        Platform::Buttons::YesNo)
                != Platform::Answer::Yes) {
@@ -572,7 +577,7 @@ void Form1::closeEvent(QCloseEvent* event)
     }
     event->accept();
     m_closing = true;
-    m_engine->stop();
+    reductionEngine().stop();
     m_platform.endProgram();
 }
 
@@ -622,7 +627,7 @@ void Form1::PushButton1_Click()
             if (PathIsValidText(row))
                 rows.append(row);
             else
-                ++tally.skipped.invalidNames;
+                tally.skipped.add(&SkippedEntries::invalidNames, row);
         }
         addRows(rows, tally);
     });
@@ -633,72 +638,26 @@ void Form1::PushButton5_Click()
     GuardedProcedure samples(m_platform, this,
                              QStringLiteral("in Ferncliffe2021/08/31.Form1.PushButton5_Click "));
     samples.step(100, [&] {
-        LoadSampleFiles(m_directoryReader, jobList(), m_platform, this, m_programFolder);
+        LoadSampleFiles(m_session.directoryReader(), jobList(), m_platform, this, m_programFolder);
     });
 }
 
 void Form1::ListView1_OLEDragDrop(const QStringList& items)
 {
     // Nothing changes the list while a run or a walk is under way.
-    if (m_busy != Busy::Idle)
-        return;
-    setBusy(Busy::Walking);
-    const auto idle = qScopeGuard([this] { setBusy(Busy::Idle); });
-    // A folder that cannot be read is reported, and the other dropped items
-    // are still added.
-    GuardedProcedure drop(m_platform, this,
-                          QStringLiteral("in Ferncliffe2021/08/31.Form1.ListView1_OLEDragDrop "));
-    AddingTally tally;
-    QStringList rows;
-    for (const QString& item : items) {
-        drop.step(100, [&] {
-            if (!PathIsValidText(item))
-                ++tally.skipped.invalidNames;
-            else if (IsFolder(item))
-                rows
-                    += DroppedFolderFiles(m_directoryReader, m_platform, this, item, tally.skipped);
-            else
-                rows.append(item);
-        });
-    }
-    drop.step(102, [&] { addRows(rows, tally); });
+    startAdding({AddingWay::Dropped, items, QString()});
 }
 
 void Form1::openPaths(const QStringList& paths)
 {
-    if (m_busy != Busy::Idle)
-        return;
-    setBusy(Busy::Walking);
-    const auto idle = qScopeGuard([this] { setBusy(Busy::Idle); });
-    GuardedProcedure open(m_platform, this,
-                          QStringLiteral("in Ferncliffe2021/08/31.Form1.OpenPaths "));
-    AddingTally tally;
-    QStringList rows;
-    const QString pattern = QStringLiteral("*.pdf");
-    for (const QString& given : paths) {
-        open.step(100, [&] {
-            const QString path = QDir::cleanPath(QFileInfo(given).absoluteFilePath());
-            if (!PathIsValidText(path)) {
-                ++tally.skipped.invalidNames;
-            } else if (IsFolder(path)) {
-                for (const QString& entry :
-                     WalkFolderTree(m_directoryReader, m_platform, this, path, tally.skipped))
-                    rows += matchingFiles(entry, pattern, tally.skipped);
-            } else if (PathExists(path)) {
-                rows.append(path);
-            } else {
-                ++tally.missing;
-            }
-        });
-    }
-    open.step(102, [&] { addRows(rows, tally); });
+    startAdding({AddingWay::Opened, paths, QString()});
 }
 
 void Form1::endProgramOnSignal()
 {
     // A stopped run with results shows them; closing that window deletes
     // them and ends the program.
-    m_engine->stop();
+    reductionEngine().stop();
     if (m_results && m_results->isVisible())
         m_results->discardAndClose();
     else

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/MousePointer.h"
-#include "platform/DirectoryReader.h"
+#include "joblist/AddFiles.h"
 #include "progress/RunProgress.h"
 
 #include <QWidget>
@@ -11,8 +11,9 @@
 
 class Form2;
 class JobList;
-struct AddingTally;
-struct SkippedEntries;
+class Session;
+struct AddingRequest;
+struct FoundFiles;
 class QLabel;
 class JobListView;
 class ReductionEngine;
@@ -33,14 +34,14 @@ class Form1 final : public QWidget
     Q_OBJECT
 
 public:
-    // programFolder: the folder of the executable, where the skin, the
-    // pointer images, the samples and the Ghostscript runtime lie.
-    Form1(Platform& platform, QString programFolder, QWidget* parent = nullptr);
+    // The session's program folder holds the skin, the pointer images, the
+    // samples and the Ghostscript runtime.
+    Form1(Platform& platform, Session& session, QWidget* parent = nullptr);
     ~Form1() override;
 
     WindowPointer& mousePointer() { return m_pointer; }
     JobList& jobList();
-    ReductionEngine& reductionEngine() { return *m_engine; }
+    ReductionEngine& reductionEngine();
     // The results window, made on first use and kept, hidden, from then on.
     Form2& resultsWindow();
 
@@ -53,6 +54,11 @@ public:
     // Stop stops it, and results not yet saved go as closing their window
     // would delete them.
     void endProgramOnSignal();
+
+signals:
+    // An adding command that searches folders has put what it found into
+    // the list.
+    void addingFinished();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,8 +87,10 @@ private:
     void runFinished(bool stopped);
     void showProgress();
     void showProgressText(const QString& text);
-    QStringList matchingFiles(const QString& folderEntry, const QString& pattern,
-                              SkippedEntries& skipped);
+    // Drop, the start paths and Add All search folders off the window's
+    // thread; the list is locked until filesFound adds what they found.
+    void startAdding(const AddingRequest& request);
+    void filesFound(const FoundFiles& found);
     // Appends the rows not yet in the list and tells what was left out.
     void addRows(const QStringList& rows, AddingTally tally);
 
@@ -91,11 +99,10 @@ private:
     void ListView1_OLEDragDrop(const QStringList& items);
 
     Platform& m_platform;
+    Session& m_session;
     const QString m_programFolder;
     WindowPointer m_pointer;
-    DirectoryReader m_directoryReader;
     JobListView* m_jobListView = nullptr;
-    std::unique_ptr<ReductionEngine> m_engine;
     std::unique_ptr<Form2> m_results;
     Busy m_busy = Busy::Idle;
     bool m_closing = false;

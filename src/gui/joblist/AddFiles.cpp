@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "joblist/AddFiles.h"
 
-#include "app/ErrorReport.h"
-#include "joblist/AddFolder.h"
 #include "platform/FileHelpers.h"
+#include "results/ResultSummary.h"
 
 #include <QFileInfo>
 #include <QMimeData>
@@ -67,50 +66,28 @@ Qt::DropAction DropActionFor(Qt::DropActions offered)
     return Qt::IgnoreAction;
 }
 
-FolderCollection WalkFolderTree(const DirectoryReader& reader, Platform& platform, QWidget* owner,
-                                const QString& folder, SkippedEntries& skipped)
-{
-    FolderCollection folders{WithTrailingSeparator(folder)};
-    GetSubDirectories2016(
-        reader, folders, true,
-        ReportAt(platform, owner,
-                 QStringLiteral("in Sedgemoor2021/08/31.AddFolder.GetSubDirectories2016 "), 100),
-        &skipped);
-    return folders;
-}
-
-QStringList DroppedFolderFiles(const DirectoryReader& reader, Platform& platform, QWidget* owner,
-                               const QString& folder, SkippedEntries& skipped)
-{
-    QStringList files;
-    for (const QString& entry : WalkFolderTree(reader, platform, owner, folder, skipped)) {
-        const QString walked = entry.chopped(1);
-        for (const QString& name :
-             ListFolderFiles(reader, walked, QStringLiteral("*.*"), &skipped)) {
-            if (!name.startsWith(QLatin1Char('~')))
-                files.append(walked + kPathSeparator + name);
-        }
-    }
-    return files;
-}
-
 QString AddingSummary(const AddingTally& tally)
 {
-    const std::pair<int, const char*> reasons[] = {
-        {tally.duplicates, "already in the list"},
-        {tally.missing, "not found"},
-        {tally.skipped.tooLong, "path too long"},
-        {tally.skipped.unreadable, "folder could not be read"},
-        {tally.skipped.invalidNames, "name is not valid text"},
-    };
     QStringList parts;
-    for (const auto& [count, reason] : reasons) {
-        if (count > 0)
-            parts.append(QStringLiteral("%1 skipped: %2").arg(count).arg(QLatin1String(reason)));
-    }
+    if (tally.duplicates > 0)
+        parts.append(QStringLiteral("%1 skipped: already in the list").arg(tally.duplicates));
+    if (tally.missing > 0)
+        parts.append(QStringLiteral("%1 skipped: not found").arg(tally.missing));
+    const QString leftOutText = LeftOutText(tally.skipped);
+    if (!leftOutText.isEmpty())
+        parts.append(leftOutText);
     if (parts.isEmpty())
         return QString();
     const QString added = tally.added == 1 ? QStringLiteral("Added 1 file")
                                            : QStringLiteral("Added %1 files").arg(tally.added);
-    return added + QStringLiteral("; ") + parts.join(QStringLiteral("; ")) + QLatin1Char('.');
+    QString line
+        = added + QStringLiteral("; ") + parts.join(QStringLiteral("; ")) + QLatin1Char('.');
+    const QList<LeftOutEntry>& leftOut = tally.skipped.entries;
+    if (leftOut.size() == 1)
+        line += QStringLiteral(" Left out: %1").arg(leftOut.first().path);
+    else if (leftOut.size() > 1)
+        line += QStringLiteral(" Left out: %1 and %2 more")
+                    .arg(leftOut.first().path)
+                    .arg(leftOut.size() - 1);
+    return line;
 }

@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <Qt>
 
-class DirectoryReader;
-class Platform;
 class QMimeData;
 class QWidget;
 
@@ -38,18 +36,6 @@ QStringList DroppedPaths(const QMimeData* data);
 // Qt::IgnoreAction when the source offers neither.
 Qt::DropAction DropActionFor(Qt::DropActions offered);
 
-// The folder and all its sub-folders, level by level, each with a trailing
-// separator; a failure inside the walk is shown as the walk's error report.
-FolderCollection WalkFolderTree(const DirectoryReader& reader, Platform& platform, QWidget* owner,
-                                const QString& folder, SkippedEntries& skipped);
-
-// Every file in the folder and in all its sub-folders, level by level, as the
-// folder + separator + name, whatever its extension; names starting with "~"
-// (lock files) are left out. What the walk could not take is counted in
-// `skipped`.
-QStringList DroppedFolderFiles(const DirectoryReader& reader, Platform& platform, QWidget* owner,
-                               const QString& folder, SkippedEntries& skipped);
-
 // What one adding command did.
 struct AddingTally
 {
@@ -61,5 +47,6 @@ struct AddingTally
 
 // The one line that tells what an adding command added and left out, as
 // "Added 3 files; 2 skipped: already in the list; 1 skipped: name is not
-// valid text."; empty when nothing was left out.
+// valid text. Left out: /a/b\ufffd.pdf", naming the first one a walk left out
+// and how many more; empty when nothing was left out.
 QString AddingSummary(const AddingTally& tally);

@@ -99,12 +99,9 @@ Form2::Form2(Platform& platform, QString programFolder, QWidget* mainWindow, QWi
     Form_Load();
 }
 
-Form2::~Form2()
-{
-    // A save under way finishes the file it is writing, and no other.
-    m_stopSaving = true;
-    m_savePool.waitForDone();
-}
+// A save under way ends within the file it is writing, which is then left
+// out; the saver waits for that only so long.
+Form2::~Form2() = default;
 
 void Form2::setupControls()
 {
@@ -336,25 +333,21 @@ void Form2::PushButton6_Click()
     // Each result is paired with the run's own record of its input; a job
     // without a result has nothing to save. Results that would take one name
     // are numbered, and whatever is there already is asked about once.
-    QList<PlannedSave> plan;
+    OutputPlan plan;
     int existing = 0;
     save.step(106, [&] {
-        QList<int> jobs;
-        QStringList names;
+        QList<OutputSource> sources;
         for (int i = 0; i < m_inputs.size() && i < mColFiles.size(); ++i) {
-            if (mColFiles.at(i).isEmpty())
-                continue;
-            jobs.append(i);
-            names.append(FileNameOf(m_inputs.at(i)));
+            if (!mColFiles.at(i).isEmpty())
+                sources.append({m_inputs.at(i), QString(), mColFiles.at(i)});
         }
-        const QStringList outputs
-            = DistinctOutputNames(names, Option2->isChecked() ? kReducedSuffix : QString());
-        for (qsizetype k = 0; k < jobs.size(); ++k) {
-            const QString destination = WithTrailingSeparator(folder) + outputs.at(k);
-            const bool existed = DestinationExists(destination);
-            existing += existed ? 1 : 0;
-            plan.append({jobs.at(k), mColFiles.at(jobs.at(k)), destination, existed});
-        }
+        OutputPolicy policy;
+        policy.folder = folder;
+        policy.suffix = Option2->isChecked() ? kReducedSuffix : QString();
+        policy.mayReplaceInputs = true;
+        plan = PlanOutputs(sources, policy);
+        for (const PlannedOutput& item : std::as_const(plan))
+            existing += item.existed ? 1 : 0;
     });
     const bool replace
         = existing > 0
@@ -394,54 +387,56 @@ bool Form2::madeOutputFolder(const QString& folder)
     return true;
 }
 
-void Form2::startSaving(const QList<PlannedSave>& plan, bool replace, const QString& folder)
+void Form2::startSaving(OutputPlan plan, bool replace, const QString& folder)
 {
+    for (PlannedOutput& item : plan)
+        item.existing = item.existed && replace ? ExistingFile::Replace : ExistingFile::Keep;
     setSaving(true);
-    m_stopSaving = false;
-    m_savePool.start([this, plan, replace, folder] {
-        SaveEnd end;
-        for (const PlannedSave& item : plan) {
-            if (m_stopSaving)
-                break;
-            try {
-                const SaveOutcome outcome = SaveCopy(item.holdingCopy, item.destination,
-                                                     item.existed && replace ? ExistingFile::Replace
-                                                                             : ExistingFile::Keep);
-                if (outcome == SaveOutcome::LeftAlone) {
-                    ++end.tally.leftAlone;
-                } else {
-                    ++end.tally.written;
-                    end.savedJobs.append(item.job);
-                }
-                // A file that came while saving is not replaced unasked, nor
-                // is its result lost without a word.
-                if (outcome == SaveOutcome::LeftAlone && !item.existed)
-                    end.failures.append(
-                        QStringLiteral("%1 appeared while saving and was left as it was.")
-                            .arg(item.destination));
-            } catch (const std::exception& error) {
-                ++end.tally.failed;
-                const auto* programError = dynamic_cast<const ProgramError*>(&error);
-                end.failures.append(programError ? programError->description()
-                                                 : QString::fromLocal8Bit(error.what()));
-            }
-        }
-        QMetaObject::invokeMethod(
-            this, [this, end, folder] { savingEnded(end, folder); }, Qt::QueuedConnection);
-    });
+    m_saver.run<QList<SaveReport>>(
+        this, [plan](const CancelToken& cancel) { return SaveAll(plan, cancel); },
+        [this, plan, folder](QList<SaveReport> saves) { savingEnded(plan, saves, folder); });
 }
 
-void Form2::savingEnded(const SaveEnd& end, const QString& folder)
+void Form2::savingEnded(const OutputPlan& plan, const QList<SaveReport>& saves,
+                        const QString& folder)
 {
     m_savedFolder = folder;
-    for (int job : end.savedJobs)
-        if (job >= 0 && job < m_saved.size())
-            m_saved[job] = true;
+    SaveTally tally;
+    for (qsizetype i = 0; i < plan.size(); ++i) {
+        switch (saves.at(i).status) {
+        case SaveStatus::Saved: {
+            ++tally.written;
+            const qsizetype job = mColFiles.indexOf(plan.at(i).holding);
+            if (job >= 0 && job < m_saved.size())
+                m_saved[job] = true;
+            break;
+        }
+        case SaveStatus::LeftAlone:
+            ++tally.leftAlone;
+            break;
+        case SaveStatus::Failed:
+        case SaveStatus::NotSaved:
+            ++tally.failed;
+            break;
+        }
+    }
     setSaving(false);
-    for (const QString& failure : end.failures)
-        ErrorReport(m_platform, this, location("PushButton6_Click"), 106, failure);
+    // A window that closed during the save has nothing more to say.
+    if (m_closing)
+        return;
+    for (qsizetype i = 0; i < plan.size(); ++i) {
+        const SaveReport& saved = saves.at(i);
+        QString failure = saved.status == SaveStatus::Failed ? saved.reason : QString();
+        // A file that came while saving is not replaced unasked, nor is its
+        // result lost without a word.
+        if (saved.status == SaveStatus::LeftAlone && !plan.at(i).existed)
+            failure = QStringLiteral("%1 appeared while saving and was left as it was.")
+                          .arg(plan.at(i).destination);
+        if (!failure.isEmpty())
+            ErrorReport(m_platform, this, location("PushButton6_Click"), 106, failure);
+    }
     GuardedProcedure save(m_platform, this, location("PushButton6_Click"));
-    save.step(108, [&] { ShowMessage(m_platform, this, SaveReportText(end.tally, folder)); });
+    save.step(108, [&] { ShowMessage(m_platform, this, SaveReportText(tally, folder)); });
     emit saveFinished();
 }
 
@@ -494,7 +489,8 @@ void Form2::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    m_stopSaving = true;
+    m_closing = true;
+    m_saver.cancel();
     Form_QueryUnload();
     event->accept();
     m_platform.endProgram();

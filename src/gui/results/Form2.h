@@ -3,15 +3,14 @@
 
 #include "app/MousePointer.h"
 #include "app/WindowParts.h"
+#include "platform/BackgroundTask.h"
 #include "reduce/Job.h"
+#include "results/OutputPlan.h"
 #include "results/SaveReport.h"
 
 #include <QList>
 #include <QStringList>
-#include <QThreadPool>
 #include <QWidget>
-
-#include <atomic>
 
 class Platform;
 class QGroupBox;
@@ -82,24 +81,11 @@ private:
     // Asks once, when some results were never saved, whether they may go.
     bool mayDiscard();
 
-    struct PlannedSave
-    {
-        int job = -1;
-        QString holdingCopy;
-        QString destination;
-        bool existed = false; // something was there when the user was asked
-    };
-    struct SaveEnd
-    {
-        QStringList failures;
-        SaveTally tally;
-        QList<int> savedJobs;
-    };
     // Offers to make a missing output folder; false, having said why, when
     // it is not made.
     bool madeOutputFolder(const QString& folder);
-    void startSaving(const QList<PlannedSave>& plan, bool replace, const QString& folder);
-    void savingEnded(const SaveEnd& end, const QString& folder);
+    void startSaving(OutputPlan plan, bool replace, const QString& folder);
+    void savingEnded(const OutputPlan& plan, const QList<SaveReport>& saves, const QString& folder);
     void setSaving(bool saving);
 
     Platform& m_platform;
@@ -114,8 +100,8 @@ private:
     GrowingLayout m_layout;
     QString m_savedFolder; // where the last save went
     bool m_saving = false;
-    std::atomic_bool m_stopSaving{false};
-    QThreadPool m_savePool;
+    bool m_closing = false;
+    BackgroundTask m_saver;
 
     QTreeWidget* ListView1 = nullptr;
     QLabel* Label1 = nullptr;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "joblist/AddFolder.h"
+#include "platform/CancelToken.h"
 #include "platform/DirectoryReader.h"
 #include "platform/FileHelpers.h"
 #include "support/TreeMaker.h"
@@ -67,6 +68,7 @@ private slots:
     void walk_leavesOutFoldersThatCannotBeListed();
     void walk_reportsOtherFailuresAndGoesOn();
     void walk_skipsBadNamesAndLinks();
+    void walk_cancelled_stopsBetweenFolders();
     void walkAndListing_countWhatTheyLeaveOut();
 };
 
@@ -337,12 +339,34 @@ void TestAddFolder::walk_skipsBadNamesAndLinks()
     QStringList reports;
     const auto report = [&reports](const QString& description) { reports << description; };
     FolderCollection folders{tree.path() + QLatin1Char('/')};
+    SkippedEntries skipped;
 
-    GetSubDirectories2016(reader, folders, true, report);
+    GetSubDirectories2016(reader, folders, true, report, &skipped);
 
     QStringList walked = relativeFolders(tree, folders);
     walked.sort();
     QCOMPARE(walked, (QStringList{"", "good", "real", "real/x"}));
+    // Left out, but never silently: each one is counted and named.
+    QCOMPARE(skipped.badCharacters, 2);
+    QStringList named;
+    for (const LeftOutEntry& entry : std::as_const(skipped.entries))
+        named << entry.path.mid(tree.path().size() + 1);
+    named.sort();
+    QCOMPARE(named, (QStringList{"tab\there/", "what?/"}));
+}
+
+void TestAddFolder::walk_cancelled_stopsBetweenFolders()
+{
+    TreeMaker tree;
+    tree.make({"a/deeper/", "b/"});
+    const CancelToken cancel;
+    cancel.cancel();
+    FolderCollection folders{tree.path() + QLatin1Char('/')};
+
+    GetSubDirectories2016(
+        DirectoryReader(), folders, true, [](const QString&) {}, nullptr, &cancel);
+
+    QCOMPARE(relativeFolders(tree, folders), QStringList{""});
 }
 
 void TestAddFolder::walkAndListing_countWhatTheyLeaveOut()
@@ -379,6 +403,7 @@ void TestAddFolder::walkAndListing_countWhatTheyLeaveOut()
     QCOMPARE(skipped.tooLong, 1);
     QCOMPARE(skipped.unreadable, 1);
     QCOMPARE(skipped.invalidNames, 1);
+    QCOMPARE(skipped.entries.size(), 3);
 
     const QString fine = tree.path(QStringLiteral("fine"));
     QCOMPARE(ListFolderFiles(reader, fine, QStringLiteral("*.pdf"), &skipped),

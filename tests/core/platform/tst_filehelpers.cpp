@@ -22,7 +22,6 @@ private slots:
     void writeTextFile_writesTextAndLineEnd();
     void writeTextFile_replacesOldContent();
     void writeTextFile_intoMissingFolder_throws();
-    void desktopFolder_endsWithSeparator();
     void nameText_data();
     void nameText();
 };
@@ -120,14 +119,6 @@ void TestFileHelpers::writeTextFile_intoMissingFolder_throws()
     QVERIFY_THROWS_EXCEPTION(
         ProgramError,
         WriteTextFile(dir.filePath(QStringLiteral("no/such/folder/t.txt")), QStringLiteral("x")));
-}
-
-void TestFileHelpers::desktopFolder_endsWithSeparator()
-{
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toLocal8Bit());
-    QCOMPARE(GetDesktopFolder(), home.filePath(QStringLiteral("Desktop")) + QLatin1Char('/'));
 }
 
 void TestFileHelpers::nameText_data()

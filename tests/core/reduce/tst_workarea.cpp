@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-
 #include <unistd.h>
 
 class TestWorkArea : public QObject
@@ -54,12 +53,24 @@ void TestWorkArea::tempFolder_data()
     QTest::addColumn<QString>("temp");   // "-" for unset
     QTest::addColumn<QString>("tmpdir"); // "-" for unset
     QTest::addColumn<QString>("used");   // relative to the test's folder, or absolute
-    QTest::newRow("TEMP") << "$/t" << "-" << "t";
-    QTest::newRow("relative TEMP") << "rel" << "-" << "rel";
-    QTest::newRow("missing TEMP") << "$/nowhere" << "-" << "/tmp";
-    QTest::newRow("TEMP a file") << "$/file" << "-" << "/tmp";
-    QTest::newRow("empty TEMP, TMPDIR") << "" << "$/t" << "t";
-    QTest::newRow("unset TEMP, missing TMPDIR") << "-" << "$/nowhere" << "/tmp";
+    QTest::newRow("TEMP") << "$/t"
+                          << "-"
+                          << "t";
+    QTest::newRow("relative TEMP") << "rel"
+                                   << "-"
+                                   << "rel";
+    QTest::newRow("missing TEMP") << "$/nowhere"
+                                  << "-"
+                                  << "/tmp";
+    QTest::newRow("TEMP a file") << "$/file"
+                                 << "-"
+                                 << "/tmp";
+    QTest::newRow("empty TEMP, TMPDIR") << ""
+                                        << "$/t"
+                                        << "t";
+    QTest::newRow("unset TEMP, missing TMPDIR") << "-"
+                                                << "$/nowhere"
+                                                << "/tmp";
 }
 
 void TestWorkArea::tempFolder()
@@ -86,8 +97,7 @@ void TestWorkArea::tempFolder()
 
     const QString expected = used.startsWith(QLatin1Char('/')) ? used : m_temp->path(used);
     QCOMPARE(SystemTempFolder(), expected);
-    QCOMPARE(ProgramTempFolder(),
-             expected + QStringLiteral("/tollhaven-%1").arg(::geteuid()));
+    QCOMPARE(ProgramTempFolder(), expected + QStringLiteral("/tollhaven-%1").arg(::geteuid()));
 }
 
 void TestWorkArea::privateFolder_isMadeForTheUserOnly()
@@ -112,19 +122,35 @@ void TestWorkArea::privateFolder_neverUsesWhatOthersCouldChange_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("why"); // empty when a folder is used
-    QTest::newRow("writable by all") << "writable" << "";
-    QTest::newRow("another user's") << "foreign" << "";
-    QTest::newRow("a link to elsewhere") << "link" << "";
-    QTest::newRow("a file") << "file" << "";
-    QTest::newRow("in a folder others may change") << "open parent" << "which other users can change";
-    QTest::newRow("in a sticky folder") << "sticky parent" << "";
+    QTest::newRow("writable by all") << "writable"
+                                     << "";
+    QTest::newRow("another user's") << "foreign"
+                                    << "";
+    QTest::newRow("a link to elsewhere") << "link"
+                                         << "";
+    QTest::newRow("a file") << "file"
+                            << "";
+    QTest::newRow("in a folder others may change") << "open parent"
+                                                   << "which other users can change";
+    QTest::newRow("in a sticky folder") << "sticky parent"
+                                        << "";
+    QTest::newRow("in another user's folder") << "foreign parent"
+                                              << "which other users can change";
 }
 
 void TestWorkArea::privateFolder_neverUsesWhatOthersCouldChange()
 {
     QFETCH(QString, kind);
     QFETCH(QString, why);
-    if (kind.endsWith(QLatin1String("parent"))) {
+    if (kind == QLatin1String("foreign parent")) {
+        // Closed to everyone else, but its owner could swap what is inside.
+        const QString theirs = m_temp->make({"theirs/"});
+        if (::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        QCOMPARE(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(QFile::encodeName(theirs).constData(), 0755), 0);
+        qputenv("TEMP", QFile::encodeName(theirs));
+    } else if (kind.endsWith(QLatin1String("parent"))) {
         const QString shared = m_temp->make({"shared/"});
         const int sticky = kind.startsWith(QLatin1String("sticky")) ? S_ISVTX : 0;
         QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 0777 | sticky), 0);
@@ -244,7 +270,8 @@ void TestWorkArea::staleRunFolder_isRemoved_heldOneKept()
     const int lock = ::open(QFile::encodeName(held).constData(), O_RDONLY | O_DIRECTORY);
     QVERIFY(lock >= 0);
     QCOMPARE(::flock(lock, LOCK_EX | LOCK_NB), 0);
-    const QString unrelated = WriteFile(ProgramTempFolder() + QStringLiteral("/ocarrick11111111.pdf"), "kept");
+    const QString unrelated
+        = WriteFile(ProgramTempFolder() + QStringLiteral("/ocarrick11111111.pdf"), "kept");
 
     RemoveStaleRunFolders(own.path());
     ::close(lock);

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/CancelToken.h"
 #include "platform/ProgramError.h"
+#include "results/OutputPlan.h"
 #include "results/ResultSummary.h"
 #include "results/SaveResults.h"
 #include "support/TestFiles.h"
@@ -10,9 +12,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -106,6 +111,12 @@ private slots:
     void save_data();
     void save();
     void save_newFile_getsTheUmasksMode();
+    void save_newFile_getsItsInputsMode();
+    void planOutputs_followsTheFrontEndsPolicy_data();
+    void planOutputs_followsTheFrontEndsPolicy();
+    void saveAll_cancelled_savesNothing();
+    void save_replacingAnotherUsersFile_keepsItsOwnerAndGroup();
+    void save_onAFullDisk_leavesTheOriginal();
     void save_readErrorMidCopy_leavesDestination_data();
     void save_readErrorMidCopy_leavesDestination();
     void save_fileAppearingWhileKept_isLeftAlone();
@@ -176,8 +187,8 @@ void TestSaveResults::outputName_fitsTheNameLimit_data()
                               << 1 << QStringLiteral("\u00e9-reduced.pdf");
     // Four bytes and two UTF-16 units a character.
     QTest::newRow("beyond the basic plane")
-        << QStringLiteral("\U0001F600").repeated(60) + QStringLiteral(".pdf")
-        << "-reduced" << 2 << QStringLiteral("\U0001F600-reduced (2).pdf");
+        << QStringLiteral("\U0001F600").repeated(60) + QStringLiteral(".pdf") << "-reduced" << 2
+        << QStringLiteral("\U0001F600-reduced (2).pdf");
 }
 
 void TestSaveResults::outputName_fitsTheNameLimit()
@@ -198,14 +209,13 @@ void TestSaveResults::distinctNames_data()
     QTest::addColumn<QStringList>("inputs");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QStringList>("outputs");
-    QTest::newRow("all different") << QStringList{"a.pdf", "b.pdf"} << ""
-                                   << QStringList{"a.pdf", "b.pdf"};
-    QTest::newRow("one name from two folders")
-        << QStringList{"report.pdf", "report.pdf"} << ""
-        << QStringList{"report.pdf", "report (2).pdf"};
-    QTest::newRow("three, reduced") << QStringList{"a.pdf", "a.pdf", "a.pdf"} << "-reduced"
-                                    << QStringList{"a-reduced.pdf", "a-reduced (2).pdf",
-                                                   "a-reduced (3).pdf"};
+    QTest::newRow("all different")
+        << QStringList{"a.pdf", "b.pdf"} << "" << QStringList{"a.pdf", "b.pdf"};
+    QTest::newRow("one name from two folders") << QStringList{"report.pdf", "report.pdf"} << ""
+                                               << QStringList{"report.pdf", "report (2).pdf"};
+    QTest::newRow("three, reduced")
+        << QStringList{"a.pdf", "a.pdf", "a.pdf"} << "-reduced"
+        << QStringList{"a-reduced.pdf", "a-reduced (2).pdf", "a-reduced (3).pdf"};
     // A number never takes the name another input has on its own.
     QTest::newRow("a later input owns the number")
         << QStringList{"a.pdf", "a.pdf", "a (2).pdf"} << ""
@@ -226,7 +236,7 @@ void TestSaveResults::save_data()
 {
     QTest::addColumn<QString>("there"); // what is at the destination before
     QTest::addColumn<bool>("replace");
-    QTest::addColumn<int>("outcome"); // a SaveOutcome, or -1 when refused
+    QTest::addColumn<int>("outcome");      // a SaveOutcome, or -1 when refused
     QTest::addColumn<QByteArray>("after"); // read through the destination
     QTest::addColumn<int>("mode");         // of the file read, -1 for none
     const int written = int(SaveOutcome::Written);
@@ -244,14 +254,18 @@ void TestSaveResults::save_data()
     QTest::newRow("a link to an own file, kept")
         << "link to file" << false << left << QByteArray("original") << 0600;
     QTest::newRow("a link to nothing") << "dangling link" << true << -1 << QByteArray() << -1;
-    QTest::newRow("a link to nothing, kept") << "dangling link" << false << left << QByteArray()
-                                             << -1;
+    QTest::newRow("a link to nothing, kept")
+        << "dangling link" << false << left << QByteArray() << -1;
     QTest::newRow("a link to a folder") << "link to folder" << true << -1 << QByteArray() << -1;
     QTest::newRow("a link to another user's file")
         << "link to another's file" << true << -1 << QByteArray("original") << 0644;
+    QTest::newRow("another user's link to an own file")
+        << "link to file, not own" << true << -1 << QByteArray("original") << 0600;
+    QTest::newRow("an own link in a folder all may write")
+        << "link to file in shared folder" << true << -1 << QByteArray("original") << 0600;
     QTest::newRow("a folder") << "folder" << true << -1 << QByteArray() << -1;
-    QTest::newRow("a read-only file") << "read-only file" << true << -1 << QByteArray("original")
-                                      << 0400;
+    QTest::newRow("a read-only file")
+        << "read-only file" << true << -1 << QByteArray("original") << 0400;
 }
 
 void TestSaveResults::save()
@@ -263,8 +277,8 @@ void TestSaveResults::save()
     QFETCH(int, mode);
     QTemporaryDir dir;
     QTemporaryDir elsewhere;
-    const QString holding = WriteFile(dir.filePath(QStringLiteral("ocarrick12345678.pdf")),
-                                      "reduced");
+    const QString holding
+        = WriteFile(dir.filePath(QStringLiteral("ocarrick12345678.pdf")), "reduced");
     const QString destination = dir.filePath(QStringLiteral("Report.pdf"));
     const QString target = elsewhere.filePath(QStringLiteral("target.pdf"));
     if (there == QLatin1String("private file")) {
@@ -276,7 +290,8 @@ void TestSaveResults::save()
         WriteFile(destination, "original", QFileDevice::ReadOwner);
     } else if (there == QLatin1String("folder")) {
         QVERIFY(QDir().mkdir(destination));
-    } else if (there.startsWith(QLatin1String("link to")) || there == QLatin1String("dangling link")) {
+    } else if (there.startsWith(QLatin1String("link to"))
+               || there == QLatin1String("dangling link")) {
         if (there == QLatin1String("link to folder")) {
             QVERIFY(QDir().mkdir(target));
         } else if (there != QLatin1String("dangling link")) {
@@ -290,6 +305,13 @@ void TestSaveResults::save()
             QVERIFY(::chmod(QFile::encodeName(target).constData(), 0644) == 0);
         }
         QVERIFY(QFile::link(target, destination));
+        if (there == QLatin1String("link to file, not own")) {
+            if (::geteuid() != 0)
+                QSKIP("needs the superuser to make a link of another user");
+            QVERIFY(::lchown(QFile::encodeName(destination).constData(), 65534, 65534) == 0);
+        } else if (there.endsWith(QLatin1String("shared folder"))) {
+            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0);
+        }
     }
     const QStringList entriesBefore = entries(dir.path());
 
@@ -303,11 +325,14 @@ void TestSaveResults::save()
     QCOMPARE(ReadFile(destination), after);
     if (mode >= 0)
         QCOMPARE(modeOf(destination), mode);
+    if (QFileInfo::exists(target) && !QFileInfo(target).isDir() && outcome < 0)
+        QCOMPARE(ReadFile(target), QByteArray("original"));
     // A link stays a link, and nothing half written is left anywhere.
     QCOMPARE(QFileInfo(destination).isSymLink(), there.contains(QLatin1String("link")));
     QStringList expected = entriesBefore;
     if (there == QLatin1String("nothing"))
-        expected = QStringList{QStringLiteral("Report.pdf"), QStringLiteral("ocarrick12345678.pdf")};
+        expected
+            = QStringList{QStringLiteral("Report.pdf"), QStringLiteral("ocarrick12345678.pdf")};
     QCOMPARE(entries(dir.path()), expected);
     if (QFileInfo::exists(elsewhere.path()))
         QVERIFY(entries(elsewhere.path()).size() <= 1);
@@ -326,6 +351,126 @@ void TestSaveResults::save_newFile_getsTheUmasksMode()
     QCOMPARE(modeOf(destination), 0640);
 }
 
+void TestSaveResults::save_newFile_getsItsInputsMode()
+{
+    QTemporaryDir dir;
+    const QString input = WriteFile(dir.filePath(QStringLiteral("private.pdf")), "input",
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString holding = WriteFile(dir.filePath(QStringLiteral("held.pdf")), "reduced");
+    const QString destination = dir.filePath(QStringLiteral("private-reduced.pdf"));
+
+    QCOMPARE(int(SaveCopy(holding, destination, ExistingFile::Keep, NewFileModeFor(input))),
+             int(SaveOutcome::Written));
+
+    QCOMPARE(modeOf(destination), 0600);
+}
+
+void TestSaveResults::planOutputs_followsTheFrontEndsPolicy_data()
+{
+    QTest::addColumn<int>("clashes");
+    QTest::addColumn<bool>("subfolders");
+    QTest::addColumn<QStringList>("planned"); // "destination|refusal", below the output folder
+    const int number = int(OutputClash::Number);
+    const int skip = int(OutputClash::Skip);
+    QTest::newRow("the window: clashes numbered")
+        << number << false
+        << QStringList{"a-reduced.pdf|", "A-reduced (2).pdf|", "a-reduced (3).pdf|"};
+    QTest::newRow("the command line: subfolders kept, clashes skipped")
+        << skip << true
+        << QStringList{"a-reduced.pdf|",
+                       "A-reduced.pdf|out/A-reduced.pdf is the result of in/a.pdf already",
+                       "sub/a-reduced.pdf|"};
+}
+
+void TestSaveResults::planOutputs_followsTheFrontEndsPolicy()
+{
+    QFETCH(int, clashes);
+    QFETCH(bool, subfolders);
+    OutputPolicy policy;
+    policy.folder = QStringLiteral("out");
+    policy.suffix = kReducedSuffix;
+    policy.clashes = OutputClash(clashes);
+    policy.keepSubfolders = subfolders;
+    const QList<OutputSource> sources{
+        {"in/a.pdf", "", ""}, {"other/A.pdf", "", ""}, {"in/sub/a.pdf", "sub/", ""}};
+
+    QStringList planned;
+    for (const PlannedOutput& item : PlanOutputs(sources, policy))
+        planned << item.destination.mid(4) + QLatin1Char('|') + item.refusal;
+
+    QTEST(planned, "planned");
+}
+
+void TestSaveResults::saveAll_cancelled_savesNothing()
+{
+    QTemporaryDir dir;
+    const QString holding = WriteFile(dir.filePath(QStringLiteral("held.pdf")), "reduced");
+    OutputPlan plan
+        = PlanOutputs({{dir.filePath(QStringLiteral("a.pdf")), "", holding}},
+                      OutputPolicy{dir.filePath(QStringLiteral("out")), "", false, false,
+                                   OutputClash::Skip, ExistingFile::Keep, false});
+    const CancelToken cancel;
+    cancel.cancel();
+
+    const QList<SaveReport> saved = SaveAll(plan, cancel);
+
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(int(saved[0].status), int(SaveStatus::NotSaved));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("out"))));
+}
+
+void TestSaveResults::save_replacingAnotherUsersFile_keepsItsOwnerAndGroup()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs the superuser to make a file of another user");
+    QTemporaryDir dir;
+    const QString holding = WriteFile(dir.filePath(QStringLiteral("held.pdf")), "reduced");
+    const QString destination = WriteFile(dir.filePath(QStringLiteral("theirs.pdf")), "original");
+    QVERIFY(::chown(QFile::encodeName(destination).constData(), 65534, 65533) == 0);
+
+    QCOMPARE(int(SaveCopy(holding, destination, ExistingFile::Replace)),
+             int(SaveOutcome::Replaced));
+
+    struct stat info;
+    QVERIFY(::stat(QFile::encodeName(destination).constData(), &info) == 0);
+    QCOMPARE(int(info.st_uid), 65534);
+    QCOMPARE(int(info.st_gid), 65533);
+    QCOMPARE(ReadFile(destination), QByteArray("reduced"));
+}
+
+void TestSaveResults::save_onAFullDisk_leavesTheOriginal()
+{
+    QTemporaryDir dir;
+    const QString holding
+        = WriteFile(dir.filePath(QStringLiteral("held.pdf")), QByteArray(256 * 1024, 'r'));
+    const QString destination = WriteFile(dir.filePath(QStringLiteral("input.pdf")), "original");
+    // A child whose files may not grow past 64 KiB sees the disk as full: its
+    // writes fail with EFBIG.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::signal(SIGXFSZ, SIG_IGN);
+        int status = 2;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) == 0) {
+            try {
+                SaveCopy(holding, destination, ExistingFile::Replace);
+                status = 0;
+            } catch (const ProgramError&) {
+                status = 1;
+            }
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 1); // the save failed, and said so
+    QCOMPARE(ReadFile(destination), QByteArray("original"));
+    QCOMPARE(entries(dir.path()), (QStringList{"held.pdf", "input.pdf"}));
+}
+
 void TestSaveResults::save_readErrorMidCopy_leavesDestination_data()
 {
     QTest::addColumn<qint64>("claimed");
@@ -339,9 +484,9 @@ void TestSaveResults::save_readErrorMidCopy_leavesDestination()
     QTemporaryDir dir;
     const QString destination = WriteFile(dir.filePath(QStringLiteral("Report.pdf")), "original");
     // More than one buffer's worth is written before the read fails.
-    ScriptedSource source(300000, [claimed] { return claimed >= 0; }, claimed);
-    QVERIFY_THROWS_EXCEPTION(ProgramError,
-                             SaveCopy(source, destination, ExistingFile::Replace));
+    ScriptedSource source(
+        300000, [claimed] { return claimed >= 0; }, claimed);
+    QVERIFY_THROWS_EXCEPTION(ProgramError, SaveCopy(source, destination, ExistingFile::Replace));
     QCOMPARE(ReadFile(destination), QByteArray("original"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Report.pdf")});
 }
@@ -355,8 +500,7 @@ void TestSaveResults::save_fileAppearingWhileKept_isLeftAlone()
         WriteFile(destination, "theirs");
         return true;
     });
-    QCOMPARE(int(SaveCopy(source, destination, ExistingFile::Keep)),
-             int(SaveOutcome::LeftAlone));
+    QCOMPARE(int(SaveCopy(source, destination, ExistingFile::Keep)), int(SaveOutcome::LeftAlone));
     QCOMPARE(ReadFile(destination), QByteArray("theirs"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Report.pdf")});
 }

@@ -23,6 +23,7 @@ private slots:
     void write_overwritesEarlierValue();
     void brokenStore_isToldOnce_andDefaultsServe_data();
     void brokenStore_isToldOnce_andDefaultsServe();
+    void keyBeforeAFormatError_isNotTrusted();
 };
 
 void TestSettingsStore::absentKey_givesTheDefault_data()
@@ -119,6 +120,23 @@ void TestSettingsStore::brokenStore_isToldOnce_andDefaultsServe()
     QCOMPARE(told.size(), 1);
     QVERIFY2(told[0].contains(file), qPrintable(told[0]));
     SettingsStore::SetProblemHandler({});
+}
+
+void TestSettingsStore::keyBeforeAFormatError_isNotTrusted()
+{
+    TestSettings settings;
+    QDir().mkpath(QFileInfo(settings.filePath()).path());
+    // The stored choice reads well, but the file breaks further down: a file
+    // that is broken is not half believed.
+    WriteFile(settings.filePath(), "[Tollhaven]\nCombo1=3\n[broken\n");
+    QStringList told;
+    SettingsStore::SetProblemHandler([&told](const QString& message) { told << message; });
+
+    const QString read = SettingsStore::ReadSetting(QStringLiteral("Combo1"), QStringLiteral("0"));
+
+    SettingsStore::SetProblemHandler({});
+    QCOMPARE(read, QStringLiteral("0"));
+    QCOMPARE(told.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -7,6 +7,7 @@
 #include "reduce/ReductionEngine.h"
 #include "results/Form2.h"
 #include "support/CorePdf.h"
+#include "support/FakeProgramFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/TerminationSignalRows.h"
 #include "support/TestFiles.h"
@@ -481,6 +482,7 @@ void TestForm1::ghostscript_onPath_isStagedIntoTheRun()
     TreeMaker temp;
     qputenv("TEMP", QFile::encodeName(temp.path()));
     const auto restore = qScopeGuard([] { qunsetenv("TEMP"); });
+    const Unconfined unconfined;
     // The system's Ghostscript behind a script that notes each start.
     TreeMaker bin;
     const QString log = temp.path(QStringLiteral("gs.log"));
@@ -489,7 +491,9 @@ void TestForm1::ghostscript_onPath_isStagedIntoTheRun()
                   + QFile::encodeName(SystemGhostscript()) + "' \"$@\"\n",
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const PathSetting path(QFile::encodeName(bin.path()));
-    TreeMaker program; // installed: no ps/ of its own
+    // Installed: the helper, but no ps/ of its own.
+    const FakeProgramFolder program;
+    QVERIFY(QDir(program.path(QStringLiteral("ps"))).removeRecursively());
     const QString input = program.path(QStringLiteral("a.pdf"));
     MakePlainPdf(input, 2);
 
@@ -514,13 +518,10 @@ void TestForm1::terminationSignal_stopsTheRunAndEndsTheProgram()
     TreeMaker temp;
     qputenv("TEMP", QFile::encodeName(temp.path()));
     const auto restore = qScopeGuard([] { qunsetenv("TEMP"); });
+    const Unconfined unconfined;
     // A Ghostscript that notes its process and never ends.
-    TreeMaker program;
-    program.make({"ps/"});
     const QString pids = temp.path(QStringLiteral("gs.pids"));
-    WriteFile(program.path(QStringLiteral("ps/gs")),
-              "#!/bin/sh\necho $$ >> '" + QFile::encodeName(pids) + "'\nexec sleep 300\n",
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const FakeProgramFolder program("echo $$ >> '" + QFile::encodeName(pids) + "'\nexec sleep 300");
     TreeMaker inputs;
     for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
         MakePlainPdf(inputs.path(QLatin1String(name)), 1);
@@ -596,7 +597,8 @@ void TestForm1::startUp_restoresStoredMethod()
     settings.preset(QStringLiteral("Combo1"), stored);
     QTemporaryDir folder;
     FakePlatform platform;
-    Form1 form(platform, folder.path());
+    Session formSession(folder.path());
+    Form1 form(platform, formSession);
 
     auto* combo = form.findChild<QComboBox*>(QStringLiteral("Combo1"));
     QCOMPARE(combo->currentIndex(), selected);

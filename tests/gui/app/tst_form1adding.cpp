@@ -243,8 +243,10 @@ void TestForm1Adding::addingAgain_addsNothingNew()
             w.platform.inputAnswers.enqueue(QStringLiteral("*.pdf"));
             w.platform.chosenFolders.enqueue(folder);
             w.click("PushButton4");
+            QVERIFY(w.waitForAdding());
         } else if (way == QLatin1String("start")) {
             w.form->openPaths({folder});
+            QVERIFY(w.waitForAdding());
         } else {
             w.click("PushButton5");
         }
@@ -276,14 +278,19 @@ void TestForm1Adding::drop_tellsWhatItLeftOutInOneLine()
     QVERIFY(w.dropOnList(*data));
 
     QCOMPARE(w.rows(), (QStringList{tree.path("docs/a.pdf"), tree.path("docs/sub/b.pdf")}));
+    // The name is shown as best it can be, so that the user can find the file.
+    const QString shown = QFile::decodeName(odd);
     QCOMPARE(lineShown(w), QStringLiteral("Added 1 file; 1 skipped: already in the list; 1 "
-                                          "skipped: name is not valid text."));
+                                          "skipped: name is not valid text. Left out: ")
+                               + shown);
     // The same name dropped on its own, as a file manager sends its bytes.
     QMimeData oddData;
     oddData.setUrls({QUrl::fromEncoded("file://" + odd.toPercentEncoding("/"))});
     QVERIFY(w.dropOnList(oddData));
     QCOMPARE(w.rows().size(), 2);
-    QCOMPARE(lineShown(w), QStringLiteral("Added 0 files; 1 skipped: name is not valid text."));
+    QCOMPARE(lineShown(w),
+             QStringLiteral("Added 0 files; 1 skipped: name is not valid text. Left out: ")
+                 + shown);
     QVERIFY(w.platform.messageBoxes.isEmpty());
     // Removing a row takes the line away.
     w.control<QTreeWidget>("ListView1")->topLevelItem(0)->setSelected(true);
@@ -304,6 +311,7 @@ void TestForm1Adding::startPaths_fillTheList()
     // file is taken as it is, a folder is searched for PDF files.
     w.form->openPaths({QStringLiteral("one.pdf"), tree.path("two.txt"), tree.path("folder"),
                        tree.path("missing.pdf")});
+    QVERIFY(w.waitForAdding());
 
     QCOMPARE(w.rows(), (QStringList{tree.path("one.pdf"), tree.path("two.txt"),
                                     tree.path("folder/b.pdf"), tree.path("folder/deeper/c.PDF")}));
@@ -385,7 +393,8 @@ void TestForm1Adding::startUp_capturesTheBuiltSamplesOnce()
     // A list once captured is kept at the next start.
     first.settings.preset(SettingsStore::Key::Snapshot, EncodeText(built[1], kSampleListKey));
     FakePlatform platform;
-    Form1 second(platform, QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER));
+    Session secondSession(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER));
+    Form1 second(platform, secondSession);
     QCOMPARE(DecodeText(first.stored(SettingsStore::Key::Snapshot), kSampleListKey), built[1]);
 }
 
@@ -396,7 +405,8 @@ void TestForm1Adding::samples_foundAfterTheProgramFolderIsCopied()
     // Starts the program from the folder; `stored`, when given, is the sample
     // list stored once the window is up.
     const auto samplesLoaded = [&](const QString& programFolder, const QString& stored) {
-        Form1 form(platform, programFolder);
+        Session formSession(programFolder);
+        Form1 form(platform, formSession);
         if (!stored.isEmpty())
             settings.preset(SettingsStore::Key::Snapshot, EncodeText(stored, kSampleListKey));
         form.findChild<QPushButton*>(QStringLiteral("PushButton5"))->click();

@@ -85,10 +85,12 @@ void TestForm1Commands::compressionMethod_restoredAtNextStart()
     QTemporaryDir folder;
     FakePlatform platform;
     {
-        Form1 first(platform, folder.path());
+        Session firstSession(folder.path());
+        Form1 first(platform, firstSession);
         first.findChild<QComboBox*>(QStringLiteral("Combo1"))->setCurrentIndex(4);
     }
-    Form1 second(platform, folder.path());
+    Session secondSession(folder.path());
+    Form1 second(platform, secondSession);
     QCOMPARE(second.findChild<QComboBox*>(QStringLiteral("Combo1"))->currentText(),
              QStringLiteral("Prepress"));
     QVERIFY(platform.messageBoxes.isEmpty());
@@ -135,6 +137,7 @@ void TestForm1Commands::addFolder_asksAndRemembers()
     w.platform.inputAnswers.enqueue(QStringLiteral("txt"));
     w.platform.chosenFolders.enqueue(tree.path() + QLatin1Char('/'));
     w.click("PushButton4");
+    QVERIFY(w.waitForAdding());
 
     QCOMPARE(w.platform.inputBoxes.size(), 1);
     QCOMPARE(w.platform.inputBoxes[0].prompt,
@@ -153,6 +156,7 @@ void TestForm1Commands::addFolder_asksAndRemembers()
 
     // The next question offers the last answer.
     w.click("PushButton4");
+    QVERIFY(w.waitForAdding());
     QCOMPARE(w.platform.inputBoxes[1].preset, QStringLiteral("txt"));
 }
 
@@ -166,6 +170,7 @@ void TestForm1Commands::addFolder_addsMatchingFilesLevelByLevel()
     w.platform.inputAnswers.enqueue(QStringLiteral("pdf"));
     w.platform.chosenFolders.enqueue(tree.path());
     w.click("PushButton4");
+    QVERIFY(w.waitForAdding());
 
     const QStringList rows = w.rows();
     QCOMPARE(rows.first(), QStringLiteral("/already/there.pdf"));
@@ -208,6 +213,7 @@ void TestForm1Commands::addFolder_extensions()
     w.platform.inputAnswers.enqueue(answer);
     w.platform.chosenFolders.enqueue(tree.path());
     w.click("PushButton4");
+    QVERIFY(w.waitForAdding());
 
     QStringList rows = relativeRows(tree, w.rows());
     rows.sort();
@@ -226,6 +232,7 @@ void TestForm1Commands::addFolder_skipsLockFilesAndOrdinaryHiddenFiles()
     w.platform.inputAnswers.enqueue(QStringLiteral("pdf"));
     w.platform.chosenFolders.enqueue(tree.path());
     w.click("PushButton4");
+    QVERIFY(w.waitForAdding());
 
     QStringList rows = relativeRows(tree, w.rows());
     rows.sort();

@@ -5,6 +5,7 @@
 #include "reduce/ReductionEngine.h"
 #include "reduce/WorkArea.h"
 #include "results/Form2.h"
+#include "support/FakeProgramFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/PdfMaker.h"
 #include "support/TestFiles.h"
@@ -50,13 +51,6 @@ QByteArray digest(const QString& path)
     return QCryptographicHash::hash(ReadFile(path), QCryptographicHash::Sha256);
 }
 
-void writeExecutable(const QString& path, const QByteArray& script)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    WriteFile(path, script,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
-
 // A private temporary folder, a program folder whose Ghostscript logs each
 // start, and the main window on its own settings.
 struct RunFixture
@@ -66,41 +60,26 @@ struct RunFixture
     explicit RunFixture(Runtime runtime = Runtime::LoggingGs)
     {
         qputenv("TEMP", temp.path().toLocal8Bit());
-        // These fakes leave notes outside their slot and run the build's gs;
-        // confinement has tests of its own.
-        qputenv("TOLLHAVEN_UNCONFINED", "1");
-        const QString gs = program.path(QStringLiteral("ps/gs"));
+        const QByteArray log = "echo \"$@\" >> '" + QFile::encodeName(gsLog()) + "'\n";
         if (runtime == Runtime::LoggingGs)
-            writeExecutable(gs, "#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(gsLog())
-                                    + "'\nexec '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
-                                      "/ps/gs' \"$@\"\n");
+            program.setGsLines(log);
         else if (runtime == Runtime::EndlessGs)
-            writeExecutable(gs, "#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(gsLog())
-                                    + "'\nexec sleep 300\n");
+            program.setGsLines(log + "exec sleep 300");
         else if (runtime == Runtime::PagingGs)
             // Tells its pages as Ghostscript does, a little apart, and gives
-            // back its input (the last argument) as its output.
-            writeExecutable(gs, "#!/bin/sh\n"
-                                "for a; do case $a in -sOutputFile=*) out=${a#-sOutputFile=};; "
-                                "esac; in=$a; done\n"
-                                "echo 'Processing pages 1 through 3.'\n"
-                                "for p in 1 2 3; do echo \"Page $p\"; sleep 0.2; done\n"
-                                "cp \"$in\" \"$out\"\n");
+            // back its input as its output.
+            program.setGsLines("echo 'Processing pages 1 through 3.'\n"
+                               "for p in 1 2 3; do echo \"Page $p\"; sleep 0.2; done\n"
+                               "cp \"$input\" \"$output\"");
         else
-            program.make({"ps/"});
-        QFile::link(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-squeeze"),
-                    squeezeHelper());
+            program.removeGs();
         window = std::make_unique<MainWindowFixture>(program.path());
         window->form->show();
     }
-    ~RunFixture()
-    {
-        qunsetenv("TEMP");
-        qunsetenv("TOLLHAVEN_UNCONFINED");
-    }
+    ~RunFixture() { qunsetenv("TEMP"); }
 
     QString gsLog() const { return temp.path(QStringLiteral("gs.log")); }
-    QString squeezeHelper() const { return program.path(QStringLiteral("tollhaven-squeeze")); }
+    QString squeezeHelper() const { return program.squeezeHelper(); }
     // The holding copies of the last run, read before anything deletes them.
     QList<QByteArray> holdingContents() const
     {
@@ -169,8 +148,9 @@ struct RunFixture
         return texts;
     }
 
+    Unconfined unconfined;
     TreeMaker temp;
-    TreeMaker program;
+    FakeProgramFolder program;
     TreeMaker inputs;
     TreeMaker output;
     std::unique_ptr<MainWindowFixture> window;
@@ -448,7 +428,10 @@ void TestForm1Run::escape_stopsTheRun_andTheBarNamesTheFile()
     f.window->click("PushButton2");
     QTRY_COMPARE_WITH_TIMEOUT(f.gsRuns(), 2, 30000);
     auto* bar = f.window->control<QProgressBar>("ProgressBar1");
-    QCOMPARE(bar->text(), QStringLiteral("Processing 1 of 3: 50%off.pdf"));
+    // The job Ghostscript started last of the two under way.
+    QVERIFY2(bar->text() == QStringLiteral("Processing 2 of 3: b.pdf")
+                 || bar->text() == QStringLiteral("Processing 1 of 3: 50%off.pdf"),
+             qPrintable(bar->text()));
 
     QTest::keyClick(f.window->form.get(), Qt::Key_Escape);
 
@@ -485,21 +468,23 @@ void TestForm1Run::progress_movesByPages_andNamesTheFileGhostscriptIsOn()
 
     QVERIFY(f.start());
 
-    // Six pages in all: each one begun moves the bar by a sixth, and a.pdf's
-    // last page counts once its checks end, which may be after b.pdf began.
-    const QList<int> least{0, 166, 333, 333, 500, 666};
-    const QList<int> most{0, 166, 333, 500, 666, 833};
-    QCOMPARE(values.size(), most.size());
-    for (qsizetype i = 0; i < values.size(); ++i)
-        QVERIFY2(values[i] >= least[i] && values[i] <= most[i]
-                     && (i == 0 || values[i] > values[i - 1] || i == 3),
-                 qPrintable(QStringLiteral("page %1: %2").arg(i).arg(values[i])));
-    QCOMPARE(texts, (QStringList{"Processing 1 of 2: a.pdf (page 1 of 3)",
-                                 "Processing 1 of 2: a.pdf (page 2 of 3)",
-                                 "Processing 1 of 2: a.pdf (page 3 of 3)",
-                                 "Processing 2 of 2: b.pdf (page 1 of 3)",
-                                 "Processing 2 of 2: b.pdf (page 2 of 3)",
-                                 "Processing 2 of 2: b.pdf (page 3 of 3)"}));
+    // Six pages in all, each one begun moving the bar by a sixth; a job may
+    // go through Ghostscript more than once, and the bar never goes back.
+    QVERIFY(values.size() >= 6);
+    QCOMPARE(values.mid(0, 3), (QList<int>{0, 166, 333}));
+    for (qsizetype i = 1; i < values.size(); ++i)
+        QVERIFY2(values[i] >= values[i - 1] && values[i] < 1000, qPrintable(QString::number(i)));
+    QVERIFY(values.contains(666) || values.contains(833));
+    QStringList told;
+    for (const QString& text : std::as_const(texts))
+        if (!told.contains(text))
+            told << text;
+    QCOMPARE(told, (QStringList{"Processing 1 of 2: a.pdf (page 1 of 3)",
+                                "Processing 1 of 2: a.pdf (page 2 of 3)",
+                                "Processing 1 of 2: a.pdf (page 3 of 3)",
+                                "Processing 2 of 2: b.pdf (page 1 of 3)",
+                                "Processing 2 of 2: b.pdf (page 2 of 3)",
+                                "Processing 2 of 2: b.pdf (page 3 of 3)"}));
     QCOMPARE(f.resultRows(), (QStringList{"a.pdf", "b.pdf"}));
     QCOMPARE(bar->value(), 0);
     // The person was there when it ended: nothing calls for attention.
@@ -514,18 +499,15 @@ void TestForm1Run::folderWalk_disablesStartAndThePreset()
     f.window->platform.chosenFolders.enqueue(f.inputs.path());
     auto* start = f.window->control<QPushButton>("PushButton2");
     auto* presets = f.window->control<QComboBox>("Combo1");
-    bool looked = false;
-    // Runs while the walk lets the window handle its events.
-    QTimer::singleShot(0, f.window->form.get(), [&] {
-        looked = true;
-        QVERIFY(!start->isEnabled());
-        QVERIFY(!presets->isEnabled());
-        QVERIFY(!f.window->control<QPushButton>("PushButton1")->isEnabled());
-    });
 
     f.window->click("PushButton4");
 
-    QVERIFY(looked);
+    // The walk runs on a worker thread: the window is free, but locked.
+    QVERIFY(f.window->session->isFindingFiles());
+    QVERIFY(!start->isEnabled());
+    QVERIFY(!presets->isEnabled());
+    QVERIFY(!f.window->control<QPushButton>("PushButton1")->isEnabled());
+    QVERIFY(f.window->waitForAdding());
     QCOMPARE(f.window->rows().size(), 2);
     QVERIFY(start->isEnabled());
     QVERIFY(presets->isEnabled());
@@ -546,7 +528,7 @@ void TestForm1Run::badStoredPreset_runsWithDefault()
     f.window->settings.preset(QStringLiteral("Combo1"), stored);
     // Started anew, the window finds the stored value.
     f.window->form.reset();
-    f.window->form = std::make_unique<Form1>(f.window->platform, f.program.path());
+    f.window->form = std::make_unique<Form1>(f.window->platform, *f.window->session);
     auto* presets = f.window->control<QComboBox>("Combo1");
     QCOMPARE(presets->currentIndex(), -1);
     MakePdf(f.input(QStringLiteral("a.pdf")), 1);
@@ -566,7 +548,7 @@ void TestForm1Run::brokenSettingsFile_isToldOnce()
     QVERIFY(QDir().mkpath(f.window->settings.filePath()));
     f.window->platform.messageBoxes.clear();
     f.window->form.reset();
-    f.window->form = std::make_unique<Form1>(f.window->platform, f.program.path());
+    f.window->form = std::make_unique<Form1>(f.window->platform, *f.window->session);
     // Choices made now cannot be kept either, and are not told again.
     f.window->control<QComboBox>("Combo1")->setCurrentIndex(2);
 
@@ -706,7 +688,7 @@ void TestForm1Run::slowLosslessRewrite_isAbandoned()
 {
     RunFixture f;
     QFile::remove(f.squeezeHelper());
-    writeExecutable(f.squeezeHelper(), "#!/bin/sh\nsleep 300\n");
+    f.program.writeExecutable(QStringLiteral("tollhaven-squeeze"), "#!/bin/sh\nsleep 300\n");
     f.setLimits(1, std::chrono::minutes(30), 300ms);
     MakePdf(f.input(QStringLiteral("a.pdf")), 1, true);
     f.add({"a.pdf"});

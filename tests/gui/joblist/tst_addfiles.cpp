@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "joblist/AddFiles.h"
+#include "joblist/FilesToAdd.h"
+#include "platform/CancelToken.h"
 #include "platform/DirectoryReader.h"
 #include "support/FakePlatform.h"
 #include "support/TreeMaker.h"
@@ -168,16 +170,16 @@ void TestAddFiles::droppedFolderFiles_takesEveryFileButLockFiles()
     TreeMaker tree;
     tree.make({"b.txt", "a.pdf", "~lock.pdf", ".hidden.doc", "noext", "sub/c.PDF", "sub/~$x.doc",
                "sub/deeper/d.odt", "other/e.pdf", "empty/"});
-    FakePlatform platform;
     const QString root = tree.path();
-    SkippedEntries skipped;
-    QCOMPARE(DroppedFolderFiles(DirectoryReader(), platform, nullptr, root, skipped),
+    FoundFiles found;
+    const CancelToken cancel;
+    QCOMPARE(DroppedFolderFiles(DirectoryReader(), root, found, cancel),
              (QStringList{root + "/.hidden.doc", root + "/a.pdf", root + "/b.txt", root + "/noext",
                           root + "/other/e.pdf", root + "/sub/c.PDF", root + "/sub/deeper/d.odt"}));
     // A folder given with its trailing separator gives the same paths.
-    QCOMPARE(DroppedFolderFiles(DirectoryReader(), platform, nullptr, root + "/sub/", skipped),
+    QCOMPARE(DroppedFolderFiles(DirectoryReader(), root + "/sub/", found, cancel),
              (QStringList{root + "/sub/c.PDF", root + "/sub/deeper/d.odt"}));
-    QVERIFY(platform.messageBoxes.isEmpty());
+    QVERIFY(found.errors.isEmpty());
 }
 
 void TestAddFiles::addingSummary_data()

@@ -1,0 +1,75 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/BackgroundTask.h"
+
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+#include <future>
+
+using namespace std::chrono_literals;
+
+class TestBackgroundTask : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void result_comesBackOnTheReceiversThread();
+    void destructor_leavesAHungWorkerBehind();
+};
+
+void TestBackgroundTask::result_comesBackOnTheReceiversThread()
+{
+    BackgroundTask task;
+    QThread* worker = nullptr;
+    QThread* handedTo = nullptr;
+    int result = 0;
+
+    QVERIFY(task.run<int>(
+        this,
+        [&worker](const CancelToken&) {
+            worker = QThread::currentThread();
+            return 42;
+        },
+        [&](int value) {
+            handedTo = QThread::currentThread();
+            result = value;
+        }));
+    // One piece of work at a time.
+    QVERIFY(!task.run<int>(
+        this, [](const CancelToken&) { return 0; }, [](int) {}));
+
+    QTRY_COMPARE(result, 42);
+    QVERIFY(worker != QThread::currentThread());
+    QCOMPARE(handedTo, QThread::currentThread());
+    QVERIFY(!task.isBusy());
+}
+
+void TestBackgroundTask::destructor_leavesAHungWorkerBehind()
+{
+    // Stands for a read that hangs in the kernel: it ignores the cancel flag
+    // and ends only when the test lets it.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto sawCancel = std::make_shared<std::atomic_bool>(false);
+    bool handedOver = false;
+    {
+        BackgroundTask task(50ms);
+        task.run<int>(
+            this,
+            [released, sawCancel](const CancelToken& cancel) {
+                released.wait();
+                sawCancel->store(cancel.isCancelled());
+                return 1;
+            },
+            [&handedOver](int) { handedOver = true; });
+    } // With an unbounded wait this would never end.
+
+    release->set_value();
+    QTRY_VERIFY(sawCancel->load());
+    QCoreApplication::processEvents();
+    QVERIFY(!handedOver);
+}
+
+QTEST_GUILESS_MAIN(TestBackgroundTask)
+#include "tst_backgroundtask.moc"
