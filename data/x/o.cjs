@@ -1,5 +1,7 @@
 /* Tollhaven skin: a Qt style sheet. Backgrounds of windows, frames and option
-   buttons are left to the window's own colours. */
+   buttons are left to the window's own colours. Every background set here
+   comes with its text colour, so that a dark desktop palette never puts light
+   text on these light faces. */
 
 QPushButton {
     color: #1f2a37;
@@ -35,6 +37,7 @@ QProgressBar::chunk {
 }
 
 QTreeView {
+    color: #1f2a37;
     background-color: #ffffff;
     alternate-background-color: #f6f8fb;
     border: 1px solid #9aa5b4;
@@ -42,6 +45,7 @@ QTreeView {
     selection-color: #ffffff;
 }
 QHeaderView::section {
+    color: #1f2a37;
     background-color: #eef1f5;
     border: none;
     border-right: 1px solid #c9d0da;
@@ -50,7 +54,10 @@ QHeaderView::section {
 }
 
 QLineEdit {
+    color: #1f2a37;
     background-color: #ffffff;
+    selection-background-color: #3d7cc9;
+    selection-color: #ffffff;
     border: 1px solid #9aa5b4;
     border-radius: 3px;
     padding: 1px 4px;

@@ -25,9 +25,10 @@ QString FakePlatform::chooseFolder(QWidget*, const QString& title, const QString
     return chosenFolders.isEmpty() ? QString() : chosenFolders.dequeue();
 }
 
-QStringList FakePlatform::openFiles(QWidget*, const QString& title, const QString& filter)
+QStringList FakePlatform::openFiles(QWidget*, const QString& title, const QString& filter,
+                                    const QString& startFolder)
 {
-    fileDialogs.append({title, filter});
+    fileDialogs.append({title, filter, startFolder});
     return pickedFiles.isEmpty() ? QStringList() : pickedFiles.dequeue();
 }
 
@@ -35,6 +36,11 @@ bool FakePlatform::openUrl(const QUrl& url)
 {
     openedUrls.append(url);
     return true;
+}
+
+void FakePlatform::requestAttention(QWidget* window)
+{
+    attentionRequests.append(window);
 }
 
 double FakePlatform::randomFraction()

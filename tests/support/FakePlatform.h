@@ -40,6 +40,7 @@ public:
     {
         QString title;
         QString filter;
+        QString startFolder;
     };
 
     Answer messageBox(QWidget* owner, const QString& text, const QString& title, Buttons buttons,
@@ -47,7 +48,9 @@ public:
     QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
                      const QString& preset) override;
     QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
-    QStringList openFiles(QWidget* owner, const QString& title, const QString& filter) override;
+    QStringList openFiles(QWidget* owner, const QString& title, const QString& filter,
+                          const QString& startFolder) override;
+    void requestAttention(QWidget* window) override;
     bool openUrl(const QUrl& url) override;
     double randomFraction() override;
     void endProgram() override;
@@ -73,5 +76,6 @@ public:
     QList<FolderDialogCall> folderDialogs;
     QList<FileDialogCall> fileDialogs;
     QList<QUrl> openedUrls;
+    QList<QWidget*> attentionRequests;
     int endProgramCalls = 0;
 };

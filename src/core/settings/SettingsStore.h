@@ -21,6 +21,10 @@ inline const QString LastFolder = QStringLiteral("LastFolder");       // a folde
 inline const QString LastFolderDot = QStringLiteral("LastFolderDot"); // a folder path
 inline const QString OutputFolder = QStringLiteral("Output Folder");  // ends with a separator
 inline const QString Jobs = QStringLiteral("Jobs");                   // jobs at once, 1 or more
+// The folder the file dialog last picked files in.
+inline const QString LastFileFolder = QStringLiteral("LastFileFolder");
+// The results window's naming: "0" saves x.pdf as x.pdf, "1" as x-reduced.pdf.
+inline const QString OutputFilename = QStringLiteral("Output Filename");
 } // namespace Key
 
 // The text form of a truth value in the store.

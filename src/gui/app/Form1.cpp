@@ -4,6 +4,7 @@
 #include "app/AppTitle.h"
 #include "app/ErrorReport.h"
 #include "app/Message.h"
+#include "app/PresetTips.h"
 #include "app/ProgramArt.h"
 #include "app/RandomWebVisit.h"
 #include "app/Session.h"
@@ -20,12 +21,14 @@
 #include "platform/FolderDialog.h"
 #include "platform/Platform.h"
 #include "platform/ProgramError.h"
+#include "progress/RunProgress.h"
 #include "reduce/BatchScript.h"
 #include "reduce/CompressionPreset.h"
 #include "reduce/ProgramFiles.h"
 #include "reduce/ReductionEngine.h"
 #include "results/Form2.h"
 #include "results/ResultSummary.h"
+#include "results/SaveReport.h"
 #include "settings/SettingsStore.h"
 
 #include <QCloseEvent>
@@ -35,6 +38,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -51,12 +55,10 @@ const QString kListTip = QStringLiteral(
     "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
     "window to reveal full names.");
 
+// The window's own white, with black text whatever the desktop's palette.
 void paintWhite(QWidget* widget)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
+    PaintSurface(widget, Qt::white, Qt::black);
 }
 
 // The stored list position of the compression method, read as a 16-bit whole
@@ -91,6 +93,9 @@ public:
     using QProgressBar::QProgressBar;
     QString text() const override { return format(); }
 };
+
+// The bar's steps: fine enough to move by a page of a long run.
+constexpr int kProgressScale = 1000;
 
 void selectListPosition(QComboBox* combo, int position)
 {
@@ -143,6 +148,7 @@ JobList& Form1::jobList()
 void Form1::setupControls()
 {
     setObjectName(QStringLiteral("Form1"));
+    NameWindow(this, QStringLiteral("Tollhaven: files to reduce"));
     setFixedSize(Twips(8040), Twips(5580));
     setFont(WindowFont());
     paintWhite(this);
@@ -158,7 +164,7 @@ void Form1::setupControls()
 
     ProgressBar1
         = MakeControl<LiteralProgressBar>(this, "ProgressBar1", TwipsRect(120, 5055, 7800, 405));
-    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setRange(0, kProgressScale);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setAlignment(Qt::AlignCenter);
@@ -181,6 +187,7 @@ void Form1::setupControls()
     Frame1->setTitle(QStringLiteral("Compression Method"));
     paintWhite(Frame1);
     Combo1 = MakeControl<QComboBox>(Frame1, "Combo1", TwipsRect(240, 300, 6615, 345));
+    Combo1->setAccessibleName(Frame1->title());
     PushButton6 = MakeCommandButton(Frame1, "PushButton6", QStringLiteral("?"),
                                     TwipsRect(6960, 300, 600, 345));
 
@@ -199,13 +206,14 @@ void Form1::setupControls()
     Option1->setText(QStringLiteral("Acrobat Installed"));
     paintWhite(Option1);
 
+    // Top to bottom, left to right.
     setTabOrder(ListView1, PushButton1);
     setTabOrder(PushButton1, PushButton4);
-    setTabOrder(PushButton4, PushButton2);
-    setTabOrder(PushButton2, PushButton3);
+    setTabOrder(PushButton4, PushButton3);
     setTabOrder(PushButton3, PushButton5);
     setTabOrder(PushButton5, Combo1);
     setTabOrder(Combo1, PushButton6);
+    setTabOrder(PushButton6, PushButton2);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -230,6 +238,7 @@ void Form1::setupControls()
 
     ReductionEngine* engine = &reductionEngine();
     connect(engine, &ReductionEngine::jobStarted, this, &Form1::jobStarted);
+    connect(engine, &ReductionEngine::jobProgress, this, &Form1::jobProgress);
     connect(engine, &ReductionEngine::jobFinished, this, &Form1::jobFinished);
     connect(engine, &ReductionEngine::runFinished, this, &Form1::runFinished);
     connect(&m_session, &Session::filesFound, this, &Form1::filesFound);
@@ -281,6 +290,8 @@ void Form1::Form_Load()
         // Filling the list selects nothing; the stored position does.
         const QSignalBlocker quiet(Combo1);
         Combo1->addItems(CompressionPresetNames());
+        for (int i = 0; i < Combo1->count(); ++i)
+            Combo1->setItemData(i, PresetTip(Combo1->itemText(i)), Qt::ToolTipRole);
         Combo1->setCurrentIndex(-1);
     });
     load.step(120, [&] {
@@ -342,8 +353,7 @@ void Form1::PushButton2_Click()
                               Platform::Icon::Warning);
         return;
     }
-    m_jobsDone = 0;
-    m_underWay.clear();
+    m_progress = RunProgress(reductionEngine().jobCount());
     setBusy(Busy::Running);
     ProgressBar1->setValue(0);
     for (const QString& failure : start.stagingFailures)
@@ -353,26 +363,31 @@ void Form1::PushButton2_Click()
 
 void Form1::jobStarted(int index, const QString& input)
 {
-    m_underWay.insert(index, input);
-    showUnderWay();
+    m_progress.jobStarted(index, input);
+    showProgress();
+}
+
+void Form1::jobProgress(int index, int page, int pageCount)
+{
+    m_progress.jobProgress(index, page, pageCount);
+    showProgress();
 }
 
 void Form1::jobFinished(const JobResult& result)
 {
-    m_underWay.remove(result.index);
-    ++m_jobsDone;
-    const int count = reductionEngine().jobCount();
-    ProgressBar1->setValue(count > 0 ? m_jobsDone * 100 / count : 0);
+    m_progress.jobFinished(result.index);
     if (m_results)
         m_results->setJobResult(result);
-    showUnderWay();
+    showProgress();
 }
 
-void Form1::showUnderWay()
+void Form1::showProgress()
 {
-    // The earliest job still under way names the run's progress.
-    if (!m_underWay.isEmpty())
-        showProgressText(QStringLiteral("Processing: ") + FileNameOf(m_underWay.first()));
+    ProgressBar1->setValue(m_progress.value(kProgressScale));
+    // Between two jobs the text names the last one until the next starts.
+    const QString text = m_progress.text();
+    if (!text.isEmpty())
+        showProgressText(text);
 }
 
 void Form1::showProgressText(const QString& text)
@@ -384,8 +399,10 @@ void Form1::showProgressText(const QString& text)
 
 void Form1::runFinished(bool stopped)
 {
+    // A run that ends while the person is elsewhere calls them back.
+    const bool away = !isActiveWindow();
     setBusy(Busy::Idle);
-    m_underWay.clear();
+    m_progress = RunProgress();
     ProgressBar1->setValue(0);
     showProgressText(QString());
     if (m_closing)
@@ -396,7 +413,11 @@ void Form1::runFinished(bool stopped)
         if (m_results && m_results->resultCount() > 0) {
             m_results->show();
             hide();
+            if (away)
+                m_platform.requestAttention(m_results.get());
         } else if (!stopped) {
+            if (away)
+                m_platform.requestAttention(this);
             // Why each job failed is one click away.
             m_platform.messageBox(
                 this, QStringLiteral("Failed to convert pdf files."), AppTitle(),
@@ -513,6 +534,9 @@ void Form1::PushButton6_Click()
 
 void Form1::Combo1_Click(int index)
 {
+    // The closed list tells what its shown method does, too.
+    Combo1->setToolTip(PresetTip(Combo1->itemText(index)));
+    Combo1->setAccessibleDescription(Combo1->toolTip());
     withoutReport("Combo1_Click", [&] {
         SettingsStore::WriteSetting(SettingsStore::Key::Combo1, QString::number(index));
     });
@@ -542,10 +566,32 @@ void Form1::storeOptionStates()
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    // A run under way, and what it has made so far, go only when the user
+    // says so.
+    if (reductionEngine().isRunning()
+        && ShowMessage(m_platform, this, StopRunQuestion(m_results ? m_results->resultCount() : 0),
+                       Platform::Buttons::YesNo)
+               != Platform::Answer::Yes) {
+        event->ignore();
+        return;
+    }
     event->accept();
     m_closing = true;
     reductionEngine().stop();
     m_platform.endProgram();
+}
+
+void Form1::keyPressEvent(QKeyEvent* event)
+{
+    // Enter that no control took starts the run, as a dialog's default
+    // button would; during a run it does not stop it.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && plain && m_busy == Busy::Idle) {
+        PushButton2_Click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Form1::PushButton1_Click()
@@ -556,10 +602,16 @@ void Form1::PushButton1_Click()
     add.step(100, [&] {
         picked = m_platform.openFiles(
             this, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
-            QStringLiteral("PDF Files (*.pdf)"));
+            QStringLiteral("PDF Files (*.pdf)"),
+            SettingsStore::ReadSetting(SettingsStore::Key::LastFileFolder));
     });
     if (add.test(102, [&] { return picked.isEmpty(); }))
         return;
+    // The dialog opens where the user last picked files.
+    withoutReport("PushButton1_Click", [&] {
+        SettingsStore::WriteSetting(SettingsStore::Key::LastFileFolder,
+                                    QFileInfo(picked.first()).absolutePath());
+    });
     if (add.test(104, [&] { return TooManyPickedFiles(picked); })) {
         add.step(106, [&] {
             ShowMessage(m_platform, this,
@@ -607,7 +659,7 @@ void Form1::endProgramOnSignal()
     // them and ends the program.
     reductionEngine().stop();
     if (m_results && m_results->isVisible())
-        m_results->close();
+        m_results->discardAndClose();
     else
         m_platform.endProgram();
 }

@@ -3,8 +3,8 @@
 
 #include "app/MousePointer.h"
 #include "joblist/AddFiles.h"
+#include "progress/RunProgress.h"
 
-#include <QMap>
 #include <QWidget>
 
 #include <memory>
@@ -62,6 +62,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // What the window is busy with: while a run or a folder walk is under way,
@@ -81,9 +82,10 @@ private:
     void Option2_Click();
     void storeOptionStates();
     void jobStarted(int index, const QString& input);
+    void jobProgress(int index, int page, int pageCount);
     void jobFinished(const JobResult& result);
     void runFinished(bool stopped);
-    void showUnderWay();
+    void showProgress();
     void showProgressText(const QString& text);
     // Drop, the start paths and Add All search folders off the window's
     // thread; the list is locked until filesFound adds what they found.
@@ -104,8 +106,7 @@ private:
     std::unique_ptr<Form2> m_results;
     Busy m_busy = Busy::Idle;
     bool m_closing = false;
-    int m_jobsDone = 0;
-    QMap<int, QString> m_underWay; // job index -> input, of the jobs under way
+    RunProgress m_progress;
     QShortcut* m_stopKey = nullptr;
 
     QTreeWidget* ListView1 = nullptr;

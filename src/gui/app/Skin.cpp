@@ -12,27 +12,27 @@
 #include <QLabel>
 #include <QRadioButton>
 
-namespace {
-
-void paintBackground(QWidget* widget, const QColor& colour)
+void PaintSurface(QWidget* widget, const QColor& background, const QColor& text)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::WindowText, text);
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
 
-} // namespace
-
 void SetFormColors(QWidget* window)
 {
-    const QColor buttonFace = QApplication::palette().color(QPalette::Active, QPalette::Button);
-    paintBackground(window, buttonFace);
+    // The button face with the text the palette draws on it.
+    const QPalette system = QApplication::palette();
+    const QColor face = system.color(QPalette::Active, QPalette::Button);
+    const QColor text = system.color(QPalette::Active, QPalette::ButtonText);
+    PaintSurface(window, face, text);
     const auto children = window->findChildren<QWidget*>();
     for (QWidget* child : children) {
         if (qobject_cast<QRadioButton*>(child) || qobject_cast<QCheckBox*>(child)
             || qobject_cast<QGroupBox*>(child) || qobject_cast<QLabel*>(child))
-            paintBackground(child, buttonFace);
+            PaintSurface(child, face, text);
     }
 }
 

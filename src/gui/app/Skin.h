@@ -3,7 +3,13 @@
 
 #include <QString>
 
+class QColor;
+
 class QWidget;
+
+// Gives a window or control a background and the text colour drawn on it,
+// always as a pair.
+void PaintSurface(QWidget* widget, const QColor& background, const QColor& text);
 
 // Gives the window and its option buttons, check boxes, frames and labels the
 // system's button-face colour.

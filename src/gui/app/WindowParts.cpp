@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/WindowParts.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +28,54 @@ Qt::WindowFlags FixedWindowFlags()
     return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
            | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
            | Qt::MSWindowsFixedSizeDialogHint;
+}
+
+Qt::WindowFlags ResizableWindowFlags()
+{
+    return FixedWindowFlags() | Qt::WindowMaximizeButtonHint;
+}
+
+namespace {
+
+const char* const kNamedWindow = "tollhavenNamedWindow";
+
+QAccessibleInterface* namedWindowInterface(const QString&, QObject* object)
+{
+    if (!object || !object->isWidgetType() || !object->property(kNamedWindow).toBool())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
+} // namespace
+
+void NameWindow(QWidget* window, const QString& accessibleName)
+{
+    QAccessible::installFactory(namedWindowInterface);
+    window->setProperty(kNamedWindow, true);
+    window->setAccessibleName(accessibleName);
+}
+
+void GrowingLayout::add(QWidget* control, Qt::Edges following)
+{
+    m_placed.append({control, following, control->geometry()});
+}
+
+void GrowingLayout::apply(QSize growth) const
+{
+    const int dx = std::max(0, growth.width());
+    const int dy = std::max(0, growth.height());
+    for (const Placed& placed : m_placed) {
+        QRect rect = placed.base;
+        if (placed.following & Qt::LeftEdge)
+            rect.setLeft(rect.left() + dx);
+        if (placed.following & Qt::RightEdge)
+            rect.setRight(rect.right() + dx);
+        if (placed.following & Qt::TopEdge)
+            rect.setTop(rect.top() + dy);
+        if (placed.following & Qt::BottomEdge)
+            rect.setBottom(rect.bottom() + dy);
+        placed.control->setGeometry(rect);
+    }
 }
 
 QFont WindowFont()

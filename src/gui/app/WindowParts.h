@@ -1,17 +1,47 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QWidget>
 
 class QPushButton;
 
-// Building blocks of the program's two windows, which are drawn at fixed
-// positions and cannot be resized.
+// Building blocks of the program's two windows, whose controls are drawn at
+// fixed positions.
 
 // A window with a title bar, a close box and a minimise box, but no maximise.
 Qt::WindowFlags FixedWindowFlags();
+
+// The same with a maximise box, for a window that can grow.
+Qt::WindowFlags ResizableWindowFlags();
+
+// Lets screen readers present the window as a window of its own, under the
+// given name; a plain widget window would read as a filler titled like the
+// other window.
+void NameWindow(QWidget* window, const QString& accessibleName);
+
+// Moves and stretches controls as their window grows past its smallest size.
+// Each control keeps the place it had when added; the edges it is given
+// follow the window's right and bottom edges by as much as the window has
+// grown (a control inside a frame that widens follows the frame alike).
+class GrowingLayout final
+{
+public:
+    void add(QWidget* control, Qt::Edges following);
+    // growth: how much larger than its smallest size the window is now.
+    void apply(QSize growth) const;
+
+private:
+    struct Placed
+    {
+        QWidget* control;
+        Qt::Edges following;
+        QRect base;
+    };
+    QList<Placed> m_placed;
+};
 
 // Window font: Arial 9 pt bold.
 QFont WindowFont();

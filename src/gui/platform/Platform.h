@@ -37,14 +37,21 @@ public:
     virtual QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder)
         = 0;
 
-    // The modal file-open dialog with several files allowed, opened in its
-    // own default folder and showing the files that the filter names (as in
-    // "PDF Files (*.pdf)"). Returns the full paths of the picked files in the
-    // dialog's order, or an empty list when the user cancels.
-    virtual QStringList openFiles(QWidget* owner, const QString& title, const QString& filter) = 0;
+    // The modal file-open dialog with several files allowed, opened in
+    // startFolder (its own default when that is empty) and showing the files
+    // that the filter names (as in "PDF Files (*.pdf)"). Returns the full
+    // paths of the picked files in the dialog's order, or an empty list when
+    // the user cancels.
+    virtual QStringList openFiles(QWidget* owner, const QString& title, const QString& filter,
+                                  const QString& startFolder)
+        = 0;
 
     // Opens a folder or web address in the desktop; false when nothing opened it.
     virtual bool openUrl(const QUrl& url) = 0;
+
+    // Asks the desktop to draw the user's attention to the window (a
+    // flashing task bar entry), without raising it.
+    virtual void requestAttention(QWidget* window) = 0;
 
     // A uniformly distributed value in [0, 1).
     virtual double randomFraction() = 0;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/QtPlatform.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -56,9 +56,15 @@ QString QtPlatform::chooseFolder(QWidget* owner, const QString& title, const QSt
     return QFileDialog::getExistingDirectory(owner, title, startFolder, QFileDialog::ShowDirsOnly);
 }
 
-QStringList QtPlatform::openFiles(QWidget* owner, const QString& title, const QString& filter)
+QStringList QtPlatform::openFiles(QWidget* owner, const QString& title, const QString& filter,
+                                  const QString& startFolder)
 {
-    return QFileDialog::getOpenFileNames(owner, title, QString(), filter);
+    return QFileDialog::getOpenFileNames(owner, title, startFolder, filter);
+}
+
+void QtPlatform::requestAttention(QWidget* window)
+{
+    QApplication::alert(window);
 }
 
 bool QtPlatform::openUrl(const QUrl& url)

@@ -12,7 +12,9 @@ public:
     QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
                      const QString& preset) override;
     QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
-    QStringList openFiles(QWidget* owner, const QString& title, const QString& filter) override;
+    QStringList openFiles(QWidget* owner, const QString& title, const QString& filter,
+                          const QString& startFolder) override;
+    void requestAttention(QWidget* window) override;
     bool openUrl(const QUrl& url) override;
     double randomFraction() override;
     void endProgram() override;

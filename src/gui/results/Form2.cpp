@@ -14,7 +14,9 @@
 #include "platform/FolderDialog.h"
 #include "platform/ProgramError.h"
 #include "reduce/Job.h"
+#include "results/OutputFolder.h"
 #include "results/ResultSummary.h"
+#include "results/SaveReport.h"
 #include "results/SaveResults.h"
 #include "settings/SettingsStore.h"
 
@@ -24,6 +26,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,7 +89,7 @@ public:
 } // namespace
 
 Form2::Form2(Platform& platform, QString programFolder, QWidget* mainWindow, QWidget* parent)
-    : QWidget(parent, FixedWindowFlags())
+    : QWidget(parent, ResizableWindowFlags())
     , m_platform(platform)
     , m_programFolder(std::move(programFolder))
     , m_mainWindow(mainWindow)
@@ -103,7 +106,10 @@ Form2::~Form2() = default;
 void Form2::setupControls()
 {
     setObjectName(QStringLiteral("Form2"));
-    setFixedSize(Twips(8040), Twips(5880));
+    NameWindow(this, QStringLiteral("Tollhaven: results"));
+    // Drawn at this size, and never smaller.
+    setMinimumSize(Twips(8040), Twips(5880));
+    resize(minimumSize());
     setFont(WindowFont());
 
     // The list gives up a line of its height to the totals under it.
@@ -114,6 +120,9 @@ void Form2::setupControls()
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setColumnCount(0);
     ListView1->setItemDelegate(new ReasonDelegate(ListView1));
+    ListView1->setAccessibleName(QStringLiteral("Results"));
+    // The file name is what matters at the end of a long path.
+    ListView1->setTextElideMode(Qt::ElideMiddle);
     Label1 = MakeControl<QLabel>(this, "Label1", TwipsRect(120, 2940, 7800, 300));
 
     Frame3 = MakeControl<QGroupBox>(this, "Frame3", TwipsRect(120, 3285, 7800, 1035));
@@ -127,6 +136,7 @@ void Form2::setupControls()
     Frame1 = MakeControl<QGroupBox>(this, "Frame1", TwipsRect(120, 4410, 7800, 810));
     Frame1->setTitle(QStringLiteral("Save File(s) To This Folder"));
     Text1 = MakeControl<QLineEdit>(Frame1, "Text1", TwipsRect(240, 300, 6540, 345));
+    Text1->setAccessibleName(Frame1->title());
     PushButton7 = MakeCommandButton(Frame1, "PushButton7", QStringLiteral("..."),
                                     TwipsRect(6840, 300, 720, 345));
     PushButton8 = MakeCommandButton(this, "PushButton8", QStringLiteral("< Back"),
@@ -137,9 +147,10 @@ void Form2::setupControls()
                                     TwipsRect(6120, 5355, 1800, 405));
     PushButton9->setEnabled(false);
 
-    setTabOrder(ListView1, Option2);
-    setTabOrder(Option2, Option1);
-    setTabOrder(Option1, Text1);
+    // Top to bottom, left to right.
+    setTabOrder(ListView1, Option1);
+    setTabOrder(Option1, Option2);
+    setTabOrder(Option2, Text1);
     setTabOrder(Text1, PushButton7);
     setTabOrder(PushButton7, PushButton8);
     setTabOrder(PushButton8, PushButton6);
@@ -148,7 +159,21 @@ void Form2::setupControls()
     m_pointer.watchButtons({PushButton6, PushButton7, PushButton8, PushButton9});
     m_pointer.watchSurfaces({Frame1, Frame3, Text1, ListView1->viewport(), Label1});
 
+    // The list and the frames grow with the window; the buttons keep to its
+    // bottom, the folder button to its right.
+    m_layout.add(ListView1, Qt::RightEdge | Qt::BottomEdge);
+    for (QWidget* below : {static_cast<QWidget*>(Label1), static_cast<QWidget*>(Frame3),
+                           static_cast<QWidget*>(Frame1)})
+        m_layout.add(below, Qt::TopEdge | Qt::BottomEdge | Qt::RightEdge);
+    m_layout.add(Text1, Qt::RightEdge);
+    m_layout.add(PushButton7, Qt::LeftEdge | Qt::RightEdge);
+    m_layout.add(PushButton8, Qt::TopEdge | Qt::BottomEdge);
+    for (QWidget* button : {PushButton6, PushButton9})
+        m_layout.add(button, Qt::TopEdge | Qt::BottomEdge | Qt::LeftEdge | Qt::RightEdge);
+
     connect(Text1, &QLineEdit::textChanged, this, &Form2::Text1_Change);
+    connect(Option1, &QRadioButton::clicked, this, &Form2::Option_Click);
+    connect(Option2, &QRadioButton::clicked, this, &Form2::Option_Click);
     connect(PushButton6, &QPushButton::clicked, this, &Form2::PushButton6_Click);
     connect(PushButton7, &QPushButton::clicked, this, &Form2::PushButton7_Click);
     connect(PushButton8, &QPushButton::clicked, this, &Form2::PushButton8_Click);
@@ -180,10 +205,17 @@ void Form2::Form_Load()
     load.step(112, [&] {
         ListView1->setHeaderLabels({QStringLiteral("Preview"), QStringLiteral("Size Before"),
                                     QStringLiteral("Size After"), QStringLiteral("Saved")});
-        ListView1->setColumnWidth(PreviewColumn, Twips(4000));
         ListView1->setColumnWidth(SizeBeforeColumn, Twips(1200));
         ListView1->setColumnWidth(SizeAfterColumn, Twips(1200));
         ListView1->setColumnWidth(SavedColumn, Twips(1000));
+        // The file column takes whatever room the others leave.
+        ListView1->header()->setStretchLastSection(false);
+        ListView1->header()->setSectionResizeMode(PreviewColumn, QHeaderView::Stretch);
+    });
+    // The naming last chosen; anything else stored means the first.
+    load.step(114, [&] {
+        if (SettingsStore::ReadSetting(SettingsStore::Key::OutputFilename) == QLatin1String("1"))
+            Option2->setChecked(true);
     });
 }
 
@@ -193,8 +225,13 @@ void Form2::beginRun(const QStringList& inputs)
     m_inputs = inputs;
     mColFiles = QStringList(inputs.size(), QString());
     m_results = QList<JobResult>(inputs.size());
-    for (const QString& input : inputs)
-        ListView1->addTopLevelItem(new QTreeWidgetItem(QStringList{input}));
+    m_saved = QList<bool>(inputs.size(), false);
+    m_discarded = false;
+    for (const QString& input : inputs) {
+        auto* row = new QTreeWidgetItem(QStringList{input});
+        row->setToolTip(PreviewColumn, input);
+        ListView1->addTopLevelItem(row);
+    }
     Label1->setText(TotalsText(TotalsOf(m_results)));
     // The folder button belongs to the results saved from it.
     m_savedFolder.clear();
@@ -215,11 +252,16 @@ void Form2::setJobResult(const JobResult& result)
         row->setText(SavedColumn, result.outcome == JobOutcome::Kept
                                       ? QStringLiteral("kept")
                                       : SavedText(result.sizeBefore, result.sizeAfter));
+        // Why a result is what it is ("nothing smaller was possible", what a
+        // candidate would have lost), on demand and to screen readers.
         row->setToolTip(SavedColumn, result.reason);
+        row->setData(SavedColumn, Qt::AccessibleDescriptionRole, result.reason);
     } else {
         const QString reason = result.reason.isEmpty() ? QStringLiteral("failed") : result.reason;
         row->setText(SizeBeforeColumn, reason);
         row->setData(SizeBeforeColumn, kReasonRole, true);
+        // Read out as what it is, not under the column's "Size Before".
+        row->setData(SizeBeforeColumn, Qt::AccessibleTextRole, QStringLiteral("Reason: ") + reason);
         for (int column : {SizeBeforeColumn, SizeAfterColumn, SavedColumn})
             row->setToolTip(column, reason);
     }
@@ -230,6 +272,24 @@ int Form2::resultCount() const
 {
     const RunTotals totals = TotalsOf(m_results);
     return totals.reduced + totals.kept;
+}
+
+int Form2::unsavedCount() const
+{
+    if (m_discarded)
+        return 0;
+    int unsaved = 0;
+    for (qsizetype i = 0; i < m_results.size(); ++i)
+        unsaved += m_results.at(i).hasResult() && !m_saved.value(i) ? 1 : 0;
+    return unsaved;
+}
+
+bool Form2::mayDiscard()
+{
+    const QString question = DiscardQuestion(unsavedCount());
+    return question.isEmpty()
+           || ShowMessage(m_platform, this, question, Platform::Buttons::YesNo)
+                  == Platform::Answer::Yes;
 }
 
 void Form2::Text1_Change(const QString& text)
@@ -266,31 +326,9 @@ void Form2::PushButton6_Click()
             emit saveFinished();
     });
     GuardedProcedure save(m_platform, this, location("PushButton6_Click"));
-    const QString folder = Text1->text();
-    if (save.test(100, [&] { return !IsFolder(folder); })) {
-        // Only a folder that can be named and where nothing else is can be made.
-        const bool mayCreate
-            = QDir::isAbsolutePath(folder) && !DestinationExists(QDir::cleanPath(folder));
-        if (!mayCreate
-            || ShowMessage(m_platform, this,
-                           QStringLiteral("The folder %1 does not exist. Create it?")
-                               .arg(shownFolder(folder)),
-                           Platform::Buttons::YesNo)
-                   != Platform::Answer::Yes) {
-            save.step(102, [&] {
-                ShowMessage(m_platform, this,
-                            QStringLiteral("Folder does not exist. Please select another folder."));
-            });
-            return;
-        }
-        bool created = false;
-        save.step(104, [&] {
-            CreateOutputFolder(folder);
-            created = true;
-        });
-        if (!created)
-            return;
-    }
+    const QString folder = ExpandHome(Text1->text());
+    if (save.test(100, [&] { return !IsFolder(folder); }) && !madeOutputFolder(folder))
+        return;
 
     // Each result is paired with the run's own record of its input; a job
     // without a result has nothing to save. Results that would take one name
@@ -322,6 +360,33 @@ void Form2::PushButton6_Click()
     startSaving(plan, replace, QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
 }
 
+bool Form2::madeOutputFolder(const QString& folder)
+{
+    // A folder that cannot be made is a typing mistake, told plainly.
+    const QString problem = OutputFolderProblem(folder);
+    if (!problem.isEmpty()) {
+        ShowMessage(m_platform, this, problem);
+        return false;
+    }
+    if (ShowMessage(
+            m_platform, this,
+            QStringLiteral("The folder %1 does not exist. Create it?").arg(shownFolder(folder)),
+            Platform::Buttons::YesNo)
+        != Platform::Answer::Yes) {
+        ShowMessage(m_platform, this,
+                    QStringLiteral("Folder does not exist. Please select another folder."));
+        return false;
+    }
+    try {
+        CreateOutputFolder(folder);
+    } catch (const ProgramError& error) {
+        ShowMessage(m_platform, this,
+                    error.description() + QStringLiteral(". Please select another folder."));
+        return false;
+    }
+    return true;
+}
+
 void Form2::startSaving(OutputPlan plan, bool replace, const QString& folder)
 {
     for (PlannedOutput& item : plan)
@@ -336,6 +401,25 @@ void Form2::savingEnded(const OutputPlan& plan, const QList<SaveReport>& saves,
                         const QString& folder)
 {
     m_savedFolder = folder;
+    SaveTally tally;
+    for (qsizetype i = 0; i < plan.size(); ++i) {
+        switch (saves.at(i).status) {
+        case SaveStatus::Saved: {
+            ++tally.written;
+            const qsizetype job = mColFiles.indexOf(plan.at(i).holding);
+            if (job >= 0 && job < m_saved.size())
+                m_saved[job] = true;
+            break;
+        }
+        case SaveStatus::LeftAlone:
+            ++tally.leftAlone;
+            break;
+        case SaveStatus::Failed:
+        case SaveStatus::NotSaved:
+            ++tally.failed;
+            break;
+        }
+    }
     setSaving(false);
     // A window that closed during the save has nothing more to say.
     if (m_closing)
@@ -352,7 +436,7 @@ void Form2::savingEnded(const OutputPlan& plan, const QList<SaveReport>& saves,
             ErrorReport(m_platform, this, location("PushButton6_Click"), 106, failure);
     }
     GuardedProcedure save(m_platform, this, location("PushButton6_Click"));
-    save.step(108, [&] { ShowMessage(m_platform, this, QStringLiteral("Done.")); });
+    save.step(108, [&] { ShowMessage(m_platform, this, SaveReportText(tally, folder)); });
     emit saveFinished();
 }
 
@@ -376,6 +460,8 @@ void Form2::PushButton9_Click()
 
 void Form2::PushButton8_Click()
 {
+    if (!mayDiscard())
+        return;
     GuardedProcedure back(m_platform, this, location("PushButton8_Click"));
     back.step(100, [&] { deleteHoldingCopies(); });
     back.step(102, [&] {
@@ -386,6 +472,7 @@ void Form2::PushButton8_Click()
 
 void Form2::deleteHoldingCopies()
 {
+    m_discarded = true;
     for (const QString& holdingCopy : std::as_const(mColFiles))
         RemoveFile(holdingCopy);
 }
@@ -398,9 +485,52 @@ void Form2::Form_QueryUnload()
 
 void Form2::closeEvent(QCloseEvent* event)
 {
+    if (!m_endingProgram && !mayDiscard()) {
+        event->ignore();
+        return;
+    }
     m_closing = true;
     m_saver.cancel();
     Form_QueryUnload();
     event->accept();
     m_platform.endProgram();
+}
+
+void Form2::discardAndClose()
+{
+    m_endingProgram = true;
+    close();
+}
+
+void Form2::keyPressEvent(QKeyEvent* event)
+{
+    // Keys no control took: Escape goes back, Enter saves, as the window's
+    // buttons would while they can be pressed.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    QPushButton* button = nullptr;
+    if (plain && event->key() == Qt::Key_Escape)
+        button = PushButton8;
+    else if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter))
+        button = PushButton6;
+    if (button && button->isEnabled())
+        button->click();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void Form2::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_layout.apply(size() - minimumSize());
+}
+
+void Form2::Option_Click()
+{
+    try {
+        SettingsStore::WriteSetting(SettingsStore::Key::OutputFilename, Option2->isChecked()
+                                                                            ? QStringLiteral("1")
+                                                                            : QStringLiteral("0"));
+    } catch (const ProgramError& error) {
+        qWarning().noquote() << "Option_Click failed:" << error.description();
+    }
 }

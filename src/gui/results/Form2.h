@@ -2,9 +2,11 @@
 #pragma once
 
 #include "app/MousePointer.h"
+#include "app/WindowParts.h"
 #include "platform/BackgroundTask.h"
 #include "reduce/Job.h"
 #include "results/OutputPlan.h"
+#include "results/SaveReport.h"
 
 #include <QList>
 #include <QStringList>
@@ -21,7 +23,8 @@ class QTreeWidget;
 // The results window: every job of the run with its sizes before and after
 // and what it saved, or why it has no result; the totals; the naming choice
 // and the output folder. Saving copies the holding copies on a worker thread;
-// "< Back" and closing delete them. Closing it ends the program.
+// "< Back" (or Escape) and closing delete them, after asking when some were
+// never saved. Closing it ends the program. It can grow, and its list with it.
 class Form2 final : public QWidget
 {
     Q_OBJECT
@@ -45,7 +48,13 @@ public:
     // The jobs of the run that have a result to save (reduced, or kept as
     // they were); a run without any has nothing to show here.
     int resultCount() const;
+    // The results that no save has written anywhere; none once they were
+    // discarded.
+    int unsavedCount() const;
     bool isSaving() const { return m_saving; }
+    // Closes the window and ends the program without asking, as when the
+    // program is told to end.
+    void discardAndClose();
 
     WindowPointer& mousePointer() { return m_pointer; }
 
@@ -55,6 +64,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setupControls();
@@ -65,8 +76,14 @@ private:
     void PushButton7_Click();
     void PushButton8_Click();
     void PushButton9_Click();
+    void Option_Click();
     void deleteHoldingCopies();
+    // Asks once, when some results were never saved, whether they may go.
+    bool mayDiscard();
 
+    // Offers to make a missing output folder; false, having said why, when
+    // it is not made.
+    bool madeOutputFolder(const QString& folder);
     void startSaving(OutputPlan plan, bool replace, const QString& folder);
     void savingEnded(const OutputPlan& plan, const QList<SaveReport>& saves, const QString& folder);
     void setSaving(bool saving);
@@ -76,7 +93,11 @@ private:
     QWidget* m_mainWindow;
     QStringList m_inputs;       // the run's inputs, in job order
     QList<JobResult> m_results; // by job index; index -1 until the job ends
+    QList<bool> m_saved;        // by job index: a save has written the result
+    bool m_discarded = false;   // the holding copies are gone
+    bool m_endingProgram = false;
     WindowPointer m_pointer;
+    GrowingLayout m_layout;
     QString m_savedFolder; // where the last save went
     bool m_saving = false;
     bool m_closing = false;

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -102,11 +103,15 @@ private slots:
     void controls_matchTheLayout_data();
     void controls_matchTheLayout();
     void fonts();
-    void tab_visitsOnlyTheVisibleControls();
+    void tab_followsTheWindowTopToBottom_data();
+    void tab_followsTheWindowTopToBottom();
     void hiddenOptions_areOutOfReach();
     void accessibleNames();
+    void windows_haveNamesAndRolesOfTheirOwn();
     void enter_pressesTheFocusedButton_data();
     void enter_pressesTheFocusedButton();
+    void enter_elsewhere_pressesTheWindowsMainButton();
+    void presets_explainThemselves();
     void ghostscript_missingIsToldAtStartAndAtStart_data();
     void ghostscript_missingIsToldAtStartAndAtStart();
     void ghostscript_onPath_isStagedIntoTheRun();
@@ -255,23 +260,45 @@ void TestForm1::fonts()
     QVERIFY(s.control<QWidget>("Frame2")->y() > s.form->height());
 }
 
-void TestForm1::tab_visitsOnlyTheVisibleControls()
+void TestForm1::tab_followsTheWindowTopToBottom_data()
 {
-    Started s;
-    s.form->show();
-    QApplication::setActiveWindow(s.form.get());
-    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
-    s.control<QWidget>("ListView1")->setFocus(Qt::TabFocusReason);
+    // From the list, round the window and back to the list.
+    QTest::addColumn<bool>("results");
+    QTest::addColumn<QStringList>("visited");
+    // The options below the main window's edge are never reached.
+    QTest::newRow("main window") << false
+                                 << QStringList{"PushButton1", "PushButton4", "PushButton3",
+                                                "PushButton5", "Combo1",      "PushButton6",
+                                                "PushButton2", "ListView1"};
+    // Tab reaches the chosen naming option; the arrow keys move between
+    // the two.
+    QTest::newRow("results window")
+        << true << QStringList{"Option1",     "Text1",       "PushButton7", "PushButton8",
+                               "PushButton6", "PushButton9", "ListView1"};
+}
 
-    QStringList visited;
-    for (int i = 0; i < 8; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited << QApplication::focusWidget()->objectName();
+void TestForm1::tab_followsTheWindowTopToBottom()
+{
+    QFETCH(bool, results);
+    QFETCH(QStringList, visited);
+    Started s;
+    QWidget* window = s.form.get();
+    if (results) {
+        window = &s.form->resultsWindow();
+        // Open Folder can be pressed once something was saved.
+        window->findChild<QWidget*>(QStringLiteral("PushButton9"))->setEnabled(true);
     }
-    // Round the window and back to the list; the options below its edge
-    // are never reached.
-    QCOMPARE(visited, (QStringList{"PushButton1", "PushButton4", "PushButton2", "PushButton3",
-                                   "PushButton5", "Combo1", "PushButton6", "ListView1"}));
+    window->show();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->findChild<QWidget*>(QStringLiteral("ListView1"))->setFocus(Qt::TabFocusReason);
+
+    QStringList names;
+    for (qsizetype i = 0; i < visited.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        names << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(names, visited);
 }
 
 void TestForm1::hiddenOptions_areOutOfReach()
@@ -303,13 +330,39 @@ void TestForm1::accessibleNames()
     // Buttons with words say them.
     QCOMPARE(name(s.control<QWidget>("PushButton2")), QStringLiteral("Start Reducing"));
 
+    // The preset list is labelled by its frame. (On Linux, Qt gives a
+    // closed list's shown entry as its name and the label as a relation.)
+    auto* presets = s.control<QWidget>("Combo1");
+    QCOMPARE(presets->accessibleName(), QStringLiteral("Compression Method"));
+    QStringList labels;
+    for (const auto& relation :
+         QAccessible::queryAccessibleInterface(presets)->relations(QAccessible::Label))
+        labels << relation.first->text(QAccessible::Name);
+    QCOMPARE(labels, QStringList{QStringLiteral("Compression Method")});
+    Form2& results = s.form->resultsWindow();
+    QCOMPARE(name(results.findChild<QWidget*>(QStringLiteral("ListView1"))),
+             QStringLiteral("Results"));
+    QCOMPARE(name(results.findChild<QWidget*>(QStringLiteral("Text1"))),
+             QStringLiteral("Save File(s) To This Folder"));
+
     // The bar's name is what it shows; at rest it shows nothing.
     auto* bar = s.control<QProgressBar>("ProgressBar1");
     QCOMPARE(bar->text(), QString());
     QCOMPARE(name(bar), QStringLiteral("Progress"));
-    emit s.form->reductionEngine().jobStarted(0, QStringLiteral("/docs/Annual Report.pdf"));
-    QCOMPARE(bar->text(), QStringLiteral("Processing: Annual Report.pdf"));
-    QCOMPARE(name(bar), QStringLiteral("Processing: Annual Report.pdf"));
+}
+
+void TestForm1::windows_haveNamesAndRolesOfTheirOwn()
+{
+    Started s;
+    QAccessibleInterface* main = QAccessible::queryAccessibleInterface(s.form.get());
+    QAccessibleInterface* results = QAccessible::queryAccessibleInterface(&s.form->resultsWindow());
+    QCOMPARE(main->role(), QAccessible::Window);
+    QCOMPARE(results->role(), QAccessible::Window);
+    QCOMPARE(main->text(QAccessible::Name), QStringLiteral("Tollhaven: files to reduce"));
+    QCOMPARE(results->text(QAccessible::Name), QStringLiteral("Tollhaven: results"));
+    // Both still carry the program's name as their title.
+    QCOMPARE(s.form->windowTitle(), QStringLiteral("Tollhaven"));
+    QCOMPARE(s.form->resultsWindow().windowTitle(), QStringLiteral("Tollhaven"));
 }
 
 void TestForm1::enter_pressesTheFocusedButton_data()
@@ -337,6 +390,49 @@ void TestForm1::enter_pressesTheFocusedButton()
     QSignalSpy pressed(back, &QPushButton::clicked);
     QTest::keyClick(back, Qt::Key(key));
     QCOMPARE(pressed.count(), 1);
+}
+
+void TestForm1::enter_elsewhere_pressesTheWindowsMainButton()
+{
+    Started s;
+    s.form->show();
+    QApplication::setActiveWindow(s.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(s.form.get()));
+    // From the list, Enter starts the run: here, with nothing to run.
+    QTest::keyClick(s.control<QWidget>("ListView1"), Qt::Key_Return);
+    QCOMPARE(s.platform.messageBoxes.size(), 1);
+    QCOMPARE(s.platform.messageBoxes[0].text, QStringLiteral("No files added."));
+
+    // From the folder text, Enter saves: here, into no folder at all.
+    Form2& results = s.form->resultsWindow();
+    results.show();
+    auto* folder = results.findChild<QLineEdit*>(QStringLiteral("Text1"));
+    folder->clear();
+    QTest::keyClick(folder, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(s.platform.messageBoxes.size(), 2);
+    QCOMPARE(s.platform.messageBoxes[1].text,
+             QStringLiteral("Folder does not exist. Please select another folder."));
+}
+
+void TestForm1::presets_explainThemselves()
+{
+    Started s;
+    auto* presets = s.control<QComboBox>("Combo1");
+    // The list's texts stay; each says what it does to images and what for.
+    const QStringList shown{"Default", "Screen", "eBook", "Printer", "Prepress"};
+    const QStringList said{"as they are", "72 dpi", "150 dpi", "300 dpi", "colour"};
+    QCOMPARE(presets->count(), shown.size());
+    for (int i = 0; i < presets->count(); ++i) {
+        QCOMPARE(presets->itemText(i), shown[i]);
+        const QString tip = presets->itemData(i, Qt::ToolTipRole).toString();
+        QVERIFY2(tip.contains(said[i]), qPrintable(tip));
+    }
+    // The closed list tells what its method does, and the choice is stored as
+    // before.
+    QCOMPARE(presets->toolTip(), presets->itemData(0, Qt::ToolTipRole).toString());
+    presets->setCurrentIndex(2);
+    QCOMPARE(presets->toolTip(), presets->itemData(2, Qt::ToolTipRole).toString());
+    QCOMPARE(s.stored(QStringLiteral("Combo1")), QStringLiteral("2"));
 }
 
 void TestForm1::ghostscript_missingIsToldAtStartAndAtStart_data()

@@ -64,6 +64,7 @@ private slots:
     void addFiles();
     void addFiles_tooMany();
     void addFiles_cancelled_addsAndShowsNothing();
+    void addFiles_dialogOpensWhereFilesWereLastPicked();
     void drop_file_addsItAsItIs();
     void drop_twoFolders_addsEachTreeOnce();
     void drop_nonFileData_isRefused();
@@ -144,6 +145,19 @@ void TestForm1Adding::addFiles_cancelled_addsAndShowsNothing()
     QCOMPARE(w.platform.fileDialogs.size(), 1);
     QCOMPARE(w.form->jobList().JobCount(), 0);
     QVERIFY(w.platform.messageBoxes.isEmpty());
+    QCOMPARE(w.stored(QStringLiteral("LastFileFolder")), QString());
+}
+
+void TestForm1Adding::addFiles_dialogOpensWhereFilesWereLastPicked()
+{
+    Window w;
+    w.platform.pickedFiles.enqueue({QStringLiteral("/docs/2024/a.pdf")});
+    w.click("PushButton1");
+    w.click("PushButton1");
+    QCOMPARE(w.platform.fileDialogs.size(), 2);
+    QCOMPARE(w.platform.fileDialogs[0].startFolder, QString());
+    QCOMPARE(w.platform.fileDialogs[1].startFolder, QStringLiteral("/docs/2024"));
+    QCOMPARE(w.stored(QStringLiteral("LastFileFolder")), QStringLiteral("/docs/2024"));
 }
 
 void TestForm1Adding::drop_file_addsItAsItIs()

@@ -11,6 +11,8 @@
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -53,7 +55,7 @@ QByteArray digest(const QString& path)
 // start, and the main window on its own settings.
 struct RunFixture
 {
-    enum class Runtime { LoggingGs, NoGs, EndlessGs };
+    enum class Runtime { LoggingGs, NoGs, EndlessGs, PagingGs };
 
     explicit RunFixture(Runtime runtime = Runtime::LoggingGs)
     {
@@ -63,6 +65,12 @@ struct RunFixture
             program.setGsLines(log);
         else if (runtime == Runtime::EndlessGs)
             program.setGsLines(log + "exec sleep 300");
+        else if (runtime == Runtime::PagingGs)
+            // Tells its pages as Ghostscript does, a little apart, and gives
+            // back its input as its output.
+            program.setGsLines("echo 'Processing pages 1 through 3.'\n"
+                               "for p in 1 2 3; do echo \"Page $p\"; sleep 0.2; done\n"
+                               "cp \"$input\" \"$output\"");
         else
             program.removeGs();
         window = std::make_unique<MainWindowFixture>(program.path());
@@ -167,11 +175,13 @@ private slots:
     void endlessJob_isStoppedAtItsBound();
     void runUnderWay_cannotBeDisturbed();
     void escape_stopsTheRun_andTheBarNamesTheFile();
+    void progress_movesByPages_andNamesTheFileGhostscriptIsOn();
     void folderWalk_disablesStartAndThePreset();
     void badStoredPreset_runsWithDefault_data();
     void badStoredPreset_runsWithDefault();
     void brokenSettingsFile_isToldOnce();
-    void closingMainWindow_stopsTheRun();
+    void closingMainWindow_asksBeforeStoppingTheRun_data();
+    void closingMainWindow_asksBeforeStoppingTheRun();
     void sharedWorkArea_givesWayToAFreshFolder();
     void documentGhostscriptEnlarges_comesBackAsTheOriginal();
     void photoDocument_comesBackNoLargerThanGhostscriptMadeIt();
@@ -188,11 +198,18 @@ void TestForm1Run::threeJobs_secondDamaged_reducesAndSavesTheOthers()
     const QByteArray aBefore = digest(f.input(QStringLiteral("a.pdf")));
     f.add({"a.pdf", "b.pdf", "c.PDF"});
     f.window->control<QComboBox>("Combo1")->setCurrentText(QStringLiteral("Screen"));
+    // The person works in another window meanwhile.
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
 
     QVERIFY(f.start());
 
     QVERIFY2(f.messages().isEmpty(), qPrintable(f.messages().join('|')));
     QVERIFY(f.results().isVisible());
+    // The run ended while the window was not the active one: it calls.
+    QCOMPARE(f.window->platform.attentionRequests, QList<QWidget*>{&f.results()});
     QVERIFY(!f.window->form->isVisible());
     QCOMPARE(f.resultRows(), (QStringList{"a.pdf", "b.pdf", "c.PDF"}));
     auto* list = f.resultsControl<QTreeWidget>("ListView1");
@@ -216,7 +233,8 @@ void TestForm1Run::threeJobs_secondDamaged_reducesAndSavesTheOthers()
     QVERIFY(f.save());
 
     // The failed job has nothing to save and causes no report.
-    QCOMPARE(f.messages(), (QStringList{QStringLiteral("Done."), QStringLiteral("Done.")}));
+    const QString done = QStringLiteral("Done.\nSaved 2 file(s) in ") + f.output.path();
+    QCOMPARE(f.messages(), (QStringList{done, done}));
     QStringList saved = QDir(f.output.path()).entryList(QDir::Files);
     saved.sort();
     QCOMPARE(saved, (QStringList{"a-reduced.pdf", "a.pdf", "c-reduced.PDF", "c.PDF"}));
@@ -239,12 +257,13 @@ void TestForm1Run::back_deletesHoldingCopies_andShowsTheSameList()
     // The vanished input fails its own job, without a report.
     QVERIFY(f.messages().isEmpty());
 
+    f.window->platform.answers.enqueue(Platform::Answer::Yes);
     f.resultsControl<QPushButton>("PushButton8")->click();
     QVERIFY(!QFileInfo::exists(holding[0]));
     QVERIFY(f.window->form->isVisible());
     QVERIFY(!f.results().isVisible());
     QCOMPARE(f.window->rows().size(), 2);
-    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("1 result is not saved. Discard it?")});
 }
 
 void TestForm1Run::closingResults_deletesHoldingCopies_andEndsTheProgram()
@@ -255,6 +274,7 @@ void TestForm1Run::closingResults_deletesHoldingCopies_andEndsTheProgram()
     QVERIFY(f.start());
     const QString holding = f.results().mColFiles.first();
     QVERIFY(QFileInfo(holding).isFile());
+    f.window->platform.answers.enqueue(Platform::Answer::Yes);
     QVERIFY(f.results().close());
     QVERIFY(!QFileInfo::exists(holding));
     QCOMPARE(f.window->platform.endProgramCalls, 1);
@@ -408,7 +428,10 @@ void TestForm1Run::escape_stopsTheRun_andTheBarNamesTheFile()
     f.window->click("PushButton2");
     QTRY_COMPARE_WITH_TIMEOUT(f.gsRuns(), 2, 30000);
     auto* bar = f.window->control<QProgressBar>("ProgressBar1");
-    QCOMPARE(bar->text(), QStringLiteral("Processing: 50%off.pdf"));
+    // The job Ghostscript started last of the two under way.
+    QVERIFY2(bar->text() == QStringLiteral("Processing 2 of 3: b.pdf")
+                 || bar->text() == QStringLiteral("Processing 1 of 3: 50%off.pdf"),
+             qPrintable(bar->text()));
 
     QTest::keyClick(f.window->form.get(), Qt::Key_Escape);
 
@@ -422,6 +445,50 @@ void TestForm1Run::escape_stopsTheRun_andTheBarNamesTheFile()
     QVERIFY(f.window->form->isVisible());
     QVERIFY(f.messages().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(f.privateFolderEntries().isEmpty(), 10000);
+}
+
+void TestForm1Run::progress_movesByPages_andNamesTheFileGhostscriptIsOn()
+{
+    RunFixture f(RunFixture::Runtime::PagingGs);
+    f.setLimits(1);
+    MakePdf(f.input(QStringLiteral("a.pdf")), 3);
+    MakePdf(f.input(QStringLiteral("b.pdf")), 3);
+    f.add({"a.pdf", "b.pdf"});
+    QApplication::setActiveWindow(f.window->form.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.window->form.get()));
+    auto* bar = f.window->control<QProgressBar>("ProgressBar1");
+    // What the bar shows as each page begins.
+    QList<int> values;
+    QStringList texts;
+    connect(&f.engine(), &ReductionEngine::jobProgress, bar, [&] {
+        values << bar->value();
+        texts << bar->text();
+        QCOMPARE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), bar->text());
+    });
+
+    QVERIFY(f.start());
+
+    // Six pages in all, each one begun moving the bar by a sixth; a job may
+    // go through Ghostscript more than once, and the bar never goes back.
+    QVERIFY(values.size() >= 6);
+    QCOMPARE(values.mid(0, 3), (QList<int>{0, 166, 333}));
+    for (qsizetype i = 1; i < values.size(); ++i)
+        QVERIFY2(values[i] >= values[i - 1] && values[i] < 1000, qPrintable(QString::number(i)));
+    QVERIFY(values.contains(666) || values.contains(833));
+    QStringList told;
+    for (const QString& text : std::as_const(texts))
+        if (!told.contains(text))
+            told << text;
+    QCOMPARE(told, (QStringList{"Processing 1 of 2: a.pdf (page 1 of 3)",
+                                "Processing 1 of 2: a.pdf (page 2 of 3)",
+                                "Processing 1 of 2: a.pdf (page 3 of 3)",
+                                "Processing 2 of 2: b.pdf (page 1 of 3)",
+                                "Processing 2 of 2: b.pdf (page 2 of 3)",
+                                "Processing 2 of 2: b.pdf (page 3 of 3)"}));
+    QCOMPARE(f.resultRows(), (QStringList{"a.pdf", "b.pdf"}));
+    QCOMPARE(bar->value(), 0);
+    // The person was there when it ended: nothing calls for attention.
+    QVERIFY(f.window->platform.attentionRequests.isEmpty());
 }
 
 void TestForm1Run::folderWalk_disablesStartAndThePreset()
@@ -490,8 +557,16 @@ void TestForm1Run::brokenSettingsFile_isToldOnce()
     QVERIFY(f.messages()[0].contains(QStringLiteral("goes on with its defaults")));
 }
 
-void TestForm1Run::closingMainWindow_stopsTheRun()
+void TestForm1Run::closingMainWindow_asksBeforeStoppingTheRun_data()
 {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("stopped") << true;
+    QTest::newRow("goes on") << false;
+}
+
+void TestForm1Run::closingMainWindow_asksBeforeStoppingTheRun()
+{
+    QFETCH(bool, yes);
     RunFixture f(RunFixture::Runtime::EndlessGs);
     f.setLimits(1);
     MakePdf(f.input(QStringLiteral("a.pdf")), 1);
@@ -499,12 +574,18 @@ void TestForm1Run::closingMainWindow_stopsTheRun()
     f.add({"a.pdf", "b.pdf"});
     f.window->click("PushButton2");
     QTRY_COMPARE_WITH_TIMEOUT(f.gsRuns(), 1, 30000);
+    f.window->platform.answers.enqueue(yes ? Platform::Answer::Yes : Platform::Answer::No);
 
-    f.window->form->close();
+    QCOMPARE(f.window->form->close(), yes);
 
-    QCOMPARE(f.window->platform.endProgramCalls, 1);
-    QVERIFY(!f.engine().isRunning());
-    QVERIFY(f.messages().isEmpty());
+    QCOMPARE(f.messages(), QStringList{QStringLiteral("Reducing is still under way. Stop it?")});
+    QCOMPARE(f.window->platform.endProgramCalls, yes ? 1 : 0);
+    QCOMPARE(f.engine().isRunning(), !yes);
+    if (!yes) {
+        QVERIFY(f.window->form->isVisible());
+        f.engine().stop();
+        return;
+    }
     QVERIFY(!f.results().isVisible());
     // The second job never started, and nothing is left behind.
     QCOMPARE(f.gsRuns(), 1);
@@ -593,7 +674,8 @@ void TestForm1Run::realDocuments_areNeverSavedLarger()
     QCOMPARE(f.resultRows(), names);
     f.resultsControl<QLineEdit>("Text1")->setText(f.output.path());
     QVERIFY(f.save());
-    QCOMPARE(f.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(f.messages(),
+             QStringList{QStringLiteral("Done.\nSaved 3 file(s) in ") + f.output.path()});
     for (const QString& name : names) {
         const QFileInfo saved(f.output.path(name));
         QVERIFY2(saved.size() <= QFileInfo(f.input(name)).size(), qPrintable(name));

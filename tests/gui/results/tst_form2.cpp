@@ -8,12 +8,14 @@
 #include "support/TestSettings.h"
 #include "support/TreeMaker.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -47,10 +49,7 @@ struct Ended
 // The results window as a run makes it, beside a stand-in main window.
 struct Results
 {
-    Results()
-    {
-        form = std::make_unique<Form2>(platform, folder.path(), &mainWindow);
-    }
+    Results() { form = std::make_unique<Form2>(platform, folder.path(), &mainWindow); }
     template <typename T>
     T* control(const char* name) const
     {
@@ -77,9 +76,9 @@ struct Results
             result.sizeBefore = jobs.at(i).sizeBefore;
             result.sizeAfter = jobs.at(i).sizeAfter;
             if (result.hasResult())
-                result.holding = WriteFile(
-                    folder.filePath(QStringLiteral("ocarrick1000000%1.pdf").arg(i)),
-                    "reduced " + QByteArray::number(i));
+                result.holding
+                    = WriteFile(folder.filePath(QStringLiteral("ocarrick1000000%1.pdf").arg(i)),
+                                "reduced " + QByteArray::number(i));
             form->setJobResult(result);
         }
     }
@@ -118,8 +117,7 @@ QStringList filesIn(const QString& folder)
 {
     QStringList files;
     const QDir dir(folder);
-    for (const QString& name :
-         dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
         files << name + QLatin1Char('=') + QString::fromUtf8(ReadFile(dir.filePath(name)));
     return files;
 }
@@ -147,6 +145,11 @@ private slots:
     void save_whereNoFolderCanBeMade_copiesNothing_data();
     void save_whereNoFolderCanBeMade_copiesNothing();
     void openFolder_afterSave_opensIt();
+    void save_tildeIsTheHomeFolder();
+    void leaving_withUnsavedResults_asksOnce_data();
+    void leaving_withUnsavedResults_asksOnce();
+    void resizing_growsTheListAndKeepsTheButtonsBelow();
+    void naming_isRemembered();
 };
 
 void TestForm2::layout_data()
@@ -216,7 +219,6 @@ void TestForm2::load_columnsNamingAndTitle()
     QCOMPARE(list->headerItem()->text(1), QStringLiteral("Size Before"));
     QCOMPARE(list->headerItem()->text(2), QStringLiteral("Size After"));
     QCOMPARE(list->headerItem()->text(3), QStringLiteral("Saved"));
-    QCOMPARE(list->columnWidth(0), 267);
     QCOMPARE(list->columnWidth(1), 80);
     QVERIFY(!r.control<QPushButton>("PushButton9")->isEnabled());
     QVERIFY(r.control<QRadioButton>("Option1")->isChecked());
@@ -309,15 +311,26 @@ void TestForm2::rows_oneForEachJob_withWhatCameOfIt()
     QCOMPARE(r.row(2), (QStringList{"/in/c.pdf", "2. MB", "2. MB", "kept"}));
     QCOMPARE(r.row(3), (QStringList{"/in/d.pdf", "Ghostscript failed (exit 1)", "", ""}));
     QCOMPARE(r.row(4), (QStringList{"/in/e.pdf", "stopped", "", ""}));
-    QCOMPARE(r.control<QTreeWidget>("ListView1")->topLevelItem(1)->toolTip(3),
-             QStringLiteral("needs a password"));
+    auto* list = r.control<QTreeWidget>("ListView1");
+    QCOMPARE(list->topLevelItem(1)->toolTip(3), QStringLiteral("needs a password"));
+    // The whole path on demand, why a result was kept, and a failed job's
+    // reason read out as a reason, not under "Size Before".
+    QCOMPARE(list->topLevelItem(0)->toolTip(0), QStringLiteral("/in/a.pdf"));
+    QCOMPARE(list->topLevelItem(2)->toolTip(3), QStringLiteral("nothing smaller was possible"));
     QCOMPARE(r.control<QLabel>("Label1")->text(),
              QStringLiteral("1 reduced, 1 kept, 2 failed, 1 stopped \u00b7 12. MB \u2192 8. MB "
                             "(\u221233 %)"));
     QCOMPARE(r.form->resultCount(), 2);
     // The reasons are drawn across the size columns.
     r.form->show();
-    QVERIFY(!r.control<QTreeWidget>("ListView1")->grab().isNull());
+    QVERIFY(!list->grab().isNull());
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(table && table->tableInterface());
+    QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Results"));
+    QCOMPARE(table->tableInterface()->cellAt(1, 1)->text(QAccessible::Name),
+             QStringLiteral("Reason: needs a password"));
+    QCOMPARE(table->tableInterface()->cellAt(2, 3)->text(QAccessible::Description),
+             QStringLiteral("nothing smaller was possible"));
 
     // The next run starts with its own rows and totals.
     r.run({{QStringLiteral("/in/z.pdf"), JobOutcome::Failed, 0, 0, QStringLiteral("is a folder")}});
@@ -330,37 +343,45 @@ void TestForm2::save_failedJob_isSkippedWithoutReport()
 {
     Results r;
     TreeMaker out;
-    r.run({{QStringLiteral("/in/a.pdf"), JobOutcome::Failed, 0, 0, QStringLiteral("not a PDF file")},
-           {QStringLiteral("/in/b.pdf")}});
+    r.run(
+        {{QStringLiteral("/in/a.pdf"), JobOutcome::Failed, 0, 0, QStringLiteral("not a PDF file")},
+         {QStringLiteral("/in/b.pdf")}});
     QCOMPARE(r.row(0), (QStringList{"/in/a.pdf", "not a PDF file", "", ""}));
     r.control<QLineEdit>("Text1")->setText(out.path());
     QVERIFY(r.save());
-    QCOMPARE(r.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(r.messages(), QStringList{QStringLiteral("Done.\nSaved 1 file(s) in ") + out.path()});
     QCOMPARE(filesIn(out.path()), QStringList{QStringLiteral("b.pdf=reduced 1")});
 }
 
 void TestForm2::save_data()
 {
     QTest::addColumn<QStringList>("inputs");   // each reduced
-    QTest::addColumn<bool>("folderThere");      // the output folder exists
-    QTest::addColumn<QString>("there");         // a 0600 file in it before, "old"
-    QTest::addColumn<bool>("yes");              // the answer to the question asked
-    QTest::addColumn<QStringList>("messages");  // %1: the output folder
-    QTest::addColumn<QStringList>("files");     // afterwards, "name=content"
-    const QString done = QStringLiteral("Done.");
+    QTest::addColumn<bool>("folderThere");     // the output folder exists
+    QTest::addColumn<QString>("there");        // a 0600 file in it before, "old"
+    QTest::addColumn<bool>("yes");             // the answer to the question asked
+    QTest::addColumn<QStringList>("messages"); // %1: the output folder
+    QTest::addColumn<QStringList>("files");    // afterwards, "name=content"
+    const auto done = [](int saved) {
+        return QStringLiteral("Done.\nSaved %1 file(s) in %2").arg(saved).arg(QLatin1String("%1"));
+    };
     const QString replace = QStringLiteral("1 file(s) already exist in %1. Replace them?");
     const QString create = QStringLiteral("The folder %1 does not exist. Create it?");
     QTest::newRow("one name from two folders")
         << QStringList{"/in/2023/report.pdf", "/in/2024/report.pdf"} << true << "" << false
-        << QStringList{done} << QStringList{"report (2).pdf=reduced 1", "report.pdf=reduced 0"};
+        << QStringList{done(2)} << QStringList{"report (2).pdf=reduced 1", "report.pdf=reduced 0"};
     QTest::newRow("a file there, not replaced")
         << QStringList{"/in/a.pdf", "/in/b.pdf"} << true << "a.pdf" << false
-        << QStringList{replace, done} << QStringList{"a.pdf=old", "b.pdf=reduced 1"};
+        << QStringList{replace, done(1) + "\n1 left as they were"}
+        << QStringList{"a.pdf=old", "b.pdf=reduced 1"};
+    QTest::newRow("the only file there, not replaced: nothing was saved")
+        << QStringList{"/in/a.pdf"} << true << "a.pdf" << false
+        << QStringList{replace, "Nothing was saved in %1.\n1 left as they were"}
+        << QStringList{"a.pdf=old"};
     QTest::newRow("a file there, replaced")
         << QStringList{"/in/a.pdf", "/in/b.pdf"} << true << "a.pdf" << true
-        << QStringList{replace, done} << QStringList{"a.pdf=reduced 0", "b.pdf=reduced 1"};
+        << QStringList{replace, done(2)} << QStringList{"a.pdf=reduced 0", "b.pdf=reduced 1"};
     QTest::newRow("no folder, made")
-        << QStringList{"/in/a.pdf"} << false << "" << true << QStringList{create, done}
+        << QStringList{"/in/a.pdf"} << false << "" << true << QStringList{create, done(1)}
         << QStringList{"a.pdf=reduced 0"};
     QTest::newRow("no folder, not made")
         << QStringList{"/in/a.pdf"} << false << "" << false
@@ -424,28 +445,40 @@ void TestForm2::save_fileAppearingWhileAsked_isKeptAndReported()
     QCOMPARE(r.platform.messageBoxes[1].title, QStringLiteral("Application Error"));
     QVERIFY(r.messages()[1].startsWith(out.path(QStringLiteral("b.pdf"))
                                        + QStringLiteral(" appeared while saving")));
-    QCOMPARE(r.messages()[2], QStringLiteral("Done."));
+    QCOMPARE(r.messages()[2],
+             QStringLiteral("Done.\nSaved 1 file(s) in %1\n1 left as they were").arg(out.path()));
 }
 
 void TestForm2::save_whereNoFolderCanBeMade_copiesNothing_data()
 {
+    // %1: a folder holding the file "file.pdf".
     QTest::addColumn<QString>("text");
-    QTest::newRow("empty") << "";
-    QTest::newRow("a file") << "file.pdf";
-    QTest::newRow("relative") << "relative/out/";
+    QTest::addColumn<QString>("message");
+    const QString another = QStringLiteral(" Please select another folder.");
+    QTest::newRow("empty") << ""
+                           << "Folder does not exist." + another;
+    QTest::newRow("a file") << "%1/file.pdf"
+                            << "%1/file.pdf is a file, not a folder." + another;
+    QTest::newRow("below a file")
+        << "%1/file.pdf/out/"
+        << "The folder %1/file.pdf/out cannot be made: %1/file.pdf is a file." + another;
+    QTest::newRow("relative") << "relative/out/"
+                              << "The folder relative/out/ cannot be used: it is not a full path "
+                                 "(one that starts with / or ~)."
+                                     + another;
 }
 
 void TestForm2::save_whereNoFolderCanBeMade_copiesNothing()
 {
     QFETCH(QString, text);
+    QFETCH(QString, message);
     Results r;
     r.run({{QStringLiteral("/in/a.pdf")}});
     const QString file = WriteFile(r.folder.filePath(QStringLiteral("file.pdf")), "mine");
-    r.control<QLineEdit>("Text1")->setText(text == QLatin1String("file.pdf") ? file : text);
+    r.control<QLineEdit>("Text1")->setText(text.replace(QLatin1String("%1"), r.folder.path()));
     QVERIFY(r.save());
-    QCOMPARE(r.platform.messageBoxes.size(), 1);
-    QCOMPARE(r.platform.messageBoxes[0].text,
-             QStringLiteral("Folder does not exist. Please select another folder."));
+    // Said plainly, never as an error report.
+    QCOMPARE(r.messages(), QStringList{message.replace(QLatin1String("%1"), r.folder.path())});
     QCOMPARE(r.platform.messageBoxes[0].icon, Platform::Icon::None);
     QCOMPARE(ReadFile(file), QByteArray("mine"));
     QVERIFY(!QFileInfo::exists(QStringLiteral("relative")));
@@ -468,7 +501,7 @@ void TestForm2::openFolder_afterSave_opensIt()
     QVERIFY(!r.control<QPushButton>("PushButton6")->isEnabled());
     QCOMPARE(r.form->mousePointer().value(), MousePointer::Busy);
     QVERIFY(ended.wait(30000));
-    QCOMPARE(r.messages(), QStringList{QStringLiteral("Done.")});
+    QCOMPARE(r.messages(), QStringList{QStringLiteral("Done.\nSaved 1 file(s) in ") + out.path()});
     QVERIFY(r.control<QPushButton>("PushButton8")->isEnabled());
     QCOMPARE(r.form->mousePointer().value(), MousePointer::Default);
 
@@ -480,6 +513,116 @@ void TestForm2::openFolder_afterSave_opensIt()
 
     r.run({{QStringLiteral("/in/b.pdf")}});
     QVERIFY(!open->isEnabled());
+}
+
+void TestForm2::save_tildeIsTheHomeFolder()
+{
+    QTemporaryDir home;
+    const QByteArray homeBefore = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("HOME", homeBefore); });
+    Results r;
+    r.run({{QStringLiteral("/in/a.pdf")}});
+    r.control<QLineEdit>("Text1")->setText(QStringLiteral("~/Reduced/"));
+    r.platform.answers.enqueue(Platform::Answer::Yes);
+    QVERIFY(r.save());
+    const QString made = home.filePath(QStringLiteral("Reduced"));
+    QCOMPARE(r.messages(),
+             (QStringList{QStringLiteral("The folder %1 does not exist. Create it?").arg(made),
+                          QStringLiteral("Done.\nSaved 1 file(s) in %1").arg(made)}));
+    QCOMPARE(filesIn(made), QStringList{QStringLiteral("a.pdf=reduced 0")});
+    // The text stays as typed.
+    QCOMPARE(r.stored(QStringLiteral("Output Folder")), QStringLiteral("~/Reduced/"));
+}
+
+void TestForm2::leaving_withUnsavedResults_asksOnce_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("savedFirst");
+    QTest::addColumn<bool>("yes");
+    for (const char* way : {"close", "< Back", "Escape"}) {
+        QTest::addRow("%s, discarded", way) << way << false << true;
+        QTest::addRow("%s, kept", way) << way << false << false;
+        QTest::addRow("%s after saving", way) << way << true << false;
+    }
+}
+
+void TestForm2::leaving_withUnsavedResults_asksOnce()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, savedFirst);
+    QFETCH(bool, yes);
+    Results r;
+    // Two results; the failed job has nothing to lose.
+    r.run({{QStringLiteral("/in/a.pdf")},
+           {QStringLiteral("/in/b.pdf"), JobOutcome::Failed, 0, 0, QStringLiteral("damaged")},
+           {QStringLiteral("/in/c.pdf"), JobOutcome::Kept, 10, 10}});
+    const QStringList holding = r.form->mColFiles;
+    r.form->show();
+    TreeMaker out;
+    if (savedFirst) {
+        r.control<QLineEdit>("Text1")->setText(out.path());
+        QVERIFY(r.save());
+        r.platform.messageBoxes.clear();
+    }
+    r.platform.answers.enqueue(yes ? Platform::Answer::Yes : Platform::Answer::No);
+
+    if (way == QLatin1String("close"))
+        r.form->close();
+    else if (way == QLatin1String("< Back"))
+        r.control<QPushButton>("PushButton8")->click();
+    else
+        QTest::keyClick(r.control<QTreeWidget>("ListView1"), Qt::Key_Escape);
+
+    const bool kept = !savedFirst && !yes;
+    QCOMPARE(r.messages(),
+             savedFirst ? QStringList()
+                        : QStringList{QStringLiteral("2 results are not saved. Discard them?")});
+    if (!savedFirst)
+        QCOMPARE(r.platform.messageBoxes[0].buttons, Platform::Buttons::YesNo);
+    QCOMPARE(QFileInfo::exists(holding[0]), kept);
+    QCOMPARE(QFileInfo::exists(holding[2]), kept);
+    QCOMPARE(r.form->isVisible(), kept);
+    const bool closing = way == QLatin1String("close");
+    QCOMPARE(r.platform.endProgramCalls, closing && !kept ? 1 : 0);
+    QCOMPARE(r.mainWindow.isVisible(), !closing && !kept);
+}
+
+void TestForm2::resizing_growsTheListAndKeepsTheButtonsBelow()
+{
+    Results r;
+    r.form->show();
+    auto* list = r.control<QTreeWidget>("ListView1");
+    const QRect listBefore = list->geometry();
+    const int fileColumnBefore = list->columnWidth(0);
+    const QRect saveBefore = r.control<QPushButton>("PushButton6")->geometry();
+    const QRect browseBefore = r.control<QPushButton>("PushButton7")->geometry();
+    const QSize smallest = r.form->size();
+    QCOMPARE(r.form->minimumSize(), smallest);
+
+    r.form->resize(smallest + QSize(300, 200));
+
+    QCOMPARE(list->geometry(), listBefore.adjusted(0, 0, 300, 200));
+    QCOMPARE(list->columnWidth(0), fileColumnBefore + 300);
+    QCOMPARE(r.control<QPushButton>("PushButton6")->geometry(), saveBefore.translated(300, 200));
+    QCOMPARE(r.control<QPushButton>("PushButton8")->y(), saveBefore.y() + 200);
+    QCOMPARE(r.control<QPushButton>("PushButton7")->geometry(), browseBefore.translated(300, 0));
+    QCOMPARE(r.control<QLineEdit>("Text1")->width(), TwipsRect(0, 0, 6540, 0).width() + 300);
+
+    r.form->resize(100, 100);
+    QCOMPARE(r.form->size(), smallest);
+    QCOMPARE(list->geometry(), listBefore);
+}
+
+void TestForm2::naming_isRemembered()
+{
+    Results r;
+    r.control<QRadioButton>("Option2")->click();
+    QCOMPARE(r.stored(QStringLiteral("Output Filename")), QStringLiteral("1"));
+    Form2 again(r.platform, r.folder.path(), &r.mainWindow);
+    QVERIFY(again.findChild<QRadioButton*>(QStringLiteral("Option2"))->isChecked());
+    r.control<QRadioButton>("Option1")->click();
+    QCOMPARE(r.stored(QStringLiteral("Output Filename")), QStringLiteral("0"));
 }
 
 QTEST_MAIN(TestForm2)

@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/PresetTips.h"
+
+QString PresetTip(const QString& shownName)
+{
+    if (shownName == QLatin1String("Default"))
+        return QStringLiteral("Keeps most images as they are: the document looks the same and "
+                              "often shrinks least.");
+    if (shownName == QLatin1String("Screen"))
+        return QStringLiteral("Brings images down to 72 dpi: the smallest files, for reading on "
+                              "screen and sending by e-mail.");
+    if (shownName == QLatin1String("eBook"))
+        return QStringLiteral("Brings images down to 150 dpi: small files that read well on "
+                              "screen and print acceptably.");
+    if (shownName == QLatin1String("Printer"))
+        return QStringLiteral("Brings images down to 300 dpi: for printing on an office "
+                              "printer.");
+    if (shownName == QLatin1String("Prepress"))
+        return QStringLiteral("Brings images down to 300 dpi and keeps their colour as it is: "
+                              "for professional print; the largest files.");
+    return QString();
+}
