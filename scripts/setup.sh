@@ -4,7 +4,10 @@
 
 TOLLHAVEN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
+# missing_packages [LIST]: the packages of LIST (scripts/packages.txt by
+# default) that are not installed.
 missing_packages() {
+    local list=${1:-$TOLLHAVEN_ROOT/scripts/packages.txt}
     local pkg
     while read -r pkg; do
         pkg=${pkg%%#*}
@@ -13,12 +16,18 @@ missing_packages() {
         if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
             printf '%s\n' "$pkg"
         fi
-    done < "$TOLLHAVEN_ROOT/scripts/packages.txt"
+    done < "$list"
 }
 
+# install_missing_packages [LIST]...: installs what the lists (by default
+# scripts/packages.txt) name and the system lacks.
 install_missing_packages() {
-    local missing
-    mapfile -t missing < <(missing_packages)
+    local missing=() list more
+    [ "$#" -gt 0 ] || set -- "$TOLLHAVEN_ROOT/scripts/packages.txt"
+    for list in "$@"; do
+        mapfile -t more < <(missing_packages "$list")
+        missing+=("${more[@]}")
+    done
     [ "${#missing[@]}" -gt 0 ] || return 0
 
     local apt=(env DEBIAN_FRONTEND=noninteractive apt-get)

@@ -1,22 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
+#include "app/DisplayCheck.h"
 #include "app/Form1.h"
 #include "app/ProgramArt.h"
+#include "app/SingleInstance.h"
+#include "platform/ProgramError.h"
 #include "platform/QtPlatform.h"
 #include "platform/TerminationSignals.h"
 #include "reduce/ProgramFiles.h"
+#include "reduce/WorkArea.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 namespace {
 
 void print(std::FILE* stream, const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// How long a second start waits for the first window to take its files
+// before it opens a window of its own.
+constexpr int kHandOverLimitMs = 5000;
+
+// The user's private folder, where the first window listens; none when it
+// is not safe to use (the window tells of that when a run starts).
+std::unique_ptr<PrivateFolder> OpenPrivateFolder()
+{
+    try {
+        return std::make_unique<PrivateFolder>();
+    } catch (const ProgramError&) {
+        return nullptr;
+    }
 }
 
 } // namespace
@@ -40,7 +61,32 @@ int main(int argc, char** argv)
         break;
     }
 
+    const QString noDisplay
+        = MissingDisplayText(QProcessEnvironment::systemEnvironment(), arguments);
+    if (!noDisplay.isEmpty()) {
+        print(stderr, noDisplay);
+        return 1;
+    }
+
+    // One window per user: a later start hands its files to the first one.
+    const std::unique_ptr<PrivateFolder> privateFolder = OpenPrivateFolder();
+    std::unique_ptr<InstanceServer> instance;
+    if (privateFolder) {
+        instance = std::make_unique<InstanceServer>(privateFolder->path());
+        if (!instance->listen()) {
+            instance.reset();
+            if (HandToRunningInstance(privateFolder->path(), command.paths, kHandOverLimitMs))
+                return 0;
+            // The first window did not answer: this start opens its own.
+        }
+    }
+
+    std::optional<DisplayStartGuard> displayGuard;
+    displayGuard.emplace();
     QApplication app(argc, argv);
+    displayGuard.reset();
+    // The window's class on X11 is the program's name, which the launcher's
+    // StartupWMClass names; Wayland matches by the desktop file's name.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.brackwater.Tollhaven"));
     QApplication::setWindowIcon(ProgramIcon());
     TerminationSignals termination;
@@ -60,5 +106,16 @@ int main(int argc, char** argv)
     form1.show();
     if (!command.paths.isEmpty())
         QTimer::singleShot(0, &form1, [&] { form1.openPaths(command.paths); });
+    if (instance) {
+        QObject::connect(instance.get(), &InstanceServer::pathsArrived, &form1,
+                         [&form1](const QStringList& paths) {
+                             form1.setWindowState((form1.windowState() & ~Qt::WindowMinimized)
+                                                  | Qt::WindowActive);
+                             form1.raise();
+                             form1.activateWindow();
+                             if (!paths.isEmpty())
+                                 form1.openPaths(paths);
+                         });
+    }
     return QApplication::exec();
 }

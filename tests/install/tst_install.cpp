@@ -68,7 +68,9 @@ private slots:
     void layout();
     void desktopEntry_isValidAndOpensPdfFiles();
     void metainfo_isValid();
-    void icons_areTheScalableOneAndItsPicture();
+    void icons_areTheScalableOneAndItsPictures_data();
+    void icons_areTheScalableOneAndItsPictures();
+    void manPage_readsWithoutWarnings_data();
     void manPage_readsWithoutWarnings();
     void installedProgram_startsAndEndsOnASignal_data();
     void installedProgram_startsAndEndsOnASignal();
@@ -112,6 +114,7 @@ void TestInstall::layout_data()
     QTest::newRow("launcher entry") << "share/applications/" + kAppId + ".desktop" << false;
     QTest::newRow("metainfo") << "share/metainfo/" + kAppId + ".metainfo.xml" << false;
     QTest::newRow("man page") << "share/man/man1/tollhaven.1" << false;
+    QTest::newRow("command line's man page") << "share/man/man1/tollhaven-cli.1" << false;
 }
 
 void TestInstall::layout()
@@ -139,7 +142,11 @@ void TestInstall::desktopEntry_isValidAndOpensPdfFiles()
     QVERIFY(!keys.value(QStringLiteral("Comment")).isEmpty());
     QCOMPARE(keys.value(QStringLiteral("Exec")), QStringLiteral("tollhaven %F"));
     QCOMPARE(keys.value(QStringLiteral("Icon")), QStringLiteral("tollhaven"));
-    QCOMPARE(keys.value(QStringLiteral("Categories")), QStringLiteral("Office;Utility;"));
+    // One main category, or menus list it twice.
+    QCOMPARE(keys.value(QStringLiteral("Categories")), QStringLiteral("Office;"));
+    // Docks match the window to its launcher by the window's class, which
+    // is the program's name.
+    QCOMPARE(keys.value(QStringLiteral("StartupWMClass")), QStringLiteral("tollhaven"));
     QCOMPARE(keys.value(QStringLiteral("MimeType")), QStringLiteral("application/pdf;"));
 }
 
@@ -158,24 +165,41 @@ void TestInstall::metainfo_isValid()
     QVERIFY(xml.contains("<release version=\"" TOLLHAVEN_VERSION "\""));
 }
 
-void TestInstall::icons_areTheScalableOneAndItsPicture()
+void TestInstall::icons_areTheScalableOneAndItsPictures_data()
 {
+    QTest::addColumn<int>("size");
+    for (int size : {16, 32, 48, 64, 128, 256})
+        QTest::addRow("%d px", size) << size;
+}
+
+void TestInstall::icons_areTheScalableOneAndItsPictures()
+{
+    QFETCH(int, size);
     QFile svg(installed(QStringLiteral("share/icons/hicolor/scalable/apps/tollhaven.svg")));
     QVERIFY(svg.open(QIODevice::ReadOnly));
     QVERIFY(svg.readAll().contains("<svg"));
-    const QImage png(installed(QStringLiteral("share/icons/hicolor/256x256/apps/tollhaven.png")));
-    QCOMPARE(png.size(), QSize(256, 256));
+    const QImage png(
+        installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/tollhaven.png").arg(size)));
+    QCOMPARE(png.size(), QSize(size, size));
     // Drawn: see-through at the corner, the page's colour inside.
-    QCOMPARE(qAlpha(png.pixel(2, 2)), 0);
-    QCOMPARE(QColor(png.pixel(80, 200)), QColor(0xfa, 0xfa, 0xf7));
+    QCOMPARE(qAlpha(png.pixel(0, 0)), 0);
+    QCOMPARE(QColor(png.pixel(size * 80 / 256, size * 200 / 256)), QColor(0xfa, 0xfa, 0xf7));
+}
+
+void TestInstall::manPage_readsWithoutWarnings_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::newRow("window") << "tollhaven.1";
+    QTest::newRow("command line") << "tollhaven-cli.1";
 }
 
 void TestInstall::manPage_readsWithoutWarnings()
 {
+    QFETCH(QString, page);
     const Finished check
         = runTool(QStringLiteral("groff"),
                   {QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-z"),
-                   installed(QStringLiteral("share/man/man1/tollhaven.1"))});
+                   installed(QStringLiteral("share/man/man1/") + page)});
     QCOMPARE(check.exitCode, 0);
     QCOMPARE(check.output, QString());
 }

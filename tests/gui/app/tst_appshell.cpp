@@ -7,6 +7,7 @@
 #include "support/TerminationSignalRows.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
@@ -143,21 +144,34 @@ void TestAppShell::commandLine()
 
 void TestAppShell::program_answersWithoutADisplay_data()
 {
+    QTest::addColumn<QString>("display");
     QTest::addColumn<QString>("argument");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out");
     QTest::addColumn<QString>("err");
-    QTest::newRow("--help") << "--help" << 0 << "Usage: tollhaven [OPTION]... [FILE|FOLDER]...\n"
+    QTest::newRow("--help") << ""
+                            << "--help" << 0 << "Usage: tollhaven [OPTION]... [FILE|FOLDER]...\n"
                             << "";
-    QTest::newRow("--version") << "--version" << 0 << "tollhaven 0.1.0\n"
+    QTest::newRow("--version") << ""
+                               << "--version" << 0 << "tollhaven 0.1.0\n"
                                << "";
     QTest::newRow("unknown option")
+        << ""
         << "--bogus" << 2 << ""
         << "tollhaven: Unknown option 'bogus'. Try 'tollhaven --help'.\n";
+    QTest::newRow("no display")
+        << ""
+        << "a.pdf" << 1 << ""
+        << "tollhaven: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+           "is set); tollhaven-cli works without one\n";
+    QTest::newRow("a display nobody serves") << ":97"
+                                             << "a.pdf" << 1 << ""
+                                             << "tollhaven: cannot open the display: ";
 }
 
 void TestAppShell::program_answersWithoutADisplay()
 {
+    QFETCH(QString, display);
     QFETCH(QString, argument);
     QFETCH(int, exitCode);
     QFETCH(QString, out);
@@ -166,6 +180,10 @@ void TestAppShell::program_answersWithoutADisplay()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QLatin1String(name));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
+    QTemporaryDir temp;
+    environment.insert(QStringLiteral("TEMP"), temp.path());
     QProcess program;
     program.setProcessEnvironment(environment);
     program.start(kProgram, {argument});
@@ -175,7 +193,10 @@ void TestAppShell::program_answersWithoutADisplay()
     const QString printed = QString::fromLocal8Bit(program.readAllStandardOutput());
     QCOMPARE(printed.left(out.size()), out);
     QCOMPARE(printed.isEmpty(), out.isEmpty());
-    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()), err);
+    // Whatever went wrong is said in one line.
+    const QString complained = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(complained.left(err.size()), err);
+    QCOMPARE(complained.count(QLatin1Char('\n')), err.isEmpty() ? 0 : 1);
 }
 
 void TestAppShell::terminationSignals_arriveOnTheEventLoop_data()

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+#include <unistd.h>
+
+// One window per user: the first start listens on a local socket in the
+// user's private temporary folder, and a later start hands its files to it
+// and ends. Only starts of the same user are heard, and a start hands its
+// files only to a window of the same user.
+class InstanceServer final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `folder`: the user's private folder (a PrivateFolder's path). `owner`:
+    // the user whose starts are heard.
+    explicit InstanceServer(QString folder, uid_t owner = ::getuid());
+    ~InstanceServer() override;
+    Q_DISABLE_COPY_MOVE(InstanceServer)
+
+    // Makes this process the one that listens; false when another one does
+    // already (or the socket cannot be made).
+    bool listen();
+
+signals:
+    // A later start's files and folders, made absolute; empty when it named
+    // none (the window is to come forward all the same).
+    void pathsArrived(const QStringList& paths);
+
+private:
+    void accept();
+
+    const QString m_folder;
+    const uid_t m_owner;
+    QLocalServer m_server;
+    int m_lock = -1;
+};
+
+// Hands `paths` (made absolute against the current folder) to the window
+// that listens in `folder`, if it belongs to `owner`; true when that window
+// took them. Every wait is bounded by `timeoutMs` in all.
+bool HandToRunningInstance(const QString& folder, const QStringList& paths, int timeoutMs,
+                           uid_t owner = ::getuid());
