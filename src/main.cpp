@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     std::unique_ptr<InstanceServer> instance;
     if (privateFolder) {
         instance = std::make_unique<InstanceServer>(privateFolder->path());
-        if (!instance->listen()) {
+        if (!instance->lock()) {
             instance.reset();
             if (HandToRunningInstance(privateFolder->path(), command.paths, kHandOverLimitMs))
                 return 0;
@@ -85,6 +85,8 @@ int main(int argc, char** argv)
     displayGuard.emplace();
     QApplication app(argc, argv);
     displayGuard.reset();
+    if (instance && !instance->listen())
+        instance.reset();
     // The window's class on X11 is the program's name, which the launcher's
     // StartupWMClass names; Wayland matches by the desktop file's name.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.brackwater.Tollhaven"));

@@ -5,13 +5,20 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
-#include <fcntl.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
+
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 
 namespace {
 
@@ -28,12 +35,12 @@ QString socketPath(const QString& folder)
     return folder + QStringLiteral("/window.socket");
 }
 
-bool peerIs(const QLocalSocket& socket, uid_t owner)
+bool peerIs(int socket, uid_t owner)
 {
     ucred peer{};
     socklen_t size = sizeof peer;
-    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0
-           && size == sizeof peer && peer.uid == owner;
+    return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer
+           && peer.uid == owner;
 }
 
 QByteArray encodePaths(const QStringList& paths)
@@ -85,7 +92,7 @@ InstanceServer::~InstanceServer()
         ::close(m_lock);
 }
 
-bool InstanceServer::listen()
+bool InstanceServer::lock()
 {
     // The lock says who listens, so two starts at once never both take the
     // socket's name.
@@ -98,6 +105,13 @@ bool InstanceServer::listen()
         m_lock = -1;
         return false;
     }
+    return true;
+}
+
+bool InstanceServer::listen()
+{
+    if (m_lock < 0 && !lock())
+        return false;
     // What is there is left by a window that ended without removing it.
     QLocalServer::removeServer(socketPath(m_folder));
     return m_server.listen(socketPath(m_folder));
@@ -107,7 +121,7 @@ void InstanceServer::accept()
 {
     while (QLocalSocket* socket = m_server.nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIs(*socket, m_owner)) {
+        if (!peerIs(int(socket->socketDescriptor()), m_owner)) {
             socket->abort();
             continue;
         }
@@ -134,28 +148,45 @@ void InstanceServer::accept()
 bool HandToRunningInstance(const QString& folder, const QStringList& paths, int timeoutMs,
                            uid_t owner)
 {
+    // Plain sockets: this runs before the application object exists.
     const QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
+    const QByteArray path = QFile::encodeName(socketPath(folder));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const auto closeSocket = qScopeGuard([fd] { ::close(fd); });
     // The window takes its lock a moment before it listens.
-    for (;;) {
-        socket.connectToServer(socketPath(folder));
-        if (socket.waitForConnected(int(deadline.remainingTime())))
-            break;
-        if (deadline.hasExpired())
+    while (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if ((errno != ENOENT && errno != ECONNREFUSED) || deadline.hasExpired())
             return false;
         QThread::msleep(50);
     }
-    if (!peerIs(socket, owner))
+    if (!peerIs(fd, owner))
         return false;
-    socket.write(encodePaths(paths));
-    while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+    // Waits until the socket is ready for `events`, within the deadline.
+    const auto ready = [&](short events) {
+        pollfd entry{fd, events, 0};
+        int result;
+        do {
+            result = ::poll(&entry, 1, int(deadline.remainingTime()));
+        } while (result < 0 && errno == EINTR);
+        return result > 0;
+    };
+    const QByteArray message = encodePaths(paths);
+    for (qsizetype sent = 0; sent < message.size();) {
+        if (!ready(POLLOUT))
             return false;
-    }
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(int(deadline.remainingTime())))
+        const ssize_t wrote = ::send(fd, message.constData() + sent, size_t(message.size() - sent),
+                                     MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (wrote < 0 && errno != EAGAIN && errno != EINTR)
             return false;
+        sent += std::max<ssize_t>(wrote, 0);
     }
     char answer = 0;
-    return socket.read(&answer, 1) == 1 && answer == kTaken;
+    return ready(POLLIN) && ::recv(fd, &answer, 1, 0) == 1 && answer == kTaken;
 }

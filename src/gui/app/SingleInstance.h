@@ -24,8 +24,12 @@ public:
     ~InstanceServer() override;
     Q_DISABLE_COPY_MOVE(InstanceServer)
 
-    // Makes this process the one that listens; false when another one does
-    // already (or the socket cannot be made).
+    // Makes this process the one that listens, in two steps: the lock (which
+    // needs no application object, so a later start can be told at once)
+    // and the socket itself (which does). Each is false when another process
+    // holds the lock (or the socket cannot be made); listen() takes the lock
+    // first when lock() was not called.
+    bool lock();
     bool listen();
 
 signals:

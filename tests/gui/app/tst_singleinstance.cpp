@@ -137,7 +137,7 @@ void TestSingleInstance::secondStartOfTheProgram_handsItsFilesOverAndEnds()
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kLimitMs);
     QCOMPARE(spy.first().first().toStringList(),
              QStringList({m_temp.filePath(QStringLiteral("a.pdf")), QStringLiteral("/docs")}));
-    QVERIFY(second.waitForFinished(kLimitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, kLimitMs);
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
 }

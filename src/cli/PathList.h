@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "CliOptions.h"
+
+#include <QByteArray>
+#include <QList>
+
+// The PATHs a --files-from list names: one a line, or with `nulSeparated`
+// each ended by a NUL (a name may then hold line ends). Empty entries are
+// left out; so is the carriage return a line may end with.
+QList<PathArgument> PathsFromList(const QByteArray& list, bool nulSeparated);
