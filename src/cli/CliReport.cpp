@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliReport.h"
 
+#include "TerminalText.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
 
 namespace {
-
-constexpr int kBarCells = 20;
 
 QString counter(int done, int files)
 {
@@ -116,30 +116,10 @@ QString StatusWord(FileStatus status)
     return QString();
 }
 
-QString ProgressBarLine(const Tally& tally, const QString& current, int width)
-{
-    const int filled = tally.files > 0 ? kBarCells * tally.done() / tally.files : 0;
-    QString line = QLatin1Char('[') + QString(filled, QLatin1Char('#'))
-                   + QString(kBarCells - filled, QLatin1Char('.')) + QStringLiteral("] ")
-                   + QStringLiteral("%1/%2").arg(tally.done()).arg(tally.files);
-    if (tally.bytesBefore > 0)
-        line += QStringLiteral("  %1 -> %2")
-                    .arg(SizeText(tally.bytesBefore), SizeText(tally.bytesAfter));
-    // The name gets what room is left, losing its head first: the file's own
-    // name is at its end.
-    const int room = width - int(line.size()) - 2;
-    constexpr int kShortestName = 8;
-    if (!current.isEmpty() && room >= kShortestName) {
-        line += QStringLiteral("  ");
-        line += current.size() <= room ? current : QStringLiteral("...") + current.right(room - 3);
-    }
-    return line.left(width);
-}
-
 QString FinishedLine(const FileReport& report, const Tally& tally)
 {
     QString line = counter(tally.done(), tally.files) + QLatin1Char(' ')
-                   + StatusWord(report.status).leftJustified(9) + report.input;
+                   + StatusWord(report.status).leftJustified(9) + TerminalSafe(report.input);
     switch (report.status) {
     case FileStatus::Reduced:
         line += QStringLiteral("  %1 -> %2%3")
@@ -147,11 +127,12 @@ QString FinishedLine(const FileReport& report, const Tally& tally)
                          percentOf(report.bytesAfter, report.bytesBefore));
         break;
     case FileStatus::Kept:
-        line += QStringLiteral("  %1 (%2)").arg(SizeText(report.bytesBefore), report.reason);
+        line += QStringLiteral("  %1 (%2)")
+                    .arg(SizeText(report.bytesBefore), TerminalSafe(report.reason));
         break;
     case FileStatus::Failed:
     case FileStatus::Skipped:
-        line += QStringLiteral(": ") + report.reason;
+        line += QStringLiteral(": ") + TerminalSafe(report.reason);
         break;
     }
     return line + QLatin1Char('\n');
@@ -189,7 +170,8 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
         QString list;
         for (const FileReport& report : tally.problems) {
             if (report.status == status)
-                list += QStringLiteral("  %1: %2\n").arg(report.input, report.reason);
+                list += QStringLiteral("  %1: %2\n")
+                            .arg(TerminalSafe(report.input), TerminalSafe(report.reason));
         }
         if (!list.isEmpty())
             text += (status == FileStatus::Failed ? QStringLiteral("Failed:\n")

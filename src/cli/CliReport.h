@@ -54,11 +54,8 @@ QString SizeText(qint64 bytes);
 // "reduced", "kept", "failed", "skipped".
 QString StatusWord(FileStatus status);
 
-// The terminal's progress line, at most `width` characters: a bar of the
-// files done, the count, the bytes in and out so far and the file under way.
-QString ProgressBarLine(const Tally& tally, const QString& current, int width);
-
-// The line for one finished file when standard error is not a terminal.
+// The line for one finished file when standard error is not a terminal; it
+// and the summary show names and reasons with control characters escaped.
 QString FinishedLine(const FileReport& report, const Tally& tally);
 
 // The summary after the run; `quiet` keeps only the files that failed or

@@ -2,8 +2,12 @@
 #include "CliRun.h"
 
 #include "CliInputs.h"
+#include "DryRun.h"
+#include "PathList.h"
+#include "TerminalText.h"
 #include "platform/DirectoryReader.h"
 #include "platform/FileHelpers.h"
+#include "platform/FileIdentity.h"
 #include "platform/ProgramError.h"
 #include "reduce/ReductionEngine.h"
 #include "results/SaveResults.h"
@@ -41,6 +45,8 @@ CliRun::CliRun(CliOptions options, QString programFolder)
     , m_programFolder(std::move(programFolder))
 {
     connect(&m_signals, &TerminationSignals::terminationRequested, this, &CliRun::stopSignal);
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, &CliRun::drawBar);
 }
 
 CliRun::~CliRun() = default;
@@ -50,7 +56,7 @@ int CliRun::exec()
     m_clock.start();
     m_bar = !m_options.quiet && ::isatty(STDERR_FILENO);
     const QString outputFolder = m_options.inPlace ? QString() : m_options.outputFolder;
-    if (!outputFolder.isEmpty()) {
+    if (!outputFolder.isEmpty() && !m_options.dryRun) {
         try {
             CreateOutputFolder(outputFolder);
         } catch (const ProgramError& error) {
@@ -63,8 +69,18 @@ int CliRun::exec()
     // seen while it goes on.
     const DirectoryReader reader;
     SkippedEntries skipped;
+    QList<PathArgument> paths = m_options.paths;
+    if (!m_options.filesFrom.isEmpty()) {
+        QString error;
+        const QByteArray list = ReadPathList(m_options.filesFrom, error);
+        if (!error.isEmpty()) {
+            warn(error);
+            return 1;
+        }
+        paths += PathsFromList(list, m_options.nulSeparated);
+    }
     const QList<CliInput> inputs = CollectInputs(
-        m_options.paths, m_options.extension, reader, outputFolder,
+        paths, m_options.extension, reader, outputFolder,
         [this](const QString& error) {
             ++m_tally.leftOut;
             warn(error);
@@ -81,6 +97,8 @@ int CliRun::exec()
     }
     m_planned = PlanOutputs(inputs, m_options);
     m_tally.files = int(m_planned.size());
+    if (m_options.dryRun)
+        return listPlan();
 
     QList<ReductionJob> jobs;
     for (int i = 0; i < m_planned.size(); ++i) {
@@ -88,6 +106,8 @@ int CliRun::exec()
         if (file.refusal.isEmpty()) {
             m_jobFile.append(i);
             jobs.append({file.input, m_options.preset});
+            m_jobBytes.append(IdentityOf(file.input).size);
+            m_bytesTotal += m_jobBytes.last();
             continue;
         }
         FileReport report;
@@ -117,6 +137,8 @@ int CliRun::exec()
     }
     for (const QString& failure : start.stagingFailures)
         warn(failure);
+    if (m_bar)
+        m_tick.start();
     drawBar();
     const int status = QCoreApplication::exec();
     m_engine.reset();
@@ -124,6 +146,16 @@ int CliRun::exec()
     // (finished processes, the squeeze helpers) has ended.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return status;
+}
+
+int CliRun::listPlan()
+{
+    bool refused = false;
+    for (const PlannedFile& file : m_planned) {
+        put(stdout, m_options.json ? DryRunJsonLine(file) : DryRunLine(file).toUtf8());
+        refused = refused || !file.refusal.isEmpty();
+    }
+    return refused || m_tally.leftOut > 0 ? 1 : 0;
 }
 
 void CliRun::stopSignal(int signal)
@@ -137,7 +169,19 @@ void CliRun::stopSignal(int signal)
 void CliRun::jobStarted(int index, const QString& input)
 {
     m_running[index].start();
+    m_shownJob = index;
     m_current = input;
+    m_page = 0;
+    m_pageCount = 0;
+    drawBar();
+}
+
+void CliRun::jobProgress(int index, int page, int pageCount)
+{
+    if (index != m_shownJob)
+        return;
+    m_page = page;
+    m_pageCount = pageCount;
     drawBar();
 }
 
@@ -160,10 +204,17 @@ void CliRun::jobFinished(const JobResult& result)
             saveResult(result.holding, file, report);
         RemoveFile(result.holding);
     }
-    report.seconds = double(m_running.take(result.index).elapsed()) / 1000.0;
-    if (!m_running.isEmpty()) {
-        const int oldest = *std::min_element(m_running.keyBegin(), m_running.keyEnd());
-        m_current = m_planned[m_jobFile[oldest]].input;
+    const QElapsedTimer started = m_running.take(result.index);
+    report.seconds = started.isValid() ? double(started.elapsed()) / 1000.0 : 0.0;
+    m_bytesDone += m_jobBytes[result.index];
+    if (result.index == m_shownJob) {
+        // The bar moves on to the newest job still under way.
+        m_shownJob = m_running.isEmpty()
+                         ? -1
+                         : *std::max_element(m_running.keyBegin(), m_running.keyEnd());
+        m_current = m_shownJob < 0 ? QString() : m_planned[m_jobFile[m_shownJob]].input;
+        m_page = 0;
+        m_pageCount = 0;
     }
     add(report);
 }
@@ -228,9 +279,23 @@ void CliRun::drawBar()
     if (!m_bar)
         return;
     m_barShown = true;
-    put(stderr, (QLatin1Char('\r') + ProgressBarLine(m_tally, m_current, terminalWidth() - 1)
-                 + QStringLiteral("\x1b[K"))
-                    .toUtf8());
+    RunProgress progress;
+    progress.done = m_tally.done();
+    progress.files = m_tally.files;
+    // The pages done of the file shown count as that part of its bytes.
+    progress.bytesDone = m_bytesDone;
+    if (m_shownJob >= 0 && m_pageCount > 0)
+        progress.bytesDone += m_jobBytes[m_shownJob] * std::max(m_page - 1, 0) / m_pageCount;
+    progress.bytesTotal = m_bytesTotal;
+    progress.elapsedMs = m_clock.elapsed();
+    progress.current = m_current;
+    progress.page = m_page;
+    progress.pageCount = m_pageCount;
+    // One column stays free: a line that fills the last one wraps on some
+    // terminals.
+    put(stderr,
+        (QLatin1Char('\r') + ProgressLine(progress, terminalWidth() - 1) + QStringLiteral("\x1b[K"))
+            .toUtf8());
 }
 
 void CliRun::clearBar()
@@ -244,7 +309,8 @@ void CliRun::warn(const QString& text)
 {
     const bool barShown = m_barShown;
     clearBar();
-    put(stderr, QStringLiteral("%1: %2\n").arg(QLatin1String(kCliName), text).toUtf8());
+    put(stderr,
+        QStringLiteral("%1: %2\n").arg(QLatin1String(kCliName), TerminalSafe(text)).toUtf8());
     if (barShown)
         drawBar();
 }

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 
@@ -32,8 +33,11 @@ public:
     int exec();
 
 private:
+    // --dry-run: what each file would come to, on standard output.
+    int listPlan();
     void stopSignal(int signal);
     void jobStarted(int index, const QString& input);
+    void jobProgress(int index, int page, int pageCount);
     void jobFinished(const JobResult& result);
     int finish();
 
@@ -50,7 +54,15 @@ private:
     QList<PlannedFile> m_planned;
     QList<int> m_jobFile;                // the planned file of each job
     QHash<int, QElapsedTimer> m_running; // job index -> time since it started
-    QString m_current;                   // the file under way, for the bar
+    // The bar shows the job Ghostscript started last, and its page.
+    int m_shownJob = -1;
+    QString m_current;
+    int m_page = 0;
+    int m_pageCount = 0;
+    QList<qint64> m_jobBytes; // each job's input size, for the estimate
+    qint64 m_bytesTotal = 0;
+    qint64 m_bytesDone = 0;
+    QTimer m_tick; // the elapsed time moves on between events
     Tally m_tally;
     QElapsedTimer m_clock;
     bool m_bar = false;

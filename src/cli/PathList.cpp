@@ -16,3 +16,19 @@ QList<PathArgument> PathsFromList(const QByteArray& list, bool nulSeparated)
     }
     return paths;
 }
+
+QByteArray ReadPathList(const QString& file, QString& error)
+{
+    QFile list(file);
+    const bool opened = file == QLatin1String("-")
+                            ? list.open(stdin, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
+                            : list.open(QIODevice::ReadOnly);
+    if (!opened) {
+        error = QStringLiteral("cannot read the list %1: %2").arg(file, list.errorString());
+        return {};
+    }
+    const QByteArray bytes = list.readAll();
+    if (list.error() != QFileDevice::NoError)
+        error = QStringLiteral("cannot read the list %1: %2").arg(file, list.errorString());
+    return bytes;
+}

@@ -54,10 +54,13 @@ struct CliFixture
         QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
     }
 
-    Finished run(const QStringList& arguments, const QString& program = kBuiltCli) const
+    Finished run(const QStringList& arguments, const QString& program = kBuiltCli,
+                 const QByteArray& input = QByteArray()) const
     {
         QProcess process;
         start(process, arguments, program);
+        process.write(input);
+        process.closeWriteChannel();
         Finished finished;
         if (!process.waitForFinished(kRunLimitMs))
             return finished;
@@ -155,6 +158,9 @@ private slots:
     void usage();
     void stopSignal_endsGhostscript_leavesNoPartialFile_data();
     void stopSignal_endsGhostscript_leavesNoPartialFile();
+    void filesFrom_takesANulListFromStandardInput();
+    void dryRun_listsWhatWouldBeDone_writesNothing_data();
+    void dryRun_listsWhatWouldBeDone_writesNothing();
 };
 
 void TestCli::folderWithSubfolders_intoOutputFolder_data()
@@ -453,6 +459,63 @@ void TestCli::stopSignal_endsGhostscript_leavesNoPartialFile()
     QCOMPARE(filesBelow(f.path("out")), QStringList{"a-reduced.pdf"});
     QCOMPARE(PageCount(f.path("out/a-reduced.pdf")), 2);
     QCOMPARE(f.leftInTemp(), QStringList());
+}
+
+void TestCli::filesFrom_takesANulListFromStandardInput()
+{
+    CliFixture f;
+    f.pdf("in/a b.pdf", 1);
+    f.pdf("in/two\nlines.pdf", 1);
+    f.pdf("in/not listed.pdf", 1);
+    // As `find in -name '* *' -print0` and a second find would write them.
+    const QByteArray list
+        = QFile::encodeName(f.path("in/a b.pdf")) + '\0' + "in/two\nlines.pdf" + '\0';
+    const Finished run = f.run({"--files-from", "-", "-0", "-o", "out"}, kBuiltCli, list);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(filesBelow(f.path("out")), QStringList({"a b-reduced.pdf", "two\nlines-reduced.pdf"}));
+    // The name with a line end reaches the terminal escaped.
+    QVERIFY2(!run.err.contains("two\nlines"), run.err.constData());
+}
+
+void TestCli::dryRun_listsWhatWouldBeDone_writesNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("into a folder")
+        << QStringList{"-n", "-o", "out", "in"} << 1
+        << "reduce  in/a.pdf -> out/a-reduced.pdf\n"
+           "skip    in/b.pdf: out/b-reduced.pdf exists; use --overwrite to replace it\n";
+    QTest::newRow("into a new folder") << QStringList{"-n", "-o", "new", "in"} << 0
+                                       << "reduce  in/a.pdf -> new/a-reduced.pdf\n"
+                                          "reduce  in/b.pdf -> new/b-reduced.pdf\n";
+    QTest::newRow("in place") << QStringList{"--dry-run", "--in-place", "in"} << 0
+                              << "reduce  in/a.pdf in place\n"
+                                 "reduce  in/b.pdf in place\n";
+}
+
+void TestCli::dryRun_listsWhatWouldBeDone_writesNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, listed);
+    CliFixture f;
+    f.pdf("in/a.pdf", 1);
+    f.pdf("in/b.pdf", 1);
+    // Only the output folder's existing result is there: the dry run makes
+    // no folder and no file.
+    QDir().mkpath(f.path("out"));
+    WriteFile(f.path("out/b-reduced.pdf"), "an earlier result");
+    const QStringList before = filesBelow(f.files.path());
+    const QByteArray a = ReadFile(f.path("in/a.pdf"));
+
+    const Finished run = f.run(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(run.out), listed);
+    QCOMPARE(filesBelow(f.files.path()), before);
+    QVERIFY(!QFileInfo::exists(f.path("new")));
+    QCOMPARE(ReadFile(f.path("in/a.pdf")), a);
+    QCOMPARE(f.leftInTemp(), QStringList({"no private folder"}));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -58,7 +58,7 @@ private slots:
     void outputs_thatWouldLoseAFile_areSkipped();
     void sizeText_data();
     void sizeText();
-    void progressBar_fitsTheTerminal();
+    void reports_showControlCharactersEscaped();
     void summary_listsFailuresEvenWhenQuiet();
 };
 
@@ -205,19 +205,14 @@ void TestCliPlan::sizeText()
     QTEST(SizeText(bytes), "text");
 }
 
-void TestCliPlan::progressBar_fitsTheTerminal()
+void TestCliPlan::reports_showControlCharactersEscaped()
 {
     Tally tally;
-    tally.files = 4;
-    tally.add({"a.pdf", "out/a.pdf", FileStatus::Reduced, "", 2048, 1024, 1});
-    const QString name = QStringLiteral("/very/long/folder/name/the-file.pdf");
-
-    QCOMPARE(ProgressBarLine(tally, name, 200),
-             "[#####...............] 1/4  2.0 KB -> 1.0 KB  " + name);
-    const QString narrow = ProgressBarLine(tally, name, 60);
-    QCOMPARE(narrow.size(), 60);
-    QVERIFY2(narrow.endsWith(QLatin1String("  ...he-file.pdf")), qPrintable(narrow));
-    QCOMPARE(ProgressBarLine(tally, name, 30).size(), 30);
+    tally.files = 1;
+    const FileReport report{"a\x1b[2J.pdf", "", FileStatus::Failed, "bad\nname", 10, 0, 0};
+    tally.add(report);
+    QCOMPARE(FinishedLine(report, tally), "[1/1] failed   a\\x1B[2J.pdf: bad\\nname\n");
+    QVERIFY(SummaryText(tally, 1, true).contains("  a\\x1B[2J.pdf: bad\\nname\n"));
 }
 
 void TestCliPlan::summary_listsFailuresEvenWhenQuiet()
