@@ -3,29 +3,14 @@
 
 #include "CliInputs.h"
 #include "CliOptions.h"
+#include "platform/FileIdentity.h"
 
 #include <QList>
 #include <QString>
 
 // How one file of a run ended, as the command line reports it.
-enum class FileStatus { Reduced, Kept, Failed, Skipped };
-
-// What a file looked like when the run was planned: an input replaced in
-// place must not have changed meanwhile, or the change would be lost.
-struct FileStamp
-{
-    bool exists = false;
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
-
-    bool sameContentAs(const FileStamp& other) const
-    {
-        return exists && other.exists && size == other.size && modifiedNs == other.modifiedNs;
-    }
-};
-
-// The stamp of the file the path names (links followed).
-FileStamp StampOf(const QString& path);
+// Existing: with --skip-existing, its result was there already.
+enum class FileStatus { Reduced, Kept, Failed, Skipped, Existing };
 
 struct PlannedFile
 {
@@ -33,7 +18,12 @@ struct PlannedFile
     QString output;  // where the result goes; with --in-place the input itself
     QString refusal; // why nothing runs for it; empty when it runs
     FileStatus refusedAs = FileStatus::Failed;
-    FileStamp inputStamp; // with --in-place
+    // With --in-place, the input as it was planned: it must not have changed
+    // meanwhile, or the change would be lost.
+    FileIdentity inputIdentity;
+    // The earlier planned file that names the same file through another
+    // hard link, which is reduced for both; -1 when none.
+    int sameFileAs = -1;
 };
 
 // Where the result of `inputPath`, found `relativeFolder` below a folder
@@ -44,5 +34,14 @@ QString OutputPathFor(const QString& outputFolder, const QString& relativeFolder
 // Each input's destination, and the inputs that must not run: refused ones
 // fail; with an output folder, a file whose output would be the input
 // itself, would also be another input's output, or exists already (without
-// --overwrite) is skipped.
+// --overwrite) is skipped, or with --skip-existing counts as existing. A
+// file named again through another hard link is marked as the same file;
+// with --in-place a file with other hard links is skipped unless
+// --break-links.
+inline const QString kHasOtherLinks
+    = QStringLiteral("has other hard links; use --break-links to replace it all the same");
 QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& options);
+
+// Why an output that exists is not written: "... exists already" with
+// --skip-existing, else "... exists; use --overwrite to replace it".
+QString ExistingOutputReason(const QString& output, bool skipExisting);

@@ -55,6 +55,9 @@ void Tally::add(const FileReport& report)
     case FileStatus::Skipped:
         ++skipped;
         break;
+    case FileStatus::Existing:
+        ++existing;
+        return;
     }
     if (report.status == FileStatus::Reduced || report.status == FileStatus::Kept) {
         bytesBefore += report.bytesBefore;
@@ -112,6 +115,8 @@ QString StatusWord(FileStatus status)
         return QStringLiteral("failed");
     case FileStatus::Skipped:
         return QStringLiteral("skipped");
+    case FileStatus::Existing:
+        return QStringLiteral("exists");
     }
     return QString();
 }
@@ -132,6 +137,7 @@ QString FinishedLine(const FileReport& report, const Tally& tally)
         break;
     case FileStatus::Failed:
     case FileStatus::Skipped:
+    case FileStatus::Existing:
         line += QStringLiteral(": ") + TerminalSafe(report.reason);
         break;
     }
@@ -154,6 +160,9 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
                         .arg(tally.files)
                         .arg(QString::number(seconds, 'f', 1));
         }
+        if (tally.existing > 0)
+            text += QStringLiteral("Done by an earlier run: %1 files (their results exist).\n")
+                        .arg(tally.existing);
         if (tally.reduced + tally.kept > 0)
             text += QStringLiteral("Size: %1 before, %2 after%3.\n")
                         .arg(SizeText(tally.bytesBefore), SizeText(tally.bytesAfter),
@@ -206,6 +215,7 @@ QByteArray JsonSummaryLine(const Tally& tally, double seconds, int exitStatus)
     object.insert(QStringLiteral("kept"), tally.kept);
     object.insert(QStringLiteral("failed"), tally.failed);
     object.insert(QStringLiteral("skipped"), tally.skipped);
+    object.insert(QStringLiteral("existing"), tally.existing);
     object.insert(QStringLiteral("not_done"), tally.notDone());
     object.insert(QStringLiteral("left_out"), tally.leftOut);
     object.insert(QStringLiteral("bytes_before"), tally.bytesBefore);

@@ -19,6 +19,22 @@ struct FileReport
     qint64 bytesBefore = 0;
     qint64 bytesAfter = 0; // with a result
     double seconds = 0;
+
+    // The same for another name of the same file.
+    FileReport forInput(const QString& name) const
+    {
+        FileReport report = *this;
+        report.input = name;
+        return report;
+    }
+    // Nothing written after all.
+    void fail(FileStatus why, const QString& text)
+    {
+        status = why;
+        reason = text;
+        output.clear();
+        bytesAfter = 0;
+    }
 };
 
 // What a run has done so far.
@@ -29,13 +45,14 @@ struct Tally
     int kept = 0;
     int failed = 0;
     int skipped = 0;
+    int existing = 0;       // with --skip-existing: done by an earlier run
     int leftOut = 0;        // files and folders the walk could not take, and listing failures
     qint64 bytesBefore = 0; // of the files reduced or kept
     qint64 bytesAfter = 0;
     QList<FileReport> problems; // failed and skipped files, in the order they ended
 
     void add(const FileReport& report);
-    int done() const { return reduced + kept + failed + skipped; }
+    int done() const { return reduced + kept + failed + skipped + existing; }
     // Files the run did not come to, when it was stopped.
     int notDone() const { return files - done(); }
 };
@@ -51,7 +68,7 @@ QString LeftOutText(const SkippedEntries& skipped);
 // "0 B", "1023 B", "1.0 KB", "12.3 MB": powers of 1024, one decimal.
 QString SizeText(qint64 bytes);
 
-// "reduced", "kept", "failed", "skipped".
+// "reduced", "kept", "failed", "skipped", "exists".
 QString StatusWord(FileStatus status);
 
 // The line for one finished file when standard error is not a terminal; it

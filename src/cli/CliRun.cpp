@@ -6,6 +6,7 @@
 #include "PathList.h"
 #include "TerminalText.h"
 #include "platform/DirectoryReader.h"
+#include "platform/ExtendedAttributes.h"
 #include "platform/FileHelpers.h"
 #include "platform/FileIdentity.h"
 #include "platform/ProgramError.h"
@@ -103,6 +104,10 @@ int CliRun::exec()
     QList<ReductionJob> jobs;
     for (int i = 0; i < m_planned.size(); ++i) {
         const PlannedFile& file = m_planned[i];
+        if (file.refusal.isEmpty() && file.sameFileAs >= 0) {
+            m_sameFile[file.sameFileAs].append(i);
+            continue;
+        }
         if (file.refusal.isEmpty()) {
             m_jobFile.append(i);
             jobs.append({file.input, m_options.preset});
@@ -114,7 +119,7 @@ int CliRun::exec()
         report.input = file.input;
         report.status = file.refusedAs;
         report.reason = file.refusal;
-        report.bytesBefore = StampOf(file.input).size;
+        report.bytesBefore = IdentityOf(file.input).size;
         add(report);
     }
     if (jobs.isEmpty())
@@ -150,12 +155,13 @@ int CliRun::exec()
 
 int CliRun::listPlan()
 {
-    bool refused = false;
-    for (const PlannedFile& file : m_planned) {
-        put(stdout, m_options.json ? DryRunJsonLine(file) : DryRunLine(file).toUtf8());
-        refused = refused || !file.refusal.isEmpty();
+    bool problem = m_tally.leftOut > 0;
+    for (int i = 0; i < m_planned.size(); ++i) {
+        put(stdout,
+            m_options.json ? DryRunJsonLine(m_planned[i]) : DryRunLine(m_planned, i).toUtf8());
+        problem = problem || DryRunFindsAProblem(m_planned[i]);
     }
-    return refused || m_tally.leftOut > 0 ? 1 : 0;
+    return problem ? 1 : 0;
 }
 
 void CliRun::stopSignal(int signal)
@@ -189,23 +195,33 @@ void CliRun::jobFinished(const JobResult& result)
 {
     if (result.outcome == JobOutcome::Stopped)
         return;
-    const PlannedFile& file = m_planned[m_jobFile[result.index]];
-    FileReport report;
-    report.input = file.input;
-    report.reason = result.reason;
-    report.bytesBefore = result.sizeBefore;
-    report.bytesAfter = result.sizeAfter;
-    if (result.hasResult()) {
-        report.status
-            = result.outcome == JobOutcome::Reduced ? FileStatus::Reduced : FileStatus::Kept;
-        if (m_options.inPlace && result.outcome == JobOutcome::Kept)
-            report.output = file.output; // nothing smaller: the file stays as it is
-        else
-            saveResult(result.holding, file, report);
-        RemoveFile(result.holding);
+    const int leader = m_jobFile[result.index];
+    const FileReport first = reportOf(result, m_planned[leader]);
+    // A result below --min-saving is the input itself, as when nothing smaller
+    // was possible.
+    const QString source = result.outcome == JobOutcome::Reduced && first.status == FileStatus::Kept
+                               ? m_planned[leader].input
+                               : result.holding;
+    // The file's own name first, then its other hard links named in the run.
+    const QList<int> names = QList<int>{leader} + m_sameFile.value(leader);
+    QList<FileReport> reports;
+    if (!result.hasResult()) {
+        for (int name : names)
+            reports << first.forInput(m_planned[name].input);
+    } else if (m_options.inPlace) {
+        reports = replaceInPlace(source, names, first);
+    } else {
+        for (int name : names) {
+            FileReport report = first.forInput(m_planned[name].input);
+            saveResult(source, m_planned[name], report);
+            reports << report;
+        }
     }
+    if (result.hasResult())
+        RemoveFile(result.holding);
+
     const QElapsedTimer started = m_running.take(result.index);
-    report.seconds = started.isValid() ? double(started.elapsed()) / 1000.0 : 0.0;
+    const double seconds = started.isValid() ? double(started.elapsed()) / 1000.0 : 0.0;
     m_bytesDone += m_jobBytes[result.index];
     if (result.index == m_shownJob) {
         // The bar moves on to the newest job still under way.
@@ -216,40 +232,121 @@ void CliRun::jobFinished(const JobResult& result)
         m_page = 0;
         m_pageCount = 0;
     }
-    add(report);
+    for (FileReport& report : reports) {
+        report.seconds = seconds;
+        add(report);
+    }
 }
 
-// Every result is written here, and only here.
-void CliRun::saveResult(const QString& holding, const PlannedFile& file, FileReport& report)
+FileReport CliRun::reportOf(const JobResult& result, const PlannedFile& file) const
 {
-    auto fail = [&](FileStatus status, const QString& reason) {
-        report.status = status;
-        report.reason = reason;
-        report.bytesAfter = 0;
-    };
+    FileReport report;
+    report.input = file.input;
+    report.reason = result.reason;
+    report.bytesBefore = result.sizeBefore;
+    report.bytesAfter = result.sizeAfter;
+    if (!result.hasResult())
+        return report;
+    report.status = result.outcome == JobOutcome::Reduced ? FileStatus::Reduced : FileStatus::Kept;
+    const double saved
+        = result.sizeBefore > 0
+              ? 100.0 * double(result.sizeBefore - result.sizeAfter) / double(result.sizeBefore)
+              : 0.0;
+    if (report.status == FileStatus::Reduced && saved < m_options.minSaving) {
+        report.status = FileStatus::Kept;
+        report.reason
+            = QStringLiteral("saves only %1%, less than --min-saving %2%")
+                  .arg(QString::number(saved, 'f', 1), QString::number(m_options.minSaving));
+        report.bytesAfter = report.bytesBefore;
+    }
+    return report;
+}
+
+// Every result is written here or in replaceInPlace, and only there.
+void CliRun::saveResult(const QString& source, const PlannedFile& file, FileReport& report)
+{
     try {
-        if (m_options.inPlace) {
-            if (!StampOf(file.output).sameContentAs(file.inputStamp)) {
-                fail(FileStatus::Failed, QStringLiteral("changed during the run; left as it is"));
-                return;
-            }
-            SaveCopy(holding, file.output, ExistingFile::Replace);
-            report.output = file.output;
-            return;
-        }
         CreateOutputFolder(QFileInfo(file.output).path());
         // A file that appeared there during the run is kept as well.
         const ExistingFile existing
             = m_options.overwrite ? ExistingFile::Replace : ExistingFile::Keep;
-        if (SaveCopy(holding, file.output, existing) == SaveOutcome::LeftAlone) {
-            fail(FileStatus::Skipped,
-                 QStringLiteral("%1 exists; use --overwrite to replace it").arg(file.output));
+        if (SaveCopy(source, file.output, existing) == SaveOutcome::LeftAlone) {
+            report.fail(m_options.skipExisting ? FileStatus::Existing : FileStatus::Skipped,
+                        ExistingOutputReason(file.output, m_options.skipExisting));
             return;
         }
         report.output = file.output;
+        keepTime(file, IdentityOf(file.input));
     } catch (const ProgramError& error) {
-        fail(FileStatus::Failed, error.description());
+        report.fail(FileStatus::Failed, error.description());
     }
+}
+
+QList<FileReport> CliRun::replaceInPlace(const QString& source, const QList<int>& names,
+                                         const FileReport& first)
+{
+    QList<FileReport> reports;
+    for (int name : names) {
+        reports << first.forInput(m_planned[name].input);
+        // Nothing smaller: the file stays as it is.
+        if (first.status == FileStatus::Kept)
+            reports.last().output = m_planned[name].output;
+    }
+    if (first.status == FileStatus::Kept)
+        return reports;
+    // Every name is checked before one is replaced: replacing one changes
+    // the others' link count, and so their change time.
+    for (int name : names) {
+        const PlannedFile& file = m_planned[name];
+        if (!IdentityOf(file.output).unchangedSince(file.inputIdentity)) {
+            for (FileReport& report : reports)
+                report.fail(FileStatus::Failed,
+                            QStringLiteral("changed during the run; left as it is"));
+            return reports;
+        }
+    }
+    const PlannedFile& leader = m_planned[names.first()];
+    try {
+        // Its access control list among them.
+        const ExtendedAttributes attributes = ReadExtendedAttributes(leader.output);
+        SaveCopy(source, leader.output, ExistingFile::Replace);
+        const QStringList lost = WriteExtendedAttributes(leader.output, attributes);
+        if (!lost.isEmpty())
+            warn(QStringLiteral("%1: extended attributes not kept: %2")
+                     .arg(leader.output, lost.join(QStringLiteral(", "))));
+        keepTime(leader, leader.inputIdentity);
+    } catch (const ProgramError& error) {
+        for (FileReport& report : reports)
+            report.fail(FileStatus::Failed, error.description());
+        return reports;
+    }
+    reports.first().output = leader.output;
+    // The other names become links to the new file again; a symbolic link
+    // that now leads to it is left as it is.
+    const FileIdentity replaced = IdentityOf(leader.output);
+    for (qsizetype i = 1; i < names.size(); ++i) {
+        const PlannedFile& file = m_planned[names[i]];
+        const FileIdentity now = IdentityOf(file.output);
+        try {
+            if (now.device != replaced.device || now.inode != replaced.inode) {
+                if (file.inputIdentity.isLink)
+                    throw ProgramError(QStringLiteral("a symbolic link to another name of %1; "
+                                                      "left as it is")
+                                           .arg(leader.output));
+                ReplaceWithHardLink(leader.output, file.output);
+            }
+            reports[i].output = file.output;
+        } catch (const ProgramError& error) {
+            reports[i].fail(FileStatus::Failed, error.description());
+        }
+    }
+    return reports;
+}
+
+void CliRun::keepTime(const PlannedFile& file, const FileIdentity& input)
+{
+    if (m_options.keepTimes && !SetFileTimes(file.output, input))
+        warn(QStringLiteral("%1: could not give it the time of its input").arg(file.output));
 }
 
 void CliRun::add(const FileReport& report)

@@ -41,7 +41,14 @@ private:
     void jobFinished(const JobResult& result);
     int finish();
 
-    void saveResult(const QString& holding, const PlannedFile& file, FileReport& report);
+    // The report of a job's first file, with --min-saving applied.
+    FileReport reportOf(const JobResult& result, const PlannedFile& file) const;
+    void saveResult(const QString& source, const PlannedFile& file, FileReport& report);
+    // --in-place: the file (the first of `names`) replaced, keeping its
+    // extended attributes, and its other named hard links made links to it.
+    QList<FileReport> replaceInPlace(const QString& source, const QList<int>& names,
+                                     const FileReport& first);
+    void keepTime(const PlannedFile& file, const FileIdentity& input);
     void add(const FileReport& report);
     void drawBar();
     void clearBar();
@@ -53,6 +60,7 @@ private:
     std::unique_ptr<ReductionEngine> m_engine;
     QList<PlannedFile> m_planned;
     QList<int> m_jobFile;                // the planned file of each job
+    QHash<int, QList<int>> m_sameFile;   // planned file -> its other hard links in the run
     QHash<int, QElapsedTimer> m_running; // job index -> time since it started
     // The bar shows the job Ghostscript started last, and its page.
     int m_shownJob = -1;

@@ -12,19 +12,35 @@ QString action(const PlannedFile& file)
 {
     if (file.refusal.isEmpty())
         return QStringLiteral("reduce");
-    return file.refusedAs == FileStatus::Failed ? QStringLiteral("fail") : QStringLiteral("skip");
+    switch (file.refusedAs) {
+    case FileStatus::Failed:
+        return QStringLiteral("fail");
+    case FileStatus::Existing:
+        return QStringLiteral("done");
+    default:
+        return QStringLiteral("skip");
+    }
 }
 
 } // namespace
 
-QString DryRunLine(const PlannedFile& file)
+QString DryRunLine(const QList<PlannedFile>& planned, int index)
 {
-    const QString line = action(file).leftJustified(8) + TerminalSafe(file.input);
+    const PlannedFile& file = planned[index];
+    QString line = action(file).leftJustified(8) + TerminalSafe(file.input);
     if (!file.refusal.isEmpty())
         return line + QStringLiteral(": ") + TerminalSafe(file.refusal) + QLatin1Char('\n');
-    if (file.output == file.input)
-        return line + QStringLiteral(" in place\n");
-    return line + QStringLiteral(" -> ") + TerminalSafe(file.output) + QLatin1Char('\n');
+    line += file.output == file.input ? QStringLiteral(" in place")
+                                      : QStringLiteral(" -> ") + TerminalSafe(file.output);
+    if (file.sameFileAs >= 0)
+        line += QStringLiteral(" (the same file as %1, reduced once)")
+                    .arg(TerminalSafe(planned[file.sameFileAs].input));
+    return line + QLatin1Char('\n');
+}
+
+bool DryRunFindsAProblem(const PlannedFile& file)
+{
+    return !file.refusal.isEmpty() && file.refusedAs != FileStatus::Existing;
 }
 
 QByteArray DryRunJsonLine(const PlannedFile& file)

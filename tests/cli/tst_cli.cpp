@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -161,6 +162,14 @@ private slots:
     void filesFrom_takesANulListFromStandardInput();
     void dryRun_listsWhatWouldBeDone_writesNothing_data();
     void dryRun_listsWhatWouldBeDone_writesNothing();
+    void skipExisting_secondRunExitsZeroAndWritesNothing();
+    void keepTimes_data();
+    void keepTimes();
+    void hardLinks_areReducedOnce_data();
+    void hardLinks_areReducedOnce();
+    void minSaving_keepsTheInput_data();
+    void minSaving_keepsTheInput();
+    void inPlace_keepsExtendedAttributes();
 };
 
 void TestCli::folderWithSubfolders_intoOutputFolder_data()
@@ -335,6 +344,23 @@ void TestCli::changeDuringTheRun_isNeverLost_data()
     QTest::newRow("input edited while it is reduced in place")
         << QStringList{"--in-place", "a.pdf"} << QByteArray("echo '%edited' >> '@FILES@/a.pdf'")
         << "a.pdf" << QByteArray("%edited\n")
+        << QByteArray("a.pdf: changed during the run; left as it is");
+    // Its last bytes rewritten, size and modification time as they were.
+    const QByteArray sameSizeEdit
+        = "touch -r '@FILES@/%1' '@LOGS@/time'\n"
+          "printf '%%edited\\n' | dd of='@FILES@/%1' bs=1 conv=notrunc status=none "
+          "seek=$(($(stat -c %s '@FILES@/%1') - 8))\n"
+          "touch -r '@LOGS@/time' '@FILES@/%1'";
+    QTest::newRow("same-size edit with its time put back")
+        << QStringList{"--in-place", "a.pdf"} << QByteArray(sameSizeEdit).replace("%1", "a.pdf")
+        << "a.pdf" << QByteArray("%edited\n")
+        << QByteArray("a.pdf: changed during the run; left as it is");
+    QTest::newRow("swapped for a link to a file that looks the same")
+        << QStringList{"--in-place", "a.pdf"}
+        << "cp -p '@FILES@/a.pdf' '@FILES@/victim.pdf'\n"
+               + QByteArray(sameSizeEdit).replace("%1", "victim.pdf")
+               + "\nln -sf victim.pdf '@FILES@/a.pdf'"
+        << "victim.pdf" << QByteArray("%edited\n")
         << QByteArray("a.pdf: changed during the run; left as it is");
     QTest::newRow("output made by someone else meanwhile")
         << QStringList{"-o", "out", "a.pdf"}
@@ -516,6 +542,155 @@ void TestCli::dryRun_listsWhatWouldBeDone_writesNothing()
     QVERIFY(!QFileInfo::exists(f.path("new")));
     QCOMPARE(ReadFile(f.path("in/a.pdf")), a);
     QCOMPARE(f.leftInTemp(), QStringList({"no private folder"}));
+}
+
+void TestCli::skipExisting_secondRunExitsZeroAndWritesNothing()
+{
+    CliFixture f;
+    f.pdf("in/a.pdf", 1);
+    f.pdf("in/b.pdf", 2);
+    const Finished first = f.run({"-o", "out", "in"});
+    QVERIFY2(first.exitCode == 0, first.err.constData());
+    const QFileInfo a(f.path("out/a-reduced.pdf"));
+    const QDateTime written = a.lastModified();
+    const QByteArray bytes = ReadFile(a.filePath());
+    // What a cron job sees the next night: nothing new, nothing failed.
+    QCOMPARE(f.run({"-o", "out", "in"}).exitCode, 1);
+    const Finished second = f.run({"--skip-existing", "--json", "-o", "out", "in"});
+    QVERIFY2(second.exitCode == 0, second.err.constData());
+    QCOMPARE(jsonLines(second.out).first()["status"].toString(), QStringLiteral("exists"));
+    QCOMPARE(jsonLines(second.out).last()["existing"].toInt(), 2);
+    QCOMPARE(QFileInfo(a.filePath()).lastModified(), written);
+    QCOMPARE(ReadFile(a.filePath()), bytes);
+    QCOMPARE(filesBelow(f.path("out")), QStringList({"a-reduced.pdf", "b-reduced.pdf"}));
+}
+
+void TestCli::keepTimes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("into a folder")
+        << QStringList{"--keep-times", "-o", "out", "a.pdf"} << "out/a-reduced.pdf";
+    QTest::newRow("in place") << QStringList{"--keep-times", "--in-place", "a.pdf"} << "a.pdf";
+}
+
+void TestCli::keepTimes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, result);
+    CliFixture f;
+    f.sample("a.pdf");
+    const qint64 size = QFileInfo(f.path("a.pdf")).size();
+    const QDateTime then = QDateTime::fromString("2001-02-03T04:05:06.789Z", Qt::ISODateWithMs);
+    QFile input(f.path("a.pdf"));
+    QVERIFY(input.open(QIODevice::ReadWrite));
+    QVERIFY(input.setFileTime(then, QFileDevice::FileModificationTime));
+    input.close();
+
+    const Finished run = f.run(arguments);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY(QFileInfo(f.path(result)).size() < size);
+    QCOMPARE(QFileInfo(f.path(result)).lastModified(), then);
+}
+
+void TestCli::hardLinks_areReducedOnce_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("ghostscriptRuns");
+    QTest::addColumn<QStringList>("reducedFiles");
+    QTest::addColumn<QStringList>("unchangedFiles");
+    QTest::addColumn<QByteArray>("problem");
+    QTest::newRow("into a folder: both names get the one result")
+        << QStringList{"-o", "out", "a.pdf", "b.pdf"} << 0 << 1
+        << QStringList{"out/a-reduced.pdf", "out/b-reduced.pdf"}
+        << QStringList{"a.pdf", "b.pdf", "c.pdf"} << QByteArray();
+    QTest::newRow("in place: a file with other links is left alone")
+        << QStringList{"--in-place", "a.pdf", "b.pdf"} << 1 << 0 << QStringList{}
+        << QStringList{"a.pdf", "b.pdf", "c.pdf"}
+        << QByteArray("a.pdf: has other hard links; use --break-links to replace it all the same");
+    QTest::newRow("in place, links broken: the names given stay one file")
+        << QStringList{"--in-place", "--break-links", "a.pdf", "b.pdf"} << 0 << 1
+        << QStringList{"a.pdf", "b.pdf"} << QStringList{"c.pdf"} << QByteArray();
+}
+
+void TestCli::hardLinks_areReducedOnce()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(int, ghostscriptRuns);
+    QFETCH(QStringList, reducedFiles);
+    QFETCH(QStringList, unchangedFiles);
+    QFETCH(QByteArray, problem);
+    CliFixture f;
+    f.sample("a.pdf");
+    // b.pdf and c.pdf are other names of a.pdf; c.pdf is not given.
+    for (const char* name : {"b.pdf", "c.pdf"})
+        QVERIFY(::link(QFile::encodeName(f.path("a.pdf")).constData(),
+                       QFile::encodeName(f.path(name)).constData())
+                == 0);
+    const QByteArray input = ReadFile(f.path("a.pdf"));
+    const QString cli = f.fakeProgram("echo run >> '@LOGS@/runs'");
+
+    const Finished run = f.run(arguments, cli);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(problem), run.err.constData());
+    QCOMPARE(ReadFile(f.logs.path("runs")).count("run"), ghostscriptRuns);
+    for (const QString& name : unchangedFiles)
+        QCOMPARE(ReadFile(f.path(name)), input);
+    for (const QString& name : reducedFiles) {
+        QVERIFY2(ReadFile(f.path(name)).size() < input.size(), qPrintable(name));
+        QCOMPARE(ReadFile(f.path(name)), ReadFile(f.path(reducedFiles.first())));
+    }
+    if (arguments.contains("--break-links")) {
+        struct stat a;
+        struct stat b;
+        QVERIFY(::stat(QFile::encodeName(f.path("a.pdf")).constData(), &a) == 0);
+        QVERIFY(::stat(QFile::encodeName(f.path("b.pdf")).constData(), &b) == 0);
+        QCOMPARE(a.st_ino, b.st_ino);
+    }
+}
+
+void TestCli::minSaving_keepsTheInput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("into a folder")
+        << QStringList{"--min-saving", "99.5", "-o", "out", "a.pdf"} << "out/a-reduced.pdf";
+    QTest::newRow("in place") << QStringList{"--min-saving=99.5", "--in-place", "a.pdf"} << "a.pdf";
+}
+
+void TestCli::minSaving_keepsTheInput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, result);
+    CliFixture f;
+    f.sample("a.pdf");
+    const QByteArray input = ReadFile(f.path("a.pdf"));
+    const Finished run = f.run(arguments + QStringList{"--json"});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QJsonObject file = jsonLines(run.out).first();
+    QCOMPARE(file["status"].toString(), QStringLiteral("kept"));
+    QVERIFY2(file["reason"].toString().contains("less than --min-saving 99.5%"),
+             qPrintable(file["reason"].toString()));
+    QCOMPARE(ReadFile(f.path(result)), input);
+}
+
+void TestCli::inPlace_keepsExtendedAttributes()
+{
+    CliFixture f;
+    f.sample("a.pdf");
+    const QByteArray file = QFile::encodeName(f.path("a.pdf"));
+    if (::setxattr(file.constData(), "user.origin", "scanner 3", 9, 0) != 0)
+        QSKIP("the temporary folder's file system keeps no user attributes");
+    const qint64 size = QFileInfo(f.path("a.pdf")).size();
+
+    const Finished run = f.run({"--in-place", "a.pdf"});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY(QFileInfo(f.path("a.pdf")).size() < size);
+    char value[32] = {};
+    QCOMPARE(::getxattr(file.constData(), "user.origin", value, sizeof value), ssize_t(9));
+    QCOMPARE(QByteArray(value), QByteArray("scanner 3"));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

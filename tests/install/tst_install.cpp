@@ -2,6 +2,7 @@
 // Installs the build into a temporary DESTDIR, checks what the desktop reads
 // with its own validators, and starts the installed program.
 #include "joblist/SampleFiles.h"
+#include "support/RunTool.h"
 #include "support/TerminationSignalRows.h"
 
 #include <QDir>
@@ -18,28 +19,6 @@
 namespace {
 
 const QString kAppId = QStringLiteral("example.brackwater.Tollhaven");
-
-struct Finished
-{
-    int exitCode = -1;
-    QString output;
-};
-
-// Runs a tool to its end, bounded; its output and errors together.
-Finished runTool(const QString& program, const QStringList& arguments,
-                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    Finished finished;
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
-        return finished;
-    finished.exitCode = process.exitCode();
-    finished.output = QString::fromLocal8Bit(process.readAll());
-    return finished;
-}
 
 // The keys of a desktop entry's main group.
 QHash<QString, QString> desktopEntry(const QString& path)
@@ -91,8 +70,8 @@ void TestInstall::initTestCase()
     m_prefix = m_destDir.path() + QStringLiteral("/usr");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DESTDIR"), m_destDir.path());
-    const Finished install
-        = runTool(QStringLiteral(TOLLHAVEN_CMAKE_COMMAND),
+    const ToolRun install
+        = RunTool(QStringLiteral(TOLLHAVEN_CMAKE_COMMAND),
                   {QStringLiteral("--install"), QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER),
                    QStringLiteral("--prefix"), QStringLiteral("/usr")},
                   environment);
@@ -132,7 +111,7 @@ void TestInstall::layout()
 void TestInstall::desktopEntry_isValidAndOpensPdfFiles()
 {
     const QString path = installed("share/applications/" + kAppId + ".desktop");
-    const Finished check = runTool(QStringLiteral("desktop-file-validate"), {path});
+    const ToolRun check = RunTool(QStringLiteral("desktop-file-validate"), {path});
     QVERIFY2(check.exitCode == 0, qPrintable(check.output));
     QVERIFY2(!check.output.contains(QStringLiteral("error")), qPrintable(check.output));
 
@@ -153,8 +132,8 @@ void TestInstall::desktopEntry_isValidAndOpensPdfFiles()
 void TestInstall::metainfo_isValid()
 {
     const QString path = installed("share/metainfo/" + kAppId + ".metainfo.xml");
-    const Finished check = runTool(QStringLiteral("appstreamcli"),
-                                   {QStringLiteral("validate"), QStringLiteral("--no-net"), path});
+    const ToolRun check = RunTool(QStringLiteral("appstreamcli"),
+                                  {QStringLiteral("validate"), QStringLiteral("--no-net"), path});
     QVERIFY2(check.exitCode == 0, qPrintable(check.output));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -196,8 +175,8 @@ void TestInstall::manPage_readsWithoutWarnings_data()
 void TestInstall::manPage_readsWithoutWarnings()
 {
     QFETCH(QString, page);
-    const Finished check
-        = runTool(QStringLiteral("groff"),
+    const ToolRun check
+        = RunTool(QStringLiteral("groff"),
                   {QStringLiteral("-man"), QStringLiteral("-ww"), QStringLiteral("-z"),
                    installed(QStringLiteral("share/man/man1/") + page)});
     QCOMPARE(check.exitCode, 0);

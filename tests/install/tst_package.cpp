@@ -3,6 +3,7 @@
 // it into a temporary folder, checks it with lintian and runs both programs
 // from it.
 #include "support/PdfMaker.h"
+#include "support/RunTool.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,32 +11,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace {
-
-struct Finished
-{
-    int exitCode = -1;
-    QString output;
-};
-
-// Runs a tool to its end, bounded; its output and errors together.
-Finished runTool(const QString& program, const QStringList& arguments,
-                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    Finished finished;
-    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit)
-        return finished;
-    finished.exitCode = process.exitCode();
-    finished.output = QString::fromLocal8Bit(process.readAll());
-    return finished;
-}
-
-} // namespace
 
 class TestPackage : public QObject
 {
@@ -69,8 +44,8 @@ void TestPackage::initTestCase()
                                  .arg(QLatin1String(tool))));
     }
     QVERIFY(m_work.isValid() && m_root.isValid());
-    const Finished package
-        = runTool(QStringLiteral("bash"),
+    const ToolRun package
+        = RunTool(QStringLiteral("bash"),
                   {QStringLiteral(TOLLHAVEN_SOURCE_FOLDER "/scripts/package"),
                    QStringLiteral("--from-tree"), QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER),
                    QStringLiteral("--output"), m_work.path()});
@@ -78,8 +53,8 @@ void TestPackage::initTestCase()
     const QStringList debs = QDir(m_work.path()).entryList({QStringLiteral("tollhaven_*.deb")});
     QCOMPARE(debs.size(), 1);
     m_deb = m_work.filePath(debs.first());
-    const Finished unpack
-        = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), m_deb, m_root.path()});
+    const ToolRun unpack
+        = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-x"), m_deb, m_root.path()});
     QVERIFY2(unpack.exitCode == 0, qPrintable(unpack.output));
 }
 
@@ -104,8 +79,7 @@ void TestPackage::control()
 {
     QFETCH(QString, field);
     QFETCH(QString, expected);
-    const Finished value
-        = runTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_deb, field});
+    const ToolRun value = RunTool(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), m_deb, field});
     QCOMPARE(value.exitCode, 0);
     QVERIFY2(value.output.contains(expected), qPrintable(value.output));
 }
@@ -135,8 +109,8 @@ void TestPackage::contents()
 
 void TestPackage::lintian_findsNoErrors()
 {
-    const Finished check = runTool(QStringLiteral("lintian"),
-                                   {QStringLiteral("--fail-on"), QStringLiteral("error"), m_deb});
+    const ToolRun check = RunTool(QStringLiteral("lintian"),
+                                  {QStringLiteral("--fail-on"), QStringLiteral("error"), m_deb});
     QVERIFY2(check.exitCode == 0, qPrintable(check.output));
     const QStringList errors
         = check.output.split(QLatin1Char('\n')).filter(QRegularExpression(QStringLiteral("^E: ")));
@@ -153,8 +127,8 @@ void TestPackage::programs_tellTheirVersion_data()
 void TestPackage::programs_tellTheirVersion()
 {
     QFETCH(QString, program);
-    const Finished version
-        = runTool(unpacked(QStringLiteral("usr/bin/") + program), {QStringLiteral("--version")});
+    const ToolRun version
+        = RunTool(unpacked(QStringLiteral("usr/bin/") + program), {QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
     QVERIFY2(version.output.startsWith(program + QStringLiteral(" " TOLLHAVEN_VERSION)),
              qPrintable(version.output));
@@ -167,8 +141,8 @@ void TestPackage::commandLine_reducesAFileWithTheSystemsGhostscript()
     MakePdf(input, 1, true);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TEMP"), files.path());
-    const Finished run
-        = runTool(unpacked(QStringLiteral("usr/bin/tollhaven-cli")),
+    const ToolRun run
+        = RunTool(unpacked(QStringLiteral("usr/bin/tollhaven-cli")),
                   {QStringLiteral("--preset"), QStringLiteral("screen"), QStringLiteral("--output"),
                    files.filePath(QStringLiteral("out")), input},
                   environment);

@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/FileIdentity.h"
 
+#include "platform/ProgramError.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QPair>
+#include <QRandomGenerator>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,4 +73,32 @@ bool SetFileTimes(const QString& path, const FileIdentity& from)
 {
     const timespec times[2] = {from.modified, from.modified};
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+void ReplaceWithHardLink(const QString& existing, const QString& path)
+{
+    const QByteArray target = QFile::encodeName(existing);
+    const QByteArray name = QFile::encodeName(path);
+    const QString folder = QFileInfo(path).path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QByteArray temporary = QFile::encodeName(
+            folder
+            + QStringLiteral("/.tollhaven-%1")
+                  .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        if (::linkat(AT_FDCWD, target.constData(), AT_FDCWD, temporary.constData(),
+                     AT_SYMLINK_FOLLOW)
+            != 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        if (::rename(temporary.constData(), name.constData()) == 0)
+            return;
+        const int error = errno;
+        ::unlink(temporary.constData());
+        errno = error;
+        break;
+    }
+    throw ProgramError(QStringLiteral("cannot make %1 a link to %2: %3")
+                           .arg(path, existing, QString::fromLocal8Bit(std::strerror(errno))));
 }

@@ -34,3 +34,9 @@ QList<int> FirstOfSameFile(const QList<FileIdentity>& files);
 // Gives the file the modification time (and the access time) of `from`.
 // False when it cannot.
 bool SetFileTimes(const QString& path, const FileIdentity& from);
+
+// Makes `path` another name of the file `existing` names (a hard link; a
+// symbolic link is followed), in one step: a link
+// made beside it under a temporary name is renamed over it. Throws
+// ProgramError when it cannot; `path` is then as it was.
+void ReplaceWithHardLink(const QString& existing, const QString& path);
