@@ -1,21 +1,30 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // tollhaven-squeeze [OPTION ...] IN OUT [IN OUT ...]
-// tollhaven-squeeze [OPTION ...]  (reads IN NUL OUT NUL pairs from its input
-//                                  and answers each with a line "ok" or
-//                                  "failed")
+// tollhaven-squeeze [OPTION ...]  (serves requests on its input, one JSON
+//                                  object a line, and answers each with one)
 // Options:
 //   --no-merge          keep copies of identical objects apart
 //   --merge-seconds=N   time the merging may take per file (default 30)
 //
-// Rewrites each IN losslessly into OUT with qpdf: copies of the same font,
-// image or other resource merged into one, objects packed into object
-// streams and Flate streams compressed anew. Pages draw exactly as they did.
-// It runs as a process of its own
-// so that the program can end it when a hostile file makes it take too long,
-// and so that running out of memory ends only this process. An OUT appears
-// only when its rewrite is complete. Exits 0 when every rewrite succeeded.
+// Everything the program learns from a document's structure is read here, in
+// a process of its own that the program confines: a document that crashes
+// qpdf, or overflows its stack, or makes it run out of memory, costs its own
+// job and nothing else. Requests, with names relative to the working folder:
+//   {"do":"check","file":F}    -> {"ok":true,"pages":N} or
+//                                 {"ok":false,"password":B,"reason":R}
+//   {"do":"rewrite","in":I,"out":O}
+//       rewrites I losslessly into O with qpdf: copies of the same font,
+//       image or other resource merged into one, objects packed into object
+//       streams and Flate streams compressed anew; pages draw as they did.
+//       -> {"ok":B}
+// An output appears only when it is complete.
 #include "MergeDuplicates.h"
+#include "reduce/PdfCheck.h"
 
+#include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -26,18 +35,14 @@
 #include <exception>
 #include <iostream>
 #include <string>
-#include <sys/resource.h>
 
 namespace {
-
-// Enough for any sane document; a file that needs more is not worth it.
-constexpr rlim_t kMemoryLimit = rlim_t(2) << 30;
 
 struct Options
 {
     bool merge = true;
-    // Well inside the two minutes the program waits for a rewrite, so that a
-    // huge file is still written with what was merged by then.
+    // Well inside the time the program waits for a rewrite, so that a huge
+    // file is still written with what was merged by then.
     std::chrono::seconds mergeTime{30};
 };
 
@@ -62,6 +67,29 @@ bool rewrite(const std::string& in, const std::string& out, const Options& optio
         return false;
     }
     return std::rename(partial.c_str(), out.c_str()) == 0;
+}
+
+std::string fileName(const QJsonObject& request, const char* key)
+{
+    return QFile::encodeName(request.value(QLatin1String(key)).toString()).toStdString();
+}
+
+QJsonObject serve(const QJsonObject& request, const Options& options)
+{
+    const QString verb = request.value(QLatin1String("do")).toString();
+    if (verb == QLatin1String("check")) {
+        const PdfCheck check = CheckPdf(request.value(QLatin1String("file")).toString());
+        if (check.outcome == PdfCheck::Outcome::Readable)
+            return {{QStringLiteral("ok"), true}, {QStringLiteral("pages"), check.pageCount}};
+        return {{QStringLiteral("ok"), false},
+                {QStringLiteral("password"), check.outcome == PdfCheck::Outcome::NeedsPassword},
+                {QStringLiteral("reason"), check.reason}};
+    }
+    if (verb == QLatin1String("rewrite"))
+        return {{QStringLiteral("ok"),
+                 rewrite(fileName(request, "in"), fileName(request, "out"), options)}};
+    return {{QStringLiteral("ok"), false},
+            {QStringLiteral("reason"), QStringLiteral("unknown request")}};
 }
 
 // Reads the options before the names; returns the index of the first name,
@@ -97,19 +125,16 @@ int main(int argc, char** argv)
                              "[IN OUT ...]\n");
         return 2;
     }
-#ifndef __SANITIZE_ADDRESS__
-    // The address sanitizer reserves far more address space than this.
-    const rlimit limit{kMemoryLimit, kMemoryLimit};
-    setrlimit(RLIMIT_AS, &limit);
-#endif
     if (first == argc) {
-        // One process serves a whole run, so that no rewrite waits for a
-        // process to start. Names are NUL-terminated: they may hold anything
-        // else.
-        std::string in;
-        std::string out;
-        while (std::getline(std::cin, in, '\0') && std::getline(std::cin, out, '\0')) {
-            std::cout << (rewrite(in, out, options) ? "ok" : "failed") << std::endl;
+        // One process serves a whole job, so that no request waits for a
+        // process to start.
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            const QJsonObject request
+                = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+            const QByteArray answer
+                = QJsonDocument(serve(request, options)).toJson(QJsonDocument::Compact);
+            std::cout << answer.toStdString() << std::endl;
         }
         return 0;
     }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
 
 // Writes the bytes to the file, replacing it, and gives it the permissions
 // when any are named; a test cannot go on when that fails. Returns the path.
@@ -16,3 +17,11 @@ QByteArray ReadFile(const QString& path);
 // True while the process with this id exists and has not ended (a zombie
 // has ended).
 bool ProcessAlive(const QString& pid);
+
+// The ids of the running processes whose working folder lies in `folder`:
+// how a test finds a confined child that cannot leave notes outside its own
+// folder.
+QStringList ProcessesIn(const QString& folder);
+
+// Every file below the folder, by path relative to it.
+QStringList FilesBelow(const QString& folder);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reduce/BatchScript.h"
 
+#include "reduce/CompressionPreset.h"
+
 QString PresetWord(const QString& shownMethod)
 {
     return shownMethod.toLower();
@@ -16,4 +18,25 @@ QString BatchScriptText(const QString& presetWord)
 QString BatchScriptName()
 {
     return QStringLiteral("pdfreduced.sh");
+}
+
+bool IsPresetWord(const QString& word)
+{
+    for (const QString& name : CompressionPresetNames()) {
+        if (word == PresetWord(name))
+            return true;
+    }
+    return false;
+}
+
+QStringList GhostscriptArguments(const QString& presetWord)
+{
+    return {QStringLiteral("-dSAFER"),
+            QStringLiteral("-dAutoRotatePages=/None"),
+            QStringLiteral("-sDEVICE=pdfwrite"),
+            QStringLiteral("-dNOPAUSE"),
+            QStringLiteral("-dBATCH"),
+            QStringLiteral("-dPDFSETTINGS=/") + presetWord,
+            QStringLiteral("-sOutputFile=reduced.pdf"),
+            QStringLiteral("current.pdf")};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The Ghostscript preset word of the compression method the list shows:
 // its text in lower case ("eBook" gives "ebook").
@@ -15,3 +16,11 @@ QString BatchScriptText(const QString& presetWord);
 
 // The script's file name in the program's temporary folder.
 QString BatchScriptName();
+
+// True for the five preset words Ghostscript is ever given.
+bool IsPresetWord(const QString& word);
+
+// The words Ghostscript is started with, in the work area, in place of the
+// script's first line: the same words, with -dSAFER said outright and pages
+// left in the orientation they have (the presets would turn some).
+QStringList GhostscriptArguments(const QString& presetWord);

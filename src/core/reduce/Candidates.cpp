@@ -1,70 +1,40 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reduce/Candidates.h"
 
-#include "reduce/PdfCheck.h"
-
-#include <QFile>
-#include <QFileInfo>
-
-#include <cstdio>
-#include <utility>
-
-int SmallestCandidate(const QList<Candidate>& candidates)
+const QList<Recipe>& JobRecipes()
 {
-    int best = -1;
-    for (int i = 0; i < candidates.size(); ++i) {
-        if (candidates[i].usable && (best < 0 || candidates[i].size < candidates[best].size))
-            best = i;
+    static const QList<Recipe> recipes{
+        {QStringLiteral("input"), Recipe::Step::Input, QString(), QStringLiteral("input.pdf"),
+         true},
+        {QStringLiteral("input rewritten"), Recipe::Step::Rewrite, QStringLiteral("input"),
+         QStringLiteral("input.rewritten.pdf"), true},
+        {QStringLiteral("Ghostscript"), Recipe::Step::Ghostscript, QStringLiteral("input"),
+         QStringLiteral("gs.pdf"), false},
+        {QStringLiteral("Ghostscript rewritten"), Recipe::Step::Rewrite,
+         QStringLiteral("Ghostscript"), QStringLiteral("gs.rewritten.pdf"), false},
+    };
+    return recipes;
+}
+
+CandidateChoice ChooseCandidate(const QList<CandidateReport>& reports, qint64 inputSize)
+{
+    CandidateChoice choice;
+    for (int i = 0; i < reports.size(); ++i) {
+        const CandidateReport& report = reports[i];
+        if (report.size < 0 || !report.unusable.isEmpty() || report.size > inputSize)
+            continue;
+        if (choice.best < 0 || report.size < reports[choice.best].size)
+            choice.best = i;
     }
-    return best;
-}
-
-JobCandidates::JobCandidates(QString holding, QString stem)
-    : m_holding(std::move(holding))
-    , m_stem(std::move(stem))
-{
-}
-
-JobCandidates::~JobCandidates()
-{
-    removeAll();
-}
-
-JobCandidates::Choice JobCandidates::keepSmallest(const std::atomic<bool>* cancel)
-{
-    // In order of preference on equal sizes: the input itself first.
-    QList<Candidate> candidates;
-    for (const QString& path :
-         {inputCopy(), ghostscriptOutput(), squeezed(ghostscriptOutput()), squeezed(inputCopy())}) {
-        const QFileInfo info(path);
-        Candidate candidate{path, info.size(), false};
-        if (info.isFile()) {
-            // The two the engine made itself were checked already.
-            const bool checked = path == inputCopy() || path == ghostscriptOutput();
-            const PdfCheck check = checked
-                                       ? PdfCheck{PdfCheck::Outcome::Readable, m_pageCount, {}}
-                                       : CheckPdf(path, cancel);
-            candidate.usable
-                = check.outcome == PdfCheck::Outcome::Readable && check.pageCount == m_pageCount;
+    if (choice.best < 0)
+        return choice;
+    // Why the first candidate that was made but could not be kept was not:
+    // that is what a person wants to know.
+    for (const CandidateReport& report : reports) {
+        if (report.size >= 0 && !report.unusable.isEmpty()) {
+            choice.reason = report.unusable;
+            break;
         }
-        candidates.append(candidate);
     }
-    const int best = SmallestCandidate(candidates);
-    const bool kept = best >= 0
-                      && std::rename(QFile::encodeName(candidates[best].path).constData(),
-                                     QFile::encodeName(m_holding).constData())
-                             == 0;
-    removeAll();
-    if (!kept)
-        return Choice::None;
-    return best == 0 ? Choice::Input : Choice::Smaller;
-}
-
-void JobCandidates::removeAll()
-{
-    for (const QString& path :
-         {inputCopy(), ghostscriptOutput(), squeezed(inputCopy()), squeezed(ghostscriptOutput())}) {
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral(".part"));
-    }
+    return choice;
 }

@@ -3,52 +3,51 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
-#include <atomic>
-
-// One file that could become a job's holding copy.
-struct Candidate
+// How one candidate for a job's result is made. A job's candidates are these
+// recipes in order; each is made from the input or from an earlier recipe's
+// candidate, in the job's folder. One final step judges them all alike.
+struct Recipe
 {
-    QString path;
-    qint64 size = 0;
-    bool usable = false; // opens as a PDF with the input's page count
+    enum class Step {
+        Input,       // the private copy of the input itself
+        Ghostscript, // Ghostscript's pdfwrite
+        Rewrite,     // the helper's lossless rewrite of `from`
+    };
+    QString name;
+    Step step = Step::Input;
+    QString from; // the recipe this one is made from; empty for the input
+    QString file; // the candidate's name in the job's folder
+    // Made without touching how pages look or what the document carries, so
+    // it keeps everything of the input by construction.
+    bool lossless = false;
 };
 
-// The position of the smallest usable candidate; on equal sizes the earlier
-// one wins. -1 when none is usable.
-int SmallestCandidate(const QList<Candidate>& candidates);
+// The recipes of every job, in order of preference on equal sizes: the input
+// itself first.
+const QList<Recipe>& JobRecipes();
 
-// The files that could become one job's holding copy, named from a stem in the
-// run's folder: a copy of the input, Ghostscript's output, and the lossless
-// rewrites of both that the squeeze helper makes. The smallest of them becomes
-// the holding copy, so that a job never hands back a file larger than its
-// input. Whatever is not kept is deleted with this object.
-class JobCandidates final
+// What the final step learned of one candidate.
+struct CandidateReport
 {
-public:
-    JobCandidates(QString holding, QString stem);
-    ~JobCandidates();
-    Q_DISABLE_COPY_MOVE(JobCandidates)
-
-    QString holding() const { return m_holding; }
-    QString inputCopy() const { return m_stem + QStringLiteral(".input"); }
-    QString ghostscriptOutput() const { return m_stem + QStringLiteral(".gs"); }
-    // Where the squeeze helper writes the lossless rewrite of a candidate.
-    static QString squeezed(const QString& path) { return path + QStringLiteral(".squeezed"); }
-    // The input's page count, which every candidate must keep.
-    void setPageCount(int pages) { m_pageCount = pages; }
-
-    enum class Choice { None, Input, Smaller };
-    // Makes the smallest usable candidate the holding copy and deletes the
-    // rest. Input when the input itself was smallest; None, with everything
-    // deleted, when no candidate is usable. Reading stops when `cancel` turns
-    // true.
-    Choice keepSmallest(const std::atomic<bool>* cancel = nullptr);
-
-private:
-    void removeAll();
-
-    const QString m_holding;
-    const QString m_stem;
-    int m_pageCount = 0;
+    QString recipe;
+    qint64 size = -1; // -1 when it was never made
+    // Empty when the candidate is whole: it opens, has the input's pages and
+    // keeps everything the input carries. Otherwise why it is not, as the
+    // job's result says it when a larger candidate is kept instead:
+    // "Ghostscript's output has 2 of 3 pages".
+    QString unusable;
 };
+
+struct CandidateChoice
+{
+    int best = -1; // position in the reports; -1 when none is whole
+    // For the person, when a candidate that was made could not be kept: why
+    // not (the first such reason).
+    QString reason;
+};
+
+// The smallest whole candidate, never larger than `inputSize`; on equal sizes
+// the earlier one wins. `reports` are in recipe order.
+CandidateChoice ChooseCandidate(const QList<CandidateReport>& reports, qint64 inputSize);

@@ -14,6 +14,7 @@ struct ReductionJob
 
 // How one job of a run ended.
 enum class JobOutcome {
+    Pending, // not yet ended
     Reduced, // the holding copy is smaller than the input
     Kept,    // nothing smaller was possible: the holding copy is the input as it was
     Failed,  // no holding copy; the reason says why
@@ -24,8 +25,11 @@ struct JobResult
 {
     int index = -1; // position in the run's job list, from 0
     QString input;
-    JobOutcome outcome = JobOutcome::Failed;
-    QString reason;        // for a person: "needs a password", "not a PDF file", ...
+    JobOutcome outcome = JobOutcome::Pending;
+    // For a person: why it failed ("needs a password", "not a PDF file"), or
+    // why a result is not Ghostscript's ("kept the form fields: Ghostscript's
+    // output would have lost them").
+    QString reason;
     qint64 sizeBefore = 0; // the input's size
     qint64 sizeAfter = 0;  // the holding copy's size
     QString holding;       // the holding copy; empty unless reduced or kept

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reduce/ReductionEngine.h"
 
+#include "platform/ChildProcess.h"
+#include "platform/Confinement.h"
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
-#include "platform/Shell.h"
 #include "reduce/BatchScript.h"
 #include "reduce/Candidates.h"
 #include "reduce/HoldingCopy.h"
-#include "reduce/PdfCheck.h"
+#include "reduce/PdfHelper.h"
 #include "reduce/ProgramFiles.h"
-#include "reduce/SqueezeHelper.h"
 #include "reduce/WorkArea.h"
 
 #include <QDir>
@@ -37,6 +37,17 @@ const QString kWorkInput = QStringLiteral("current.pdf");
 const QString kWorkOutput = QStringLiteral("reduced.pdf");
 // What is kept of Ghostscript's messages, for the reason of a failed job.
 constexpr qsizetype kMessageTail = 4096;
+// Where a PDF's header may lie: readers count offsets from it.
+constexpr qint64 kHeaderWindow = 1024;
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer reserves far more address space than any limit: the
+// helper built with it goes without one.
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+// Room above the input's size for what a reader of it may write.
+constexpr qint64 kFileSizeMargin = qint64(64) << 20;
 
 QString durationText(std::chrono::milliseconds duration)
 {
@@ -50,62 +61,74 @@ QString durationText(std::chrono::milliseconds duration)
 
 struct Copied
 {
-    bool ok = false;
-    QString reason;
-    int pages = 0;
-    qint64 size = 0;
+    QString failure; // empty when copied
+    qint64 size = 0; // the user's file's size
 };
 
-// Reads the user's file once, into the job's private copy. Only a regular
-// file is read: it is opened without blocking, so a named pipe or a device
-// fails at once instead of stalling the job.
+bool writeAll(int fd, const char* data, ssize_t length)
+{
+    for (ssize_t written = 0; written < length;) {
+        const ssize_t put = ::write(fd, data + written, size_t(length - written));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return false;
+        written += put;
+    }
+    return true;
+}
+
+// Reads the user's file once, into the job's private copy, from its PDF
+// header on: Ghostscript then meets a file that is a PDF from its first byte
+// and never runs what lies before the header as PostScript. A file with no
+// header near its start is not copied at all. Only a regular file is read: it
+// is opened without blocking, so a named pipe or a device fails at once.
 Copied copyInput(const QString& input, const QString& copy, const std::atomic<bool>& cancel)
 {
     const int in = ::open(QFile::encodeName(input).constData(),
                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in < 0)
-        return {false, QStringLiteral("could not be opened: %1").arg(qt_error_string(errno))};
+        return {QStringLiteral("could not be opened: %1").arg(qt_error_string(errno))};
     const auto closeIn = qScopeGuard([in] { ::close(in); });
     struct stat info;
     if (::fstat(in, &info) != 0)
-        return {false, QStringLiteral("could not be read: %1").arg(qt_error_string(errno))};
+        return {QStringLiteral("could not be read: %1").arg(qt_error_string(errno))};
     if (S_ISDIR(info.st_mode))
-        return {false, QStringLiteral("is a folder")};
+        return {QStringLiteral("is a folder")};
     if (!S_ISREG(info.st_mode))
-        return {false, QStringLiteral("not a regular file")};
+        return {QStringLiteral("not a regular file")};
+    const qint64 size = info.st_size;
+
+    std::vector<char> buffer(1 << 20);
+    ssize_t got = ::pread(in, buffer.data(), size_t(kHeaderWindow), 0);
+    if (got < 0)
+        return {QStringLiteral("could not be read: %1").arg(qt_error_string(errno)), size};
+    const QByteArray start = QByteArray::fromRawData(buffer.data(), qsizetype(got));
+    const qsizetype header = start.indexOf("%PDF-");
+    if (header < 0)
+        return {QStringLiteral("not a PDF file"), size};
+    if (::lseek(in, off_t(header), SEEK_SET) < 0)
+        return {QStringLiteral("could not be read: %1").arg(qt_error_string(errno)), size};
 
     const int out = ::open(QFile::encodeName(copy).constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0)
-        return {false, QStringLiteral("could not be copied: %1").arg(qt_error_string(errno))};
+        return {QStringLiteral("could not be copied: %1").arg(qt_error_string(errno)), size};
     const auto closeOut = qScopeGuard([out] { ::close(out); });
-    std::vector<char> buffer(1 << 20);
-    qint64 total = 0;
     for (;;) {
         if (cancel.load(std::memory_order_relaxed))
-            return {false, QStringLiteral("reading it was stopped")};
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+            return {QStringLiteral("reading it was stopped"), size};
+        got = ::read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return {false, QStringLiteral("could not be read: %1").arg(qt_error_string(errno))};
+            return {QStringLiteral("could not be read: %1").arg(qt_error_string(errno)), size};
         if (got == 0)
             break;
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t put = ::write(out, buffer.data() + written, size_t(got - written));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put < 0)
-                return {false,
-                        QStringLiteral("could not be copied: %1").arg(qt_error_string(errno))};
-            written += put;
-        }
-        total += got;
+        if (!writeAll(out, buffer.data(), got))
+            return {QStringLiteral("could not be copied: %1").arg(qt_error_string(errno)), size};
     }
-    const PdfCheck check = CheckPdf(copy, &cancel);
-    if (check.outcome != PdfCheck::Outcome::Readable)
-        return {false, check.reason, 0, total};
-    return {true, QString(), check.pageCount, total};
+    return {QString(), size};
 }
 
 // The line of Ghostscript's messages that says what went wrong, if any.
@@ -120,51 +143,123 @@ QString ghostscriptComplaint(const QByteArray& messages)
     return QString();
 }
 
+// Ghostscript says so when it went on past damage in the file; its output
+// may then lack what it could not read, although it exits 0.
+bool ghostscriptMetErrors(const QByteArray& messages)
+{
+    return messages.contains("This file had errors")
+           || messages.contains("recoverable image error");
+}
+
+int recipeIndex(Recipe::Step step)
+{
+    const QList<Recipe>& recipes = JobRecipes();
+    return int(std::find_if(recipes.begin(), recipes.end(),
+                            [step](const Recipe& recipe) { return recipe.step == step; })
+               - recipes.begin());
+}
+
+int recipeIndex(const QString& name)
+{
+    const QList<Recipe>& recipes = JobRecipes();
+    return int(std::find_if(recipes.begin(), recipes.end(),
+                            [&name](const Recipe& recipe) { return recipe.name == name; })
+               - recipes.begin());
+}
+
+qint64 memoryShare(qint64 limit, int slots)
+{
+    if (limit > 0)
+        return limit;
+    const qint64 physical = qint64(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+    // A Ghostscript and a helper for each slot, and room for everything else.
+    constexpr qint64 kGiB = qint64(1) << 30;
+    return std::clamp<qint64>(physical / (2 * slots + 1), kGiB, 8 * kGiB);
+}
+
 } // namespace
+
+enum class ReductionEngine::Phase {
+    Copying,        // the user's file is read into the private copy
+    Checking,       // the helper reads the copy's structure
+    WaitingForSlot, // checked; Ghostscript's turn is next
+    Ghostscript,    // Ghostscript works on it in a slot
+    Finishing,      // the helper makes and checks the other candidates
+    Choosing,       // the smallest whole candidate becomes the holding copy
+};
 
 struct ReductionEngine::Slot
 {
-    QString folder; // through the private folder's descriptor
-    SqueezeHelper* squeezer = nullptr;
     bool busy = false;
-    std::map<int, int> ticketOwners; // squeeze ticket -> job index
 };
 
 struct ReductionEngine::ActiveJob
 {
+    // What a helper request was for.
+    struct Ticket
+    {
+        enum class Kind { CheckInput, Make, Check } kind = Kind::CheckInput;
+        int recipe = 0;
+    };
+    // One recipe's candidate as the job makes it.
+    struct Made
+    {
+        bool asked = false;    // its making was asked for
+        bool made = false;     // the file is there
+        bool checking = false; // the final check was asked for
+        bool judged = false;   // its report is complete
+        CandidateReport report;
+    };
+
     int index = 0;
-    int slot = 0;
+    int slot = -1;
+    Phase phase = Phase::Copying;
     ReductionJob job;
     JobResult result;
-    std::shared_ptr<JobCandidates> candidates;
+    QString holding;
+    QString folder; // the job's own folder in the run folder
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     int pageCount = 0;
-    QProcess* ghostscript = nullptr;
+    ChildProcess* ghostscript = nullptr;
+    PdfHelper* helper = nullptr;
     QByteArray messages;
+    QByteArray pending; // a line of Ghostscript's output not yet complete
     QTimer* bound = nullptr;
     bool timedOut = false;
-    bool ahead = true;   // not yet given to Ghostscript
-    bool inSlot = false; // Ghostscript's slot is still taken by this job
-    bool waitingForSqueeze = false;
-    bool inputSqueezed = false; // its rewrite was asked for beside Ghostscript
-    QSet<int> tickets;
+    std::map<int, Ticket> tickets;
+    std::vector<Made> candidates;
+
+    QString inputCopy() const { return folder + QStringLiteral("/input.pdf"); }
+    QString work() const { return folder + QStringLiteral("/work"); }
+    QString candidatePath(int recipe) const
+    {
+        const Recipe& made = JobRecipes().at(recipe);
+        return made.step == Recipe::Step::Input ? inputCopy()
+                                                : work() + QLatin1Char('/') + made.file;
+    }
+    // Its name as the helper, working in work/, sees it.
+    QString helperName(int recipe) const
+    {
+        const Recipe& made = JobRecipes().at(recipe);
+        return made.step == Recipe::Step::Input ? QStringLiteral("../input.pdf") : made.file;
+    }
 
     ~ActiveJob()
     {
         cancel->store(true);
         if (bound)
             bound->deleteLater();
+        // Both end with their whole process group; the children are reaped
+        // after the job has gone. Either may be the one telling of its end.
         if (ghostscript) {
             ghostscript->disconnect();
-            if (ghostscript->state() != QProcess::NotRunning) {
-                EndProcessGroup(*ghostscript);
-                // Reaped after the engine may have gone.
-                ghostscript->setParent(nullptr);
-                QObject::connect(ghostscript, &QProcess::finished, ghostscript,
-                                 &QObject::deleteLater);
-            } else {
-                ghostscript->deleteLater();
-            }
+            ghostscript->end();
+            ghostscript->deleteLater();
+        }
+        if (helper) {
+            helper->disconnect();
+            helper->end();
+            helper->deleteLater();
         }
     }
 };
@@ -189,6 +284,39 @@ QString ReductionEngine::runFolder() const
     return m_runFolder ? m_runFolder->path() : QString();
 }
 
+QString ReductionEngine::slotFolder(int slot) const
+{
+    return m_runFolder->path() + QStringLiteral("/slot-%1").arg(slot);
+}
+
+QString ReductionEngine::jobFolder(int index) const
+{
+    return m_runFolder->path() + QStringLiteral("/job-%1").arg(index);
+}
+
+QString ReductionEngine::recordFolder() const
+{
+    return m_runFolder->path() + QStringLiteral("/groups");
+}
+
+std::shared_ptr<const Confinement>
+ReductionEngine::confine(const QStringList& readable, const QString& writable, qint64 fileSize,
+                         std::chrono::milliseconds cpu, bool limitMemory)
+{
+    ConfinementRules rules;
+    rules.readable = SystemReadableFolders() + readable;
+    // The program's own files, as they are and where their links lead.
+    rules.readable.append(m_settings.programFolder);
+    rules.readable.append(QFileInfo(m_settings.programFolder).canonicalFilePath());
+    rules.readable.append(QFileInfo(helperProgram()).canonicalFilePath());
+    rules.writable = writable;
+    if (limitMemory)
+        rules.addressSpace = memoryShare(m_settings.memoryLimit, int(m_slots.size()));
+    rules.fileSize = fileSize + kFileSizeMargin;
+    rules.cpuSeconds = int(std::max<qint64>(1, (cpu.count() + 999) / 1000));
+    return std::make_shared<const Confinement>(rules);
+}
+
 ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
 {
     Start start;
@@ -196,10 +324,22 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
         start.refusal = QStringLiteral("A run is already under way.");
         return start;
     }
+    for (const ReductionJob& job : jobs) {
+        if (!IsPresetWord(job.preset)) {
+            start.refusal = QStringLiteral("\"%1\" is not a compression method.").arg(job.preset);
+            return start;
+        }
+    }
     if (!GhostscriptFound(m_settings.programFolder)) {
         start.refusal = NoGhostscriptMessage();
         return start;
     }
+    // The last run's holding copies go with its folder, once no worker task
+    // of it can still be writing there.
+    if (m_tasksOut > 0)
+        m_retiring.push_back(std::move(m_runFolder));
+    m_runFolder.reset();
+    m_helperBroken.clear();
     try {
         m_private = std::make_unique<PrivateFolder>();
         RemoveStaleRunFolders(m_private->path());
@@ -209,10 +349,12 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
         return start;
     }
     const QString run = m_runFolder->path();
+    QDir().mkdir(recordFolder());
+    QDir().mkdir(run + QStringLiteral("/holding"));
     // Ghostscript is staged once per run, and each slot sees it under its own
     // name through a link.
     start.stagingFailures = CopyPSFiles(m_settings.programFolder, run);
-    const QStringList staged = QDir(run).entryList(QDir::Files | QDir::Hidden);
+    m_staged = QDir(run).entryList(QDir::Files | QDir::Hidden);
 
     ++m_runId;
     m_running = true;
@@ -228,52 +370,72 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
     m_next = 0;
     m_ahead = 0;
     m_ready.clear();
-    m_slots.clear();
-    const int slotCount = std::max(1, std::min<int>(m_settings.jobs, int(jobs.size())));
-    // Copies and checks of the jobs ahead, and of the jobs being finished.
-    m_pool.setMaxThreadCount(2 * slotCount + 2);
-    const QString helper = m_settings.programFolder + QStringLiteral("/tollhaven-squeeze");
-    const bool squeeze = m_settings.losslessSqueeze && QFileInfo(helper).isExecutable();
-    for (int i = 0; i < slotCount; ++i) {
-        Slot slot;
-        slot.folder = run + QStringLiteral("/slot-%1").arg(i);
-        QDir().mkdir(slot.folder);
-        for (const QString& name : staged)
-            QFile::link(QStringLiteral("../") + name, slot.folder + QLatin1Char('/') + name);
-        if (squeeze) {
-            // It is given names in the run folder, which it works in.
-            slot.squeezer = new SqueezeHelper(helper, m_settings.squeezeArguments, run, this);
-            connect(slot.squeezer, &SqueezeHelper::answered, this,
-                    [this, i](int ticket) { squeezeAnswered(i, ticket); });
-        }
-        m_slots.push_back(std::move(slot));
+    m_slots.assign(size_t(std::max(1, std::min<int>(m_settings.jobs, int(jobs.size())))), Slot());
+    // Copies of the jobs ahead, and the last steps of the jobs being finished.
+    m_pool.setMaxThreadCount(2 * int(m_slots.size()) + 2);
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        const QString folder = slotFolder(int(i));
+        QDir().mkdir(folder);
+        for (const QString& name : std::as_const(m_staged))
+            QFile::link(QStringLiteral("../") + name, folder + QLatin1Char('/') + name);
     }
-    QTimer::singleShot(0, this, [this, id = m_runId] {
-        if (id == m_runId && m_running)
-            schedule();
+    m_confined = ConfinementWanted();
+    const QString unconfined = UnconfinedNotice();
+    QTimer::singleShot(0, this, [this, id = m_runId, unconfined] {
+        if (id != m_runId || !m_running)
+            return;
+        if (!unconfined.isEmpty())
+            emit notice(unconfined);
+        schedule();
     });
     return start;
 }
 
+void ReductionEngine::moveTo(ActiveJob& job, Phase phase)
+{
+    job.phase = phase;
+    switch (phase) {
+    case Phase::Copying:
+    case Phase::Checking:
+        break;
+    case Phase::WaitingForSlot:
+        m_ready.insert(job.index);
+        break;
+    case Phase::Ghostscript:
+        m_ready.erase(job.index);
+        --m_ahead;
+        m_slots[size_t(job.slot)].busy = true;
+        break;
+    case Phase::Finishing:
+    case Phase::Choosing:
+        if (job.slot >= 0) {
+            m_slots[size_t(std::exchange(job.slot, -1))].busy = false;
+            // The slot is free for the next job while this one is finished.
+            QTimer::singleShot(0, this, [this, id = m_runId] {
+                if (id == m_runId && m_running)
+                    schedule();
+            });
+        }
+        break;
+    }
+}
+
 void ReductionEngine::schedule()
 {
-    // Prepared jobs take the free slots in job order.
+    // Checked jobs take the free slots in job order.
     for (size_t slot = 0; slot < m_slots.size() && m_running && !m_ready.empty(); ++slot) {
         if (m_slots[slot].busy)
             continue;
-        const int index = *m_ready.begin();
-        m_ready.erase(m_ready.begin());
-        ActiveJob& job = *m_active.at(index);
+        ActiveJob& job = *m_active.at(*m_ready.begin());
         job.slot = int(slot);
-        job.ahead = false;
-        job.inSlot = true;
-        m_slots[slot].busy = true;
-        --m_ahead;
+        moveTo(job, Phase::Ghostscript);
         // With a core to spare, the input's rewrite runs beside its own
         // Ghostscript.
         if (m_slots.size() < size_t(std::max(1, QThread::idealThreadCount()))) {
-            requestSqueeze(job, job.candidates->inputCopy());
-            job.inputSqueezed = true;
+            for (int i = 0; i < JobRecipes().size(); ++i) {
+                if (JobRecipes().at(i).from == JobRecipes().at(0).name)
+                    requestCandidate(job, i);
+            }
         }
         startGhostscript(job);
     }
@@ -309,8 +471,11 @@ void ReductionEngine::offThread(ActiveJob& job, Work work, Then then)
 
 void ReductionEngine::taskDone()
 {
-    if (--m_tasksOut == 0)
-        m_retiring.clear();
+    if (--m_tasksOut > 0)
+        return;
+    m_retiring.clear();
+    if (!m_running)
+        clearRunFolder();
 }
 
 void ReductionEngine::armBound(ActiveJob& job, std::chrono::milliseconds bound,
@@ -329,9 +494,14 @@ void ReductionEngine::armBound(ActiveJob& job, std::chrono::milliseconds bound,
         ActiveJob& late = *it->second;
         late.timedOut = true;
         late.cancel->store(true);
-        if (late.ghostscript && late.ghostscript->state() != QProcess::NotRunning) {
+        if (late.phase == Phase::Ghostscript && late.ghostscript) {
             // Its end is handled where Ghostscript's end always is.
-            EndProcessGroup(*late.ghostscript);
+            late.ghostscript->end();
+            return;
+        }
+        if (late.phase == Phase::Finishing) {
+            // The job keeps what it has: every open request is given up.
+            late.helper->end();
             return;
         }
         finish(late, JobOutcome::Failed, reason);
@@ -346,19 +516,20 @@ void ReductionEngine::launch(int index)
     job.index = index;
     job.job = m_jobs[index];
     job.result = m_results[index];
-    job.ahead = true;
+    job.folder = jobFolder(index);
+    job.candidates.resize(size_t(JobRecipes().size()));
+    for (int i = 0; i < JobRecipes().size(); ++i)
+        job.candidates[size_t(i)].report.recipe = JobRecipes().at(i).name;
     ++m_ahead;
     m_active[index] = std::move(owned);
-    emit jobStarted(index, job.job.input);
-    if (!m_running)
-        return;
+    moveTo(job, Phase::Copying);
 
     try {
-        const QString holding = ClaimHoldingCopy(
-            [] { return QRandomGenerator::global()->generateDouble(); }, m_private->path(),
-            job.job.input);
-        job.candidates = std::make_shared<JobCandidates>(
-            holding, m_runFolder->path() + QStringLiteral("/job-%1").arg(index));
+        job.holding
+            = ClaimHoldingCopy([] { return QRandomGenerator::global()->generateDouble(); },
+                               m_runFolder->path() + QStringLiteral("/holding"), job.job.input);
+        if (!QDir().mkpath(job.work()))
+            throw ProgramError(QStringLiteral("its work folder could not be made"));
     } catch (const ProgramError& error) {
         finish(job, JobOutcome::Failed, error.description());
         return;
@@ -368,234 +539,365 @@ void ReductionEngine::launch(int index)
                  .arg(durationText(m_settings.readTimeLimit)));
     offThread<Copied>(
         job,
-        [input = job.job.input, copy = job.candidates->inputCopy(), cancel = job.cancel] {
+        [input = job.job.input, copy = job.inputCopy(), cancel = job.cancel] {
             return copyInput(input, copy, *cancel);
         },
         [this](ActiveJob& active, Copied copied) {
-            afterCopy(active, copied.ok, copied.reason, copied.pages, copied.size);
+            afterCopy(active, copied.failure, copied.size);
         });
 }
 
-void ReductionEngine::afterCopy(ActiveJob& job, bool ok, const QString& reason, int pages,
-                                qint64 size)
+void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure, qint64 size)
+{
+    job.result.sizeBefore = size;
+    if (!failure.isEmpty()) {
+        finish(job, JobOutcome::Failed, failure);
+        return;
+    }
+    ActiveJob::Made& input = job.candidates[size_t(recipeIndex(Recipe::Step::Input))];
+    input.asked = input.made = input.checking = input.judged = true;
+    input.report.size = QFileInfo(job.inputCopy()).size();
+    if (!m_helperBroken.isEmpty()) {
+        finish(job, JobOutcome::Failed, QStringLiteral("could not be checked: ") + m_helperBroken);
+        return;
+    }
+    startHelper(job);
+    if (m_active.count(job.index) == 0)
+        return;
+    moveTo(job, Phase::Checking);
+    const int ticket = job.helper->request({{QStringLiteral("do"), QStringLiteral("check")},
+                                            {QStringLiteral("file"), job.helperName(0)}});
+    job.tickets[ticket] = {ActiveJob::Ticket::Kind::CheckInput, 0};
+}
+
+QString ReductionEngine::helperProgram() const
+{
+    return m_settings.programFolder + QStringLiteral("/tollhaven-squeeze");
+}
+
+void ReductionEngine::startHelper(ActiveJob& job)
+{
+    const QString program = helperProgram();
+    std::shared_ptr<const Confinement> confinement;
+    try {
+        confinement = confine({job.inputCopy()}, job.work(), job.result.sizeBefore * 2,
+                              m_settings.readTimeLimit + m_settings.squeezeTimeLimit, !kSanitized);
+    } catch (const ProgramError& error) {
+        finish(job, JobOutcome::Failed, error.description());
+        return;
+    }
+    job.helper = new PdfHelper(program, m_settings.squeezeArguments, job.work(), confinement,
+                               recordFolder(), this);
+    const int index = job.index;
+    connect(job.helper, &PdfHelper::answered, this,
+            [this, index](int ticket, const QJsonObject& answer) {
+                helperAnswered(index, ticket, answer);
+            });
+    connect(job.helper, &PdfHelper::failedToStart, this, [this](const QString& why) {
+        // Said once a run; every later job fails at once without trying.
+        if (m_helperBroken.isEmpty()) {
+            m_helperBroken = why;
+            emit notice(why);
+        }
+    });
+}
+
+void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& answer)
+{
+    const auto it = m_active.find(index);
+    if (it == m_active.end())
+        return;
+    ActiveJob& job = *it->second;
+    const auto owner = job.tickets.find(ticket);
+    if (owner == job.tickets.end())
+        return;
+    const ActiveJob::Ticket what = owner->second;
+    job.tickets.erase(owner);
+    const bool ok = answer.value(QLatin1String("ok")).toBool();
+    switch (what.kind) {
+    case ActiveJob::Ticket::Kind::CheckInput:
+        afterInputCheck(job, answer);
+        return;
+    case ActiveJob::Ticket::Kind::Make: {
+        ActiveJob::Made& made = job.candidates[size_t(what.recipe)];
+        made.made = ok && QFileInfo(job.candidatePath(what.recipe)).isFile();
+        made.judged = !made.made;
+        break;
+    }
+    case ActiveJob::Ticket::Kind::Check: {
+        ActiveJob::Made& made = job.candidates[size_t(what.recipe)];
+        const Recipe& recipe = JobRecipes().at(what.recipe);
+        const QString whose = recipe.lossless ? QStringLiteral("the lossless rewrite")
+                                              : QStringLiteral("Ghostscript's output");
+        const int pages = answer.value(QLatin1String("pages")).toInt();
+        made.judged = true;
+        made.report.size = QFileInfo(job.candidatePath(what.recipe)).size();
+        if (!ok)
+            made.report.unusable = whose + QStringLiteral(" is not a whole PDF");
+        else if (pages != job.pageCount)
+            made.report.unusable
+                = whose + QStringLiteral(" has %1 of %2 pages").arg(pages).arg(job.pageCount);
+        break;
+    }
+    }
+    if (job.phase == Phase::Finishing)
+        makeCandidates(job);
+}
+
+void ReductionEngine::afterInputCheck(ActiveJob& job, const QJsonObject& answer)
 {
     job.bound->stop();
-    job.result.sizeBefore = size;
-    if (!ok) {
+    if (!answer.value(QLatin1String("ok")).toBool()) {
+        QString reason = answer.value(QLatin1String("reason")).toString();
+        // Without "password" the answer is not the helper's own: it never
+        // started, was ended at the bound, or the document made it crash.
+        if (answer.contains(QLatin1String("password")))
+            ;
+        else if (!m_helperBroken.isEmpty())
+            reason = QStringLiteral("could not be checked: ") + m_helperBroken;
+        else if (job.timedOut)
+            reason = QStringLiteral("timed out after %1 while reading it")
+                         .arg(durationText(m_settings.readTimeLimit));
+        else
+            reason = QStringLiteral("could not be read: its structure made the reader fail");
         finish(job, JobOutcome::Failed, reason);
         return;
     }
-    job.pageCount = pages;
-    job.candidates->setPageCount(pages);
-    m_ready.insert(job.index);
+    job.pageCount = answer.value(QLatin1String("pages")).toInt();
+    moveTo(job, Phase::WaitingForSlot);
     schedule();
 }
 
 void ReductionEngine::startGhostscript(ActiveJob& job)
 {
-    const Slot& slot = m_slots[size_t(job.slot)];
-    const QString workInput = slot.folder + QLatin1Char('/') + kWorkInput;
-    const QString workOutput = slot.folder + QLatin1Char('/') + kWorkOutput;
+    const QString slot = slotFolder(job.slot);
+    const QString workInput = slot + QLatin1Char('/') + kWorkInput;
     QFile::remove(workInput);
-    QFile::remove(workOutput);
+    QFile::remove(slot + QLatin1Char('/') + kWorkOutput);
+    std::shared_ptr<const Confinement> confinement;
     try {
-        // Ghostscript only reads its input: the work input is the private
-        // copy under a second name.
-        if (::link(QFile::encodeName(job.candidates->inputCopy()).constData(),
-                   QFile::encodeName(workInput).constData())
-            != 0)
-            throw ProgramError(QStringLiteral("could not be staged: %1").arg(qt_error_string(errno)));
-        WriteTextFile(slot.folder + QLatin1Char('/') + BatchScriptName(),
-                      BatchScriptText(job.job.preset));
+        // Ghostscript reads the private copy where it lies, and may write
+        // only in its slot.
+        if (!QFile::link(QStringLiteral("../job-%1/input.pdf").arg(job.index), workInput))
+            throw ProgramError(QStringLiteral("could not be staged"));
+        // For a person to read: what Ghostscript is told, as a script would.
+        // Nothing runs it, and Ghostscript cannot write where it lies.
+        const QString script
+            = m_runFolder->path() + QStringLiteral("/slot-%1.").arg(job.slot) + BatchScriptName();
+        QFile::remove(script);
+        WriteTextFile(script, BatchScriptText(job.job.preset));
+        QFile::setPermissions(script, QFileDevice::ReadOwner);
+        QStringList readable{job.inputCopy()};
+        for (const QString& name : std::as_const(m_staged))
+            readable.append(m_runFolder->path() + QLatin1Char('/') + name);
+        confinement
+            = confine(readable, slot, job.result.sizeBefore * 2, m_settings.jobTimeLimit, true);
     } catch (const ProgramError& error) {
         finish(job, JobOutcome::Failed, error.description());
         return;
     }
 
-    auto* process = new QProcess(this);
-    job.ghostscript = process;
-    process->setProgram(QStringLiteral("/bin/sh"));
-    process->setArguments({BatchScriptName()});
-    process->setWorkingDirectory(slot.folder);
-    process->setStandardInputFile(QProcess::nullDevice());
-    process->setProcessChannelMode(QProcess::MergedChannels);
-    // Ghostscript's own temporary files go into the slot, so that they go
-    // with the run folder whatever becomes of Ghostscript. Named relative to
-    // the slot it works in, they follow the folder even if it is renamed.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const QString& name :
-         {QStringLiteral("TMPDIR"), QStringLiteral("TEMP"), QStringLiteral("TMP")})
-        environment.insert(name, QStringLiteral("."));
-    process->setProcessEnvironment(environment);
-    StartInOwnProcessGroup(*process);
+    job.ghostscript = new ChildProcess(this);
     const int index = job.index;
-    connect(process, &QProcess::readyReadStandardOutput, this, [this, index, process] {
-        const auto it = m_active.find(index);
-        if (it == m_active.end())
-            return;
-        QByteArray& messages = it->second->messages;
-        messages += process->readAllStandardOutput();
-        if (messages.size() > kMessageTail)
-            messages = messages.right(kMessageTail);
-    });
-    connect(process, &QProcess::finished, this, [this, index] {
+    connect(job.ghostscript, &ChildProcess::readyRead, this, [this, index] {
         const auto it = m_active.find(index);
         if (it != m_active.end())
-            afterGhostscript(*it->second);
+            readGhostscript(*it->second);
     });
-    connect(process, &QProcess::errorOccurred, this, [this, index](QProcess::ProcessError error) {
+    connect(job.ghostscript, &ChildProcess::finished, this, [this, index](int code, bool crashed) {
         const auto it = m_active.find(index);
-        if (error == QProcess::FailedToStart && it != m_active.end())
+        if (it != m_active.end())
+            afterGhostscript(*it->second, code, crashed);
+    });
+    connect(job.ghostscript, &ChildProcess::failedToStart, this, [this, index] {
+        const auto it = m_active.find(index);
+        if (it != m_active.end())
             finish(*it->second, JobOutcome::Failed,
                    QStringLiteral("Ghostscript could not be started"));
     });
     armBound(job, m_settings.jobTimeLimit,
              QStringLiteral("timed out after %1").arg(durationText(m_settings.jobTimeLimit)));
-    process->start();
+    job.ghostscript->start(QStringLiteral("./gs"), GhostscriptArguments(job.job.preset), slot,
+                           confinement, recordFolder());
+    job.ghostscript->process()->setProcessChannelMode(QProcess::MergedChannels);
+    emit jobStarted(job.index, job.job.input);
 }
 
-void ReductionEngine::afterGhostscript(ActiveJob& job)
+void ReductionEngine::readGhostscript(ActiveJob& job)
+{
+    const QByteArray output = job.ghostscript->process()->readAllStandardOutput();
+    job.messages += output;
+    if (job.messages.size() > kMessageTail)
+        job.messages = job.messages.right(kMessageTail);
+    // "Page 40" as Ghostscript begins each page.
+    job.pending += output;
+    const qsizetype lastLine = job.pending.lastIndexOf('\n');
+    if (lastLine < 0) {
+        if (job.pending.size() > kMessageTail)
+            job.pending.clear();
+        return;
+    }
+    const QList<QByteArray> lines = job.pending.left(lastLine).split('\n');
+    job.pending = job.pending.mid(lastLine + 1);
+    for (const QByteArray& line : lines) {
+        if (!line.startsWith("Page "))
+            continue;
+        bool number = false;
+        const int page = line.mid(5).trimmed().toInt(&number);
+        if (number && page > 0 && page <= job.pageCount)
+            emit jobProgress(job.index, page, job.pageCount);
+    }
+}
+
+void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashed)
 {
     job.bound->stop();
-    QProcess& process = *job.ghostscript;
-    Slot& slot = m_slots[size_t(job.slot)];
-    const QString workOutput = slot.folder + QLatin1Char('/') + kWorkOutput;
-    const bool crashed = process.exitStatus() != QProcess::NormalExit;
-    const bool written = !job.timedOut && !crashed && QFileInfo(workOutput).isFile()
+    job.ghostscript->deleteLater();
+    job.ghostscript = nullptr;
+    const QString slot = slotFolder(job.slot);
+    const QString workOutput = slot + QLatin1Char('/') + kWorkOutput;
+    const int gs = recipeIndex(Recipe::Step::Ghostscript);
+    const bool written = !job.timedOut && !crashed && exitCode == 0
+                         && QFileInfo(workOutput).isFile()
                          && std::rename(QFile::encodeName(workOutput).constData(),
-                                        QFile::encodeName(job.candidates->ghostscriptOutput())
-                                            .constData())
+                                        QFile::encodeName(job.candidatePath(gs)).constData())
                                 == 0;
     QFile::remove(workOutput);
-    QFile::remove(slot.folder + QLatin1Char('/') + kWorkInput);
-    // The slot is free for the next job while this one is finished.
-    job.inSlot = false;
-    slot.busy = false;
+    QFile::remove(slot + QLatin1Char('/') + kWorkInput);
 
     if (job.timedOut) {
         finish(job, JobOutcome::Failed,
                QStringLiteral("timed out after %1").arg(durationText(m_settings.jobTimeLimit)));
-    } else if (!written) {
+        return;
+    }
+    if (!written) {
         const QString complaint = ghostscriptComplaint(job.messages);
         finish(job, JobOutcome::Failed,
-               crashed              ? QStringLiteral("Ghostscript failed (it crashed)")
+               crashed               ? QStringLiteral("Ghostscript failed (it crashed)")
                : complaint.isEmpty() ? QStringLiteral("Ghostscript failed")
                                      : QStringLiteral("Ghostscript failed: ") + complaint);
-    } else {
-        armBound(job, m_settings.readTimeLimit,
-                 QStringLiteral("timed out after %1 while checking Ghostscript's output")
-                     .arg(durationText(m_settings.readTimeLimit)));
-        offThread<int>(
-            job,
-            [output = job.candidates->ghostscriptOutput(), cancel = job.cancel] {
-                const PdfCheck check = CheckPdf(output, cancel.get());
-                return check.outcome == PdfCheck::Outcome::Readable ? check.pageCount : 0;
-            },
-            [this](ActiveJob& active, int pages) { afterOutputCheck(active, pages); });
+        return;
     }
-    schedule();
+    ActiveJob::Made& output = job.candidates[size_t(gs)];
+    output.asked = output.made = true;
+    if (ghostscriptMetErrors(job.messages)) {
+        output.judged = true;
+        output.report.size = QFileInfo(job.candidatePath(gs)).size();
+        output.report.unusable = QStringLiteral(
+            "Ghostscript reported errors in the file, so its output may lack content");
+    }
+    moveTo(job, Phase::Finishing);
+    // Past the bound the helper is ended; the job keeps what it has.
+    armBound(job, m_settings.squeezeTimeLimit, QString());
+    makeCandidates(job);
 }
 
-void ReductionEngine::afterOutputCheck(ActiveJob& job, int pages)
+void ReductionEngine::requestCandidate(ActiveJob& job, int recipe)
+{
+    ActiveJob::Made& made = job.candidates[size_t(recipe)];
+    const Recipe& how = JobRecipes().at(recipe);
+    if (made.asked || how.step != Recipe::Step::Rewrite)
+        return;
+    made.asked = true;
+    if (!m_settings.losslessSqueeze || job.timedOut) {
+        made.judged = true;
+        return;
+    }
+    const int from = recipeIndex(how.from);
+    const int make = job.helper->request({{QStringLiteral("do"), QStringLiteral("rewrite")},
+                                          {QStringLiteral("in"), job.helperName(from)},
+                                          {QStringLiteral("out"), job.helperName(recipe)}});
+    job.tickets[make] = {ActiveJob::Ticket::Kind::Make, recipe};
+}
+
+void ReductionEngine::makeCandidates(ActiveJob& job)
+{
+    const QList<Recipe>& recipes = JobRecipes();
+    for (int i = 0; i < recipes.size(); ++i) {
+        ActiveJob::Made& made = job.candidates[size_t(i)];
+        // Made and not yet judged: the final check reads it.
+        if (made.made && !made.checking) {
+            made.checking = true;
+            if (job.timedOut) {
+                made.judged = true;
+                continue;
+            }
+            const int check = job.helper->request({{QStringLiteral("do"), QStringLiteral("check")},
+                                                   {QStringLiteral("file"), job.helperName(i)}});
+            job.tickets[check] = {ActiveJob::Ticket::Kind::Check, i};
+        }
+    }
+    // A rewrite is asked for once what it is made from is whole. A lossless
+    // rewrite seldom takes half a file away, so once a whole candidate has,
+    // the processor time is better spent on the next job.
+    bool halved = false;
+    for (const ActiveJob::Made& made : job.candidates)
+        halved = halved
+                 || (made.judged && made.report.unusable.isEmpty() && made.report.size >= 0
+                     && made.report.size * 2 <= job.result.sizeBefore);
+    for (int i = 0; i < recipes.size(); ++i) {
+        const Recipe& recipe = recipes[i];
+        if (recipe.step != Recipe::Step::Rewrite || job.candidates[size_t(i)].asked)
+            continue;
+        const ActiveJob::Made& source = job.candidates[size_t(recipeIndex(recipe.from))];
+        if (!source.judged)
+            continue;
+        if (!source.report.unusable.isEmpty() || source.report.size < 0
+            || (recipe.lossless && halved)) {
+            job.candidates[size_t(i)].asked = true;
+            job.candidates[size_t(i)].judged = true;
+            continue;
+        }
+        requestCandidate(job, i);
+    }
+    if (job.tickets.empty())
+        chooseCandidate(job);
+}
+
+void ReductionEngine::chooseCandidate(ActiveJob& job)
 {
     job.bound->stop();
-    if (pages != job.pageCount) {
-        // A blank page in place of a document is Ghostscript's usual way to fail.
-        finish(job, JobOutcome::Failed,
-               pages == 0 ? QStringLiteral("Ghostscript's output is not a whole PDF")
-                          : QStringLiteral("Ghostscript's output has %1 of %2 pages")
-                                .arg(pages)
-                                .arg(job.pageCount));
-        return;
+    moveTo(job, Phase::Choosing);
+    QList<CandidateReport> reports;
+    QStringList paths;
+    for (int i = 0; i < JobRecipes().size(); ++i) {
+        const ActiveJob::Made& made = job.candidates[size_t(i)];
+        CandidateReport report = made.report;
+        // Never made, or never checked: it cannot be kept, and says nothing.
+        if (!made.made || (!made.judged || made.report.size < 0))
+            report.size = made.report.unusable.isEmpty() ? -1 : made.report.size;
+        reports.append(report);
+        paths.append(job.candidatePath(i));
     }
-    requestSqueeze(job, job.candidates->ghostscriptOutput());
-    // When every core is busy, the input is rewritten only now, and only when
-    // it can win: a lossless rewrite seldom takes half a file away, so once
-    // Ghostscript has done that, the processor time is better spent on the
-    // next job.
-    if (!job.inputSqueezed
-        && QFileInfo(job.candidates->ghostscriptOutput()).size() * 2 > job.result.sizeBefore)
-        requestSqueeze(job, job.candidates->inputCopy());
-    job.waitingForSqueeze = true;
-    if (job.tickets.isEmpty()) {
-        keepSmallest(job);
-        return;
-    }
-    // Past the bound the helper is ended; the job keeps what it has.
-    if (!job.bound)
-        job.bound = new QTimer(this);
-    job.bound->disconnect();
-    const int index = job.index;
-    const int slotIndex = job.slot;
-    connect(job.bound, &QTimer::timeout, this, [this, index, slotIndex] {
-        if (m_active.count(index) && m_slots[size_t(slotIndex)].squeezer)
-            m_slots[size_t(slotIndex)].squeezer->end();
-    });
-    job.bound->start(m_settings.squeezeTimeLimit);
-}
-
-void ReductionEngine::requestSqueeze(ActiveJob& job, const QString& candidate)
-{
-    Slot& slot = m_slots[size_t(job.slot)];
-    if (!slot.squeezer)
-        return;
-    // The helper works in the run folder, where the candidates lie.
-    const QString name = QFileInfo(candidate).fileName();
-    const int ticket = slot.squeezer->request(name, JobCandidates::squeezed(name));
-    slot.ticketOwners[ticket] = job.index;
-    job.tickets.insert(ticket);
-}
-
-void ReductionEngine::squeezeAnswered(int slotIndex, int ticket)
-{
-    if (!m_running || size_t(slotIndex) >= m_slots.size())
-        return;
-    Slot& slot = m_slots[size_t(slotIndex)];
-    const auto owner = slot.ticketOwners.find(ticket);
-    if (owner == slot.ticketOwners.end())
-        return;
-    const int index = owner->second;
-    slot.ticketOwners.erase(owner);
-    const auto it = m_active.find(index);
-    if (it == m_active.end())
-        return;
-    ActiveJob& job = *it->second;
-    job.tickets.remove(ticket);
-    if (job.waitingForSqueeze && job.tickets.isEmpty()) {
-        job.bound->stop();
-        keepSmallest(job);
-    }
-}
-
-void ReductionEngine::keepSmallest(ActiveJob& job)
-{
-    job.waitingForSqueeze = false;
+    const CandidateChoice choice = ChooseCandidate(reports, job.result.sizeBefore);
     struct Kept
     {
-        JobCandidates::Choice choice = JobCandidates::Choice::None;
+        bool ok = false;
         qint64 size = 0;
     };
+    const QString from = choice.best >= 0 ? paths.at(choice.best) : QString();
     offThread<Kept>(
         job,
-        [candidates = job.candidates, cancel = job.cancel] {
+        [from, holding = job.holding, folder = job.folder] {
             Kept kept;
-            kept.choice = candidates->keepSmallest(cancel.get());
-            kept.size = QFileInfo(candidates->holding()).size();
+            kept.ok = !from.isEmpty()
+                      && std::rename(QFile::encodeName(from).constData(),
+                                     QFile::encodeName(holding).constData())
+                             == 0;
+            kept.size = QFileInfo(holding).size();
+            QDir(folder).removeRecursively();
             return kept;
         },
-        [this](ActiveJob& active, Kept kept) {
-            switch (kept.choice) {
-            case JobCandidates::Choice::Input:
-                finish(active, JobOutcome::Kept, QStringLiteral("nothing smaller was possible"),
-                       kept.size);
-                break;
-            case JobCandidates::Choice::Smaller:
-                finish(active, JobOutcome::Reduced, QString(), kept.size);
-                break;
-            case JobCandidates::Choice::None:
+        [this, choice, input = choice.best == 0](ActiveJob& active, Kept kept) {
+            if (!kept.ok)
                 finish(active, JobOutcome::Failed, QStringLiteral("no usable result"));
-                break;
-            }
+            else if (input)
+                finish(active, JobOutcome::Kept,
+                       choice.reason.isEmpty() ? QStringLiteral("nothing smaller was possible")
+                                               : choice.reason,
+                       kept.size);
+            else
+                finish(active, JobOutcome::Reduced, choice.reason, kept.size);
         });
 }
 
@@ -606,22 +908,23 @@ void ReductionEngine::finish(ActiveJob& job, JobOutcome outcome, const QString& 
     result.outcome = outcome;
     result.reason = reason;
     if (result.hasResult()) {
-        result.holding = job.candidates->holding();
+        result.holding = job.holding;
         result.sizeAfter = sizeAfter;
-    } else if (job.candidates) {
-        QFile::remove(job.candidates->holding());
+    } else if (!job.holding.isEmpty()) {
+        QFile::remove(job.holding);
     }
-    if (job.ahead) {
+    if (job.phase == Phase::Copying || job.phase == Phase::Checking
+        || job.phase == Phase::WaitingForSlot) {
         --m_ahead;
         m_ready.erase(job.index);
     }
-    if (job.inSlot) {
+    if (job.slot >= 0)
         m_slots[size_t(job.slot)].busy = false;
-        job.inSlot = false;
-    }
     const int index = job.index;
+    const QString folder = job.folder;
     m_results[index] = result;
     m_active.erase(index);
+    QDir(folder).removeRecursively();
     emit jobFinished(result);
     if (m_running)
         QTimer::singleShot(0, this, [this, id = m_runId] {
@@ -635,26 +938,19 @@ void ReductionEngine::stop()
     if (!m_running)
         return;
     m_running = false;
-    for (Slot& slot : m_slots) {
-        if (slot.squeezer) {
-            slot.squeezer->disconnect(this);
-            slot.squeezer->end();
-            slot.squeezer->deleteLater();
-        }
-    }
-    m_slots.clear();
     // Their processes are ended as the jobs go.
     m_ready.clear();
     m_ahead = 0;
     std::map<int, std::unique_ptr<ActiveJob>> active;
     active.swap(m_active);
     for (auto& [index, job] : active) {
-        if (job->candidates)
-            QFile::remove(job->candidates->holding());
+        if (!job->holding.isEmpty())
+            QFile::remove(job->holding);
+        QDir(job->folder).removeRecursively();
     }
     active.clear();
     for (JobResult& result : m_results) {
-        if (result.outcome == JobOutcome::Failed && result.reason.isEmpty()) {
+        if (result.outcome == JobOutcome::Pending) {
             result.outcome = JobOutcome::Stopped;
             result.reason = QStringLiteral("stopped");
             emit jobFinished(result);
@@ -667,15 +963,27 @@ void ReductionEngine::endRun(bool stopped)
 {
     m_running = false;
     ++m_runId;
-    for (Slot& slot : m_slots) {
-        if (slot.squeezer)
-            slot.squeezer->deleteLater();
-    }
+    // The holding copies stay in the run folder, which stays held until the
+    // next run; what the slots and jobs used goes now, unless a worker task
+    // of a stopped run may still be writing there.
+    if (m_tasksOut == 0)
+        clearRunFolder();
     m_slots.clear();
-    // A worker task of a stopped run may still be returning: its folder goes
-    // once it has.
-    if (m_tasksOut > 0)
-        m_retiring.push_back(std::move(m_runFolder));
-    m_runFolder.reset();
     emit runFinished(stopped);
+}
+
+void ReductionEngine::clearRunFolder()
+{
+    if (m_runFolder) {
+        QDir run(m_runFolder->path());
+        const QStringList names
+            = run.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : names) {
+            if (name == QLatin1String("holding") || name == QLatin1String("groups"))
+                continue;
+            const QString path = run.filePath(name);
+            if (!QFile::remove(path))
+                QDir(path).removeRecursively();
+        }
+    }
 }

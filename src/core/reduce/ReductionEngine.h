@@ -3,6 +3,7 @@
 
 #include "reduce/Job.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -11,13 +12,13 @@
 
 #include <chrono>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <vector>
 
+class Confinement;
 class PrivateFolder;
 class RunFolder;
-class SqueezeHelper;
 
 // The reduction run without a window. It takes a run's jobs in order and
 // moves each forward on signals: the private copy and the PDF checks run on
@@ -26,9 +27,12 @@ class SqueezeHelper;
 // engine lives on, so a huge or hostile input costs its own job, never the
 // window.
 //
-// Several jobs run at once, each in a slot folder of the run's own locked
-// folder with its own batch script, current.pdf and reduced.pdf; two runs,
-// in one program or in two, never see each other's files.
+// Several jobs run at once, each Ghostscript in a slot folder of the run's
+// own locked folder with its own current.pdf and reduced.pdf; two runs, in
+// one program or in two, never see each other's files. Every process that
+// reads a document (Ghostscript, and the helper that reads a document's
+// structure and rewrites it losslessly, one per job) runs confined to its own
+// folder, so that a hostile document reaches nothing of the user's.
 class ReductionEngine final : public QObject
 {
     Q_OBJECT
@@ -53,6 +57,9 @@ public:
         bool losslessSqueeze = true;
         // Given to the squeeze helper (for the benchmark's comparisons).
         QStringList squeezeArguments;
+        // The most memory one Ghostscript or helper may take; 0 gives each a
+        // share of the machine's memory.
+        qint64 memoryLimit = 0;
     };
 
     explicit ReductionEngine(Settings settings, QObject* parent = nullptr);
@@ -65,12 +72,13 @@ public:
 
     struct Start
     {
-        QString refusal;              // why nothing runs; empty when the run started
+        QString refusal;             // why nothing runs; empty when the run started
         QStringList stagingFailures; // Ghostscript runtime files that could not be staged
         bool started() const { return refusal.isEmpty(); }
     };
-    // Starts a run over the jobs, which must not be empty. The signals follow
-    // from the event loop, never from inside this call.
+    // Starts a run over the jobs, which must not be empty; a preset that is
+    // not one of the five words refuses the run. The signals follow from the
+    // event loop, never from inside this call.
     Start start(const QList<ReductionJob>& jobs);
 
     // Ends every process of the run at once, starts no further job, and ends
@@ -81,31 +89,52 @@ public:
     int jobCount() const { return static_cast<int>(m_jobs.size()); }
     // The results of the last run by job index; an unfinished job has none.
     const QList<JobResult>& results() const { return m_results; }
-    // The run's own folder, while the run lasts.
+    // The run's own folder; it holds the holding copies of the last run until
+    // the next run starts or the engine goes.
     QString runFolder() const;
 
 signals:
+    // Ghostscript has started on the job.
     void jobStarted(int index, const QString& input);
+    // Ghostscript's page progress within the job: `page` of `pageCount`.
+    void jobProgress(int index, int page, int pageCount);
     void jobFinished(const JobResult& result);
     void runFinished(bool stopped);
+    // Something a person should know about the whole run, said once a run:
+    // documents run unconfined, the helper program cannot be started.
+    void notice(const QString& text);
 
 private:
     struct ActiveJob;
     struct Slot;
 
+    enum class Phase;
+
     void schedule();
     void launch(int index);
-    void afterCopy(ActiveJob& job, bool ok, const QString& reason, int pages, qint64 size);
+    void moveTo(ActiveJob& job, Phase phase);
+    void afterCopy(ActiveJob& job, const QString& failure, qint64 size);
+    void startHelper(ActiveJob& job);
+    void afterInputCheck(ActiveJob& job, const QJsonObject& answer);
     void startGhostscript(ActiveJob& job);
-    void afterGhostscript(ActiveJob& job);
-    void afterOutputCheck(ActiveJob& job, int pages);
-    void requestSqueeze(ActiveJob& job, const QString& candidate);
-    void squeezeAnswered(int slot, int ticket);
-    void keepSmallest(ActiveJob& job);
-    void finish(ActiveJob& job, JobOutcome outcome, const QString& reason,
-                qint64 sizeAfter = 0);
+    void readGhostscript(ActiveJob& job);
+    void afterGhostscript(ActiveJob& job, int exitCode, bool crashed);
+    void makeCandidates(ActiveJob& job);
+    void requestCandidate(ActiveJob& job, int recipe);
+    void helperAnswered(int index, int ticket, const QJsonObject& answer);
+    void chooseCandidate(ActiveJob& job);
+    void finish(ActiveJob& job, JobOutcome outcome, const QString& reason, qint64 sizeAfter = 0);
     void endRun(bool stopped);
+    // Everything of the run but its holding copies.
+    void clearRunFolder();
     void armBound(ActiveJob& job, std::chrono::milliseconds bound, const QString& reason);
+    std::shared_ptr<const Confinement> confine(const QStringList& readable, const QString& writable,
+                                               qint64 fileSize, std::chrono::milliseconds cpu,
+                                               bool limitMemory);
+    QString slotFolder(int slot) const;
+    QString jobFolder(int index) const;
+    QString recordFolder() const;
+    QString helperProgram() const;
 
     // Runs `work` on a worker thread and hands its result to `then` on the
     // engine's thread, unless the job has ended meanwhile.
@@ -119,8 +148,8 @@ private:
     quint64 m_runId = 0;
     QList<ReductionJob> m_jobs;
     QList<JobResult> m_results;
-    int m_next = 0;     // the next job to start
-    int m_ahead = 0;    // jobs being copied and checked, or waiting for a slot
+    int m_next = 0;        // the next job to start
+    int m_ahead = 0;       // jobs being copied and checked, or waiting for a slot
     std::set<int> m_ready; // checked jobs waiting for a slot
     // Holds the checked private folder for as long as the last run's holding
     // copies may be used through it.
@@ -130,5 +159,8 @@ private:
     std::vector<std::unique_ptr<RunFolder>> m_retiring;
     int m_tasksOut = 0;
     std::vector<Slot> m_slots;
+    QStringList m_staged;    // Ghostscript's runtime in the run folder
+    bool m_confined = false; // whether this run confines its processes
+    QString m_helperBroken;  // why the helper program cannot be started
     std::map<int, std::unique_ptr<ActiveJob>> m_active;
 };

@@ -2,6 +2,7 @@
 #include "reduce/WorkArea.h"
 
 #include "joblist/AddFolder.h"
+#include "platform/ChildProcess.h"
 #include "platform/DirectoryReader.h"
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
@@ -183,6 +184,8 @@ void RemoveStaleRunFolders(const QString& privateFolder)
         const int fd = lockFolder(path);
         if (fd < 0)
             continue;
+        // What the crashed run left running goes before its files do.
+        EndRecordedGroups(path + QStringLiteral("/groups"), path);
         QDir(path).removeRecursively();
         ::close(fd);
     }

@@ -24,6 +24,8 @@ RunTotals TotalsOf(const QList<JobResult>& results)
         case JobOutcome::Stopped:
             ++totals.stopped;
             break;
+        case JobOutcome::Pending:
+            break;
         }
         if (result.hasResult()) {
             totals.sizeBefore += result.sizeBefore;

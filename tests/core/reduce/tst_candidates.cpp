@@ -1,11 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reduce/Candidates.h"
-#include "support/CorePdf.h"
-#include "support/TestFiles.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestCandidates : public QObject
@@ -13,65 +8,58 @@ class TestCandidates : public QObject
     Q_OBJECT
 
 private slots:
-    void smallest_data();
-    void smallest();
-    void differentPageCount_isNeverChosen();
-    void noUsableCandidate_leavesNothing();
+    void choice_data();
+    void choice();
+    void recipes_areMadeFromEarlierOnes();
 };
 
-void TestCandidates::smallest_data()
+void TestCandidates::choice_data()
 {
-    QTest::addColumn<QList<qint64>>("sizes");
-    QTest::addColumn<QList<bool>>("usable");
+    QTest::addColumn<QList<qint64>>("sizes"); // -1: never made
+    QTest::addColumn<QStringList>("unusable");
     QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("reason");
+    const QString lost
+        = QStringLiteral("kept the bookmarks: Ghostscript's output would have lost them");
     QTest::newRow("smallest wins")
-        << QList<qint64>{500, 300, 200, 400} << QList<bool>{true, true, true, true} << 2;
+        << QList<qint64>{500, 300, 200, 400} << QStringList{"", "", "", ""} << 2 << "";
     QTest::newRow("on a tie the earlier")
-        << QList<qint64>{300, 300, 301, 300} << QList<bool>{true, true, true, true} << 0;
-    QTest::newRow("unusable skipped")
-        << QList<qint64>{500, 300, 10, 400} << QList<bool>{true, true, false, true} << 1;
-    QTest::newRow("none usable") << QList<qint64>{1, 2} << QList<bool>{false, false} << -1;
+        << QList<qint64>{300, 300, 301, 300} << QStringList{"", "", "", ""} << 0 << "";
+    QTest::newRow("a smaller candidate that lost a feature says why")
+        << QList<qint64>{500, 450, 10, 8} << QStringList{"", "", lost, lost} << 1 << lost;
+    QTest::newRow("never larger than the input")
+        << QList<qint64>{500, 501, 600, -1} << QStringList{"", "", "", ""} << 0 << "";
+    QTest::newRow("a larger unusable one still says why")
+        << QList<qint64>{500, 450, 900, -1} << QStringList{"", "", lost, ""} << 1 << lost;
+    QTest::newRow("nothing whole") << QList<qint64>{-1, 2} << QStringList{"", lost} << -1 << "";
 }
 
-void TestCandidates::smallest()
+void TestCandidates::choice()
 {
     QFETCH(QList<qint64>, sizes);
-    QFETCH(QList<bool>, usable);
+    QFETCH(QStringList, unusable);
     QFETCH(int, chosen);
-    QList<Candidate> candidates;
+    QFETCH(QString, reason);
+    QList<CandidateReport> reports;
     for (int i = 0; i < sizes.size(); ++i)
-        candidates.append({QString::number(i), sizes[i], usable[i]});
-    QCOMPARE(SmallestCandidate(candidates), chosen);
+        reports.append({QString::number(i), sizes[i], unusable[i]});
+    const CandidateChoice choice = ChooseCandidate(reports, 500);
+    QCOMPARE(choice.best, chosen);
+    QCOMPARE(choice.reason, reason);
 }
 
-void TestCandidates::differentPageCount_isNeverChosen()
+void TestCandidates::recipes_areMadeFromEarlierOnes()
 {
-    QTemporaryDir dir;
-    const QString holding = dir.filePath(QStringLiteral("ocarrick12345678.pdf"));
-    JobCandidates job(holding, dir.filePath(QStringLiteral("job-0")));
-    job.setPageCount(3);
-    MakePlainPdf(job.inputCopy(), 3, 1190, 1684);
-    MakePlainPdf(job.ghostscriptOutput(), 3);
-    // A much smaller file that lost two pages.
-    MakePlainPdf(JobCandidates::squeezed(job.ghostscriptOutput()), 1);
-    const qint64 expected = QFileInfo(job.ghostscriptOutput()).size();
-    QVERIFY(QFileInfo(JobCandidates::squeezed(job.ghostscriptOutput())).size() < expected);
-    QVERIFY(QFileInfo(job.inputCopy()).size() > expected);
-
-    QCOMPARE(job.keepSmallest(), JobCandidates::Choice::Smaller);
-    QCOMPARE(QFileInfo(holding).size(), expected);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QFileInfo(holding).fileName()});
-}
-
-void TestCandidates::noUsableCandidate_leavesNothing()
-{
-    QTemporaryDir dir;
-    JobCandidates job(dir.filePath(QStringLiteral("ocarrick12345678.pdf")),
-                      dir.filePath(QStringLiteral("job-0")));
-    job.setPageCount(2);
-    WriteFile(JobCandidates::squeezed(job.inputCopy()), "not a pdf");
-    QCOMPARE(job.keepSmallest(), JobCandidates::Choice::None);
-    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    // One final step judges them all: each is made from the input or from a
+    // candidate made before it, and the input itself comes first.
+    const QList<Recipe>& recipes = JobRecipes();
+    QCOMPARE(recipes.first().step, Recipe::Step::Input);
+    QStringList before;
+    for (const Recipe& recipe : recipes) {
+        QVERIFY2(recipe.from.isEmpty() || before.contains(recipe.from), qPrintable(recipe.name));
+        QVERIFY(!before.contains(recipe.name));
+        before.append(recipe.name);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCandidates)

@@ -49,11 +49,9 @@ struct EngineFixture
     {
         qputenv("TEMP", temp.path().toLocal8Bit());
         const QString gs = program.path(QStringLiteral("ps/gs"));
-        writeExecutable(gs, gsScript.isEmpty()
-                                ? QByteArray("#!/bin/sh\nexec '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
-                                             "/ps/gs' \"$@\"\n")
-                                : QByteArray(gsScript).replace(
-                                    "@LOGS@", QFile::encodeName(logs.path())));
+        writeExecutable(gs, gsScript.isEmpty() ? QByteArray("#!/bin/sh\nexec gs \"$@\"\n")
+                                               : QByteArray(gsScript).replace(
+                                                   "@LOGS@", QFile::encodeName(logs.path())));
         QFile::link(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-squeeze"),
                     program.path(QStringLiteral("tollhaven-squeeze")));
     }
@@ -99,7 +97,8 @@ private slots:
     void resultsAreInJobOrder_whenJobsEndOutOfOrder();
     void twoEnginesInOneTemp_keepTheirOwnDocuments();
     void badInputs_failWithTheirReason_othersReduce();
-    void outputWithFewerPages_isNeverKept();
+    void outputWithOtherPageCount_isNeverKept_data();
+    void outputWithOtherPageCount_isNeverKept();
     void endlessGhostscript_isStoppedAtItsBound();
     void stop_endsEveryProcess_andRunsNoFurtherJob();
     void privateFolderRenamedAway_getsNothingOfTheRun();
@@ -109,8 +108,7 @@ void TestEngine::resultsAreInJobOrder_whenJobsEndOutOfOrder()
 {
     // Ghostscript holds a Letter-sized document until the test lets it go.
     EngineFixture f("#!/bin/sh\nif grep -q '612 792' current.pdf; then\n"
-                    "  while [ ! -e @LOGS@/go ]; do sleep 0.05; done\nfi\nexec '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
-                    "/ps/gs' \"$@\"\n");
+                    "  while [ ! -e @LOGS@/go ]; do sleep 0.05; done\nfi\nexec gs \"$@\"\n");
     MakePlainPdf(f.input(QStringLiteral("slow.pdf")), 1, 612, 792);
     MakePlainPdf(f.input(QStringLiteral("two.pdf")), 2);
     MakePlainPdf(f.input(QStringLiteral("three.pdf")), 3);
@@ -174,11 +172,12 @@ void TestEngine::twoEnginesInOneTemp_keepTheirOwnDocuments()
             QCOMPARE(firstPageWidth(result.holding), width);
         }
     }
-    // Only the holding copies stay; each run's folder went with it.
-    const QStringList left = QDir(ProgramTempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    // Only the holding copies stay, in the folder of the run that made them.
+    const QStringList left = FilesBelow(ProgramTempFolder());
     QCOMPARE(left.size(), 12);
     for (const QString& name : left)
-        QVERIFY2(name.startsWith(QLatin1String("ocarrick")), qPrintable(name));
+        QVERIFY2(QFileInfo(name).fileName().startsWith(QLatin1String("ocarrick")),
+                 qPrintable(name));
 }
 
 void TestEngine::badInputs_failWithTheirReason_othersReduce()
@@ -203,10 +202,11 @@ void TestEngine::badInputs_failWithTheirReason_othersReduce()
     }
     noise.close();
     WriteFile(f.input(QStringLiteral("text.pdf")), "Dear reader, this is not a PDF.\n");
-    const QStringList names{"pipe.pdf",  "good.pdf",   "noise.pdf", "locked.pdf",
-                            "cut.pdf",   "folder.pdf", "text.pdf",  "missing.pdf"};
-    const QStringList reasons{"not a regular file", "",           "not a PDF file",
-                              "needs a password",   "damaged: ",  "is a folder",
+    const QStringList names{"pipe.pdf", "good.pdf",   "noise.pdf", "locked.pdf",
+                            "cut.pdf",  "folder.pdf", "text.pdf",  "missing.pdf"};
+    const QStringList reasons{"not a regular file", "",
+                              "not a PDF file",     "needs a password",
+                              "damaged: ",          "is a folder",
                               "not a PDF file",     "could not be opened: "};
     ReductionEngine engine(f.settings(2));
 
@@ -224,46 +224,61 @@ void TestEngine::badInputs_failWithTheirReason_othersReduce()
     }
 }
 
-void TestEngine::outputWithFewerPages_isNeverKept()
+void TestEngine::outputWithOtherPageCount_isNeverKept_data()
 {
-    EngineFixture f("#!/bin/sh\ncp ../one-page.pdf reduced.pdf\n");
-    MakePlainPdf(f.input(QStringLiteral("three.pdf")), 3);
-    ReductionEngine engine(f.settings(1));
-    // The fake Ghostscript finds its one page beside the slot folders.
-    QVERIFY(engine.start(f.jobs({"three.pdf"})).started());
-    MakePlainPdf(engine.runFolder() + QStringLiteral("/one-page.pdf"), 1);
-    QSignalSpy finished(&engine, &ReductionEngine::runFinished);
-    QVERIFY(finished.wait(kRunLimitMs));
+    QTest::addColumn<QByteArray>("gsScript");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("fewer") << QByteArray("#!/bin/sh\nexec gs -dLastPage=1 \"$@\"\n")
+                           << "Ghostscript's output has 1 of 3 pages";
+    // The input read twice.
+    QTest::newRow("more") << QByteArray("#!/bin/sh\nexec gs \"$@\" current.pdf\n")
+                          << "Ghostscript's output has 6 of 3 pages";
+}
 
+void TestEngine::outputWithOtherPageCount_isNeverKept()
+{
+    QFETCH(QByteArray, gsScript);
+    QFETCH(QString, reason);
+    EngineFixture f(gsScript);
+    MakePlainPdf(f.input(QStringLiteral("three.pdf")), 3);
+    ReductionEngine::Settings settings = f.settings(1);
+    settings.losslessSqueeze = false;
+    ReductionEngine engine(settings);
+
+    QVERIFY(f.run(engine, f.jobs({"three.pdf"})));
+
+    // The input itself is the one whole candidate left.
     const JobResult& result = engine.results().at(0);
-    QCOMPARE(result.outcome, JobOutcome::Failed);
-    QCOMPARE(result.reason, QStringLiteral("Ghostscript's output has 1 of 3 pages"));
-    QVERIFY(QDir(ProgramTempFolder()).entryList(QDir::Files).isEmpty());
+    QCOMPARE(result.outcome, JobOutcome::Kept);
+    QCOMPARE(result.reason, reason);
+    QCOMPARE(ReadFile(result.holding), ReadFile(f.input(QStringLiteral("three.pdf"))));
 }
 
 void TestEngine::endlessGhostscript_isStoppedAtItsBound()
 {
-    EngineFixture f("#!/bin/sh\necho $$ > @LOGS@/gs.pid\nexec sleep 300\n");
+    EngineFixture f("#!/bin/sh\nexec sleep 300\n");
     MakePlainPdf(f.input(QStringLiteral("a.pdf")), 1);
     ReductionEngine::Settings settings = f.settings(1);
     settings.jobTimeLimit = 2s;
     ReductionEngine engine(settings);
-
-    QVERIFY(f.run(engine, f.jobs({"a.pdf"})));
+    QSignalSpy done(&engine, &ReductionEngine::runFinished);
+    QVERIFY(engine.start(f.jobs({"a.pdf"})).started());
+    QStringList pids;
+    QTRY_VERIFY_WITH_TIMEOUT(!(pids = ProcessesIn(engine.runFolder() + "/slot-0")).isEmpty(),
+                             30000);
+    QVERIFY(done.wait(kRunLimitMs));
 
     const JobResult& result = engine.results().at(0);
     QCOMPARE(result.outcome, JobOutcome::Failed);
     QCOMPARE(result.reason, QStringLiteral("timed out after 2 s"));
-    const QString pid = QString::fromUtf8(ReadFile(f.logs.path(QStringLiteral("gs.pid")))).trimmed();
-    QVERIFY(!pid.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(pid), 10000);
+    for (const QString& pid : std::as_const(pids))
+        QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(pid), 10000);
 }
 
 void TestEngine::stop_endsEveryProcess_andRunsNoFurtherJob()
 {
     // Like Ghostscript, it leaves a file of its own in the temporary folder.
-    EngineFixture f("#!/bin/sh\necho $$ >> @LOGS@/gs.pids\necho \"$TMPDIR\" >> @LOGS@/tmpdirs\n"
-                    ": > \"$TMPDIR/gs_$$\"\nexec sleep 300\n");
+    EngineFixture f("#!/bin/sh\n: > \"$TMPDIR/gs_$$\"\nexec sleep 300\n");
     QStringList names;
     for (int i = 0; i < 4; ++i) {
         names << QStringLiteral("%1.pdf").arg(i);
@@ -272,9 +287,14 @@ void TestEngine::stop_endsEveryProcess_andRunsNoFurtherJob()
     ReductionEngine engine(f.settings(2));
     QSignalSpy finished(&engine, &ReductionEngine::runFinished);
     QVERIFY(engine.start(f.jobs(names)).started());
-    const QString pids = f.logs.path(QStringLiteral("gs.pids"));
-    QTRY_VERIFY_WITH_TIMEOUT(ReadFile(pids).count('\n') == 2, 30000);
     const QString runFolder = engine.runFolder();
+    QStringList pids;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (pids = ProcessesIn(runFolder + "/slot-0") + ProcessesIn(runFolder + "/slot-1")).size() == 2
+            && FilesBelow(runFolder).filter("gs_").size() == 2,
+        30000);
+    // Its temporary files are in its slot folder, and go with the run.
+    QCOMPARE(FilesBelow(runFolder).filter(QRegularExpression("^slot-[01]/gs_")).size(), 2);
 
     engine.stop();
 
@@ -283,13 +303,10 @@ void TestEngine::stop_endsEveryProcess_andRunsNoFurtherJob()
     QVERIFY(!engine.isRunning());
     for (const JobResult& result : engine.results())
         QCOMPARE(result.outcome, JobOutcome::Stopped);
-    for (const QByteArray& pid : ReadFile(pids).trimmed().split('\n'))
-        QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(QString::fromLatin1(pid)), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(runFolder), 10000);
-    QCOMPARE(ReadFile(pids).count('\n'), 2);
-    QVERIFY(QDir(ProgramTempFolder()).entryList(QDir::Files).isEmpty());
-    // Its temporary files were in its slot folder and went with the run.
-    QCOMPARE(ReadFile(f.logs.path(QStringLiteral("tmpdirs"))), QByteArray(".\n.\n"));
+    for (const QString& pid : std::as_const(pids))
+        QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(pid), 10000);
+    QVERIFY(ProcessesIn(runFolder).isEmpty());
+    QCOMPARE(FilesBelow(ProgramTempFolder()), QStringList());
     QDirIterator litter(f.temp.path(), {QStringLiteral("gs_*")}, QDir::Files | QDir::Hidden,
                         QDirIterator::Subdirectories);
     QVERIFY(!litter.hasNext());
@@ -313,7 +330,7 @@ void TestEngine::privateFolderRenamedAway_getsNothingOfTheRun()
     QVERIFY2(result.hasResult(), qPrintable(result.reason));
     QCOMPARE(PageCount(result.holding), 2);
     QVERIFY(QDir(ProgramTempFolder()).isEmpty());
-    QCOMPARE(QDir(moved).entryList(QDir::Files).size(), 1);
+    QCOMPARE(FilesBelow(moved).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

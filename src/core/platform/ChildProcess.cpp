@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ChildProcess.h"
+
+#include "platform/Confinement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+ChildProcess::ChildProcess(QObject* parent)
+    : QObject(parent)
+{
+}
+
+ChildProcess::~ChildProcess()
+{
+    end();
+    forget();
+}
+
+QStringList ChildProcess::CleanEnvironment()
+{
+    QStringList environment{QStringLiteral("PATH=/usr/local/bin:/usr/bin:/bin"),
+                            QStringLiteral("LC_ALL=C"),
+                            QStringLiteral("HOME=."),
+                            QStringLiteral("TMPDIR=."),
+                            QStringLiteral("TEMP=."),
+                            QStringLiteral("TMP=.")};
+    // The sanitizers' own settings, for the program's helpers in a test build.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (qEnvironmentVariableIsSet(name))
+            environment.append(QString::fromLatin1(name) + QLatin1Char('=')
+                               + qEnvironmentVariable(name));
+    }
+    return environment;
+}
+
+void ChildProcess::start(const QString& program, const QStringList& arguments,
+                         const QString& folder, std::shared_ptr<const Confinement> confinement,
+                         const QString& recordFolder)
+{
+    end();
+    forget();
+    auto* process = new QProcess(this);
+    m_process = process;
+    process->setProgram(program);
+    process->setArguments(arguments);
+    process->setWorkingDirectory(folder);
+    process->setEnvironment(CleanEnvironment());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->setChildProcessModifier([confinement] {
+        ::setpgid(0, 0);
+        if (confinement)
+            confinement->applyInChild();
+    });
+    connect(process, &QProcess::started, this, [this, process, recordFolder] {
+        if (process != m_process || recordFolder.isEmpty())
+            return;
+        m_record = recordFolder + QLatin1Char('/') + QString::number(process->processId());
+        const int fd
+            = ::open(QFile::encodeName(m_record).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    connect(process, &QProcess::finished, this,
+            [this, process](int code, QProcess::ExitStatus status) {
+                if (process != m_process)
+                    return;
+                emit finished(code, status != QProcess::NormalExit);
+                if (process == m_process)
+                    forget();
+            });
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process] {
+        if (process == m_process)
+            emit readyRead();
+    });
+    // Qt never says "finished" for a program that could not start: without
+    // this, whoever waits for it would wait until its bound.
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (process != m_process || error != QProcess::FailedToStart)
+            return;
+        const QString why = process->errorString();
+        forget();
+        // Never from inside start(): the caller is not ready for it there.
+        QTimer::singleShot(0, this, [this, why] { emit failedToStart(why); });
+    });
+    process->start();
+}
+
+bool ChildProcess::isRunning() const
+{
+    return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+void ChildProcess::end()
+{
+    if (!isRunning())
+        return;
+    const auto pid = static_cast<pid_t>(m_process->processId());
+    if (pid > 0) {
+        ::kill(-pid, SIGKILL);
+        // Should the child not have made its group yet, it ends by itself.
+        ::kill(pid, SIGKILL);
+    }
+}
+
+void ChildProcess::forget()
+{
+    if (!m_record.isEmpty())
+        QFile::remove(std::exchange(m_record, QString()));
+    QProcess* process = std::exchange(m_process, nullptr);
+    if (!process)
+        return;
+    process->disconnect(this);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    // The kill cannot be refused; the object goes once the child is reaped,
+    // which may be after its owner has gone.
+    process->setParent(nullptr);
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+}
+
+void EndRecordedGroups(const QString& recordFolder, const QString& runFolder)
+{
+    QSet<QByteArray> groups;
+    for (const QString& name : QDir(recordFolder).entryList(QDir::Files | QDir::Hidden))
+        groups.insert(name.toLatin1());
+    if (groups.isEmpty())
+        return;
+    char* resolved = ::realpath(QFile::encodeName(runFolder).constData(), nullptr);
+    if (!resolved)
+        return;
+    const QByteArray inside = QByteArray(resolved) + '/';
+    ::free(resolved);
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& pid : processes) {
+        bool number = false;
+        const int id = pid.toInt(&number);
+        if (!number)
+            continue;
+        QFile statFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!statFile.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid pgrp ...: the name may hold anything but ")".
+        const QByteArray stat = statFile.readAll();
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 3 || !groups.contains(fields.at(2)))
+            continue;
+        const QByteArray cwd
+            = QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid)));
+        if (cwd.startsWith(inside))
+            ::kill(id, SIGKILL);
+    }
+}

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reduce/PdfHelper.h"
+
+#include "platform/ChildProcess.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTimer>
+
+#include <utility>
+
+PdfHelper::PdfHelper(QString program, QStringList arguments, QString folder,
+                     std::shared_ptr<const Confinement> confinement, QString recordFolder,
+                     QObject* parent)
+    : QObject(parent)
+    , m_program(std::move(program))
+    , m_arguments(std::move(arguments))
+    , m_folder(std::move(folder))
+    , m_confinement(std::move(confinement))
+    , m_recordFolder(std::move(recordFolder))
+{
+}
+
+PdfHelper::~PdfHelper()
+{
+    if (m_child)
+        m_child->disconnect(this);
+}
+
+int PdfHelper::request(const QJsonObject& request)
+{
+    const int ticket = m_requested++;
+    if (!m_broken.isEmpty()) {
+        // Answered from the event loop, as every answer is.
+        QTimer::singleShot(0, this, [this] { giveUpAll(m_broken); });
+        return ticket;
+    }
+    if (!m_child) {
+        m_child = new ChildProcess(this);
+        connect(m_child, &ChildProcess::finished, this, [this, child = m_child] {
+            readAnswers();
+            if (child != m_child)
+                return; // ended meanwhile by whoever was answered
+            m_child = nullptr;
+            child->deleteLater();
+            giveUpAll(QStringLiteral("the helper ended"));
+        });
+        connect(m_child, &ChildProcess::failedToStart, this, [this](const QString& why) {
+            m_broken = QStringLiteral("tollhaven-squeeze could not be started (%1)").arg(why);
+            // Whoever is answered next knows why already.
+            emit failedToStart(m_broken);
+            giveUpAll(m_broken);
+        });
+        connect(m_child, &ChildProcess::readyRead, this, &PdfHelper::readAnswers);
+        m_child->start(m_program, m_arguments, m_folder, m_confinement, m_recordFolder);
+    }
+    if (QProcess* process = m_child->process())
+        process->write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    return ticket;
+}
+
+void PdfHelper::readAnswers()
+{
+    QProcess* process = m_child ? m_child->process() : nullptr;
+    while (process && process->canReadLine() && m_answered < m_requested) {
+        const QJsonObject answer = QJsonDocument::fromJson(process->readLine()).object();
+        emit answered(m_answered++, answer);
+    }
+}
+
+void PdfHelper::end()
+{
+    if (m_child) {
+        m_child->disconnect(this);
+        m_child->end();
+        m_child->deleteLater();
+        m_child = nullptr;
+    }
+    giveUpAll(QStringLiteral("the helper was ended"));
+}
+
+void PdfHelper::giveUpAll(const QString& reason)
+{
+    while (m_answered < m_requested)
+        emit answered(m_answered++,
+                      {{QStringLiteral("ok"), false}, {QStringLiteral("reason"), reason}});
+}

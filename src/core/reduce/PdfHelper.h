@@ -1,0 +1,60 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class ChildProcess;
+class Confinement;
+
+// One job's helper process (tollhaven-squeeze): it reads the job's documents'
+// structure and makes their lossless rewrites, confined to the job's folder,
+// so that whatever a document does to qpdf costs that job alone. Requests are
+// served one after another in the order given; each job has a helper of its
+// own, so that no job waits for another's rewrites.
+class PdfHelper final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The helper starts with the first request, in `folder`, confined by
+    // `confinement`; names in requests are relative to the folder.
+    PdfHelper(QString program, QStringList arguments, QString folder,
+              std::shared_ptr<const Confinement> confinement, QString recordFolder,
+              QObject* parent = nullptr);
+    ~PdfHelper() override;
+    Q_DISABLE_COPY_MOVE(PdfHelper)
+
+    // Queues a request; returns its ticket. `answered` follows for every
+    // ticket, with {"ok": false, "reason": ...} when the helper could not do
+    // it, ended, or was ended.
+    int request(const QJsonObject& request);
+
+    // Ends the helper at once; every open request is answered as given up.
+    void end();
+
+signals:
+    void answered(int ticket, const QJsonObject& answer);
+    // The program could not be started at all: every later request is
+    // answered as given up at once.
+    void failedToStart(const QString& why);
+
+private:
+    void readAnswers();
+    void giveUpAll(const QString& reason);
+
+    const QString m_program;
+    const QStringList m_arguments;
+    const QString m_folder;
+    const std::shared_ptr<const Confinement> m_confinement;
+    const QString m_recordFolder;
+    ChildProcess* m_child = nullptr;
+    QString m_broken; // why the helper cannot be started
+    int m_requested = 0;
+    int m_answered = 0;
+};
