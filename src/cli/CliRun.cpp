@@ -132,6 +132,7 @@ int CliRun::exec()
     settings.losslessSqueeze = m_options.squeeze;
     m_engine = std::make_unique<ReductionEngine>(settings);
     connect(m_engine.get(), &ReductionEngine::jobStarted, this, &CliRun::jobStarted);
+    connect(m_engine.get(), &ReductionEngine::jobProgress, this, &CliRun::jobProgress);
     connect(m_engine.get(), &ReductionEngine::jobFinished, this, &CliRun::jobFinished);
     connect(m_engine.get(), &ReductionEngine::runFinished, this,
             [this] { QCoreApplication::exit(finish()); });

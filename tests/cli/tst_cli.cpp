@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "TerminalText.h"
 #include "support/CorePdf.h"
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
@@ -170,6 +171,7 @@ private slots:
     void minSaving_keepsTheInput_data();
     void minSaving_keepsTheInput();
     void inPlace_keepsExtendedAttributes();
+    void terminalProgress_fitsANarrowTerminal();
 };
 
 void TestCli::folderWithSubfolders_intoOutputFolder_data()
@@ -691,6 +693,38 @@ void TestCli::inPlace_keepsExtendedAttributes()
     char value[32] = {};
     QCOMPARE(::getxattr(file.constData(), "user.origin", value, sizeof value), ssize_t(9));
     QCOMPARE(QByteArray(value), QByteArray("scanner 3"));
+}
+
+void TestCli::terminalProgress_fitsANarrowTerminal()
+{
+    CliFixture f;
+    // Japanese takes two columns a character; the escape sequence would
+    // clear the screen.
+    f.pdf("in/二〇二六年の請求書\x1b[2J.pdf", 3);
+    QProcess terminal;
+    // A terminal 40 columns wide, as `script` gives one.
+    f.start(terminal,
+            {"-qec", "stty cols 40 rows 10; exec '" + kBuiltCli + "' -j 1 -o out in", "/dev/null"},
+            QStringLiteral("script"));
+    QVERIFY(terminal.waitForFinished(kRunLimitMs));
+    QCOMPARE(terminal.exitCode(), 0);
+    QByteArray shown = terminal.readAllStandardOutput();
+    shown.replace("\x1b[K", "");
+    QVERIFY2(!shown.contains('\x1b'), shown.constData());
+    // Each drawing of the progress line starts with a carriage return.
+    const QRegularExpression progress("^(\\[[#.]+\\] )?\\d+ of 1  ");
+    int lines = 0;
+    bool pageShown = false;
+    for (const QByteArray& segment : shown.split('\r')) {
+        const QString text = QString::fromUtf8(segment);
+        if (!progress.match(text).hasMatch())
+            continue;
+        ++lines;
+        QVERIFY2(DisplayColumns(text) < 40, segment.constData());
+        pageShown = pageShown || text.contains(QRegularExpression("  page \\d of 3  "));
+    }
+    QVERIFY(lines > 0);
+    QVERIFY2(pageShown, shown.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)
