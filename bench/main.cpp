@@ -11,6 +11,8 @@
 // The engine is driven directly; only the folder walk uses the main window,
 // on the offscreen platform with scripted answers.
 #include "joblist/JobList.h"
+#include "platform/ChildProcess.h"
+#include "platform/Confinement.h"
 #include "reduce/ReductionEngine.h"
 #include "support/MainWindowFixture.h"
 #include "support/PdfMaker.h"
@@ -496,13 +498,78 @@ void walkCase(const QString& scratch, int repeat)
 
 } // namespace
 
+// What confining the processes that read documents costs: setting it up for
+// one process, and a whole batch run with and without it.
+void confinementCase(const QString& scratch, int repeat)
+{
+    std::printf("Case 5, confinement (Landlock %d)\n", LandlockVersion());
+    if (!ConfinementWanted()) {
+        std::printf("  documents run unconfined here: %s\n", qPrintable(UnconfinedNotice()));
+        return;
+    }
+    const QString folder = scratch + QStringLiteral("/confined");
+    QDir().mkpath(folder);
+    // The set-up alone: rules prepared in the parent, applied in the child.
+    constexpr int kStarts = 50;
+    std::vector<double> plain;
+    std::vector<double> confined;
+    for (int i = 0; i < kStarts; ++i) {
+        for (const bool confine : {false, true}) {
+            QEventLoop loop;
+            ChildProcess child;
+            QObject::connect(&child, &ChildProcess::finished, &loop, &QEventLoop::quit);
+            const double seconds = secondsOf([&] {
+                std::shared_ptr<const Confinement> rules;
+                if (confine) {
+                    ConfinementRules wanted;
+                    wanted.readable = SystemReadableFolders() << programFolder();
+                    wanted.writable = folder;
+                    wanted.addressSpace = qint64(2) << 30;
+                    wanted.fileSize = qint64(64) << 20;
+                    wanted.cpuSeconds = 60;
+                    rules = std::make_shared<const Confinement>(wanted);
+                }
+                child.start(QStringLiteral("/bin/true"), {}, folder, rules, QString());
+                loop.exec();
+            });
+            (confine ? confined : plain).push_back(seconds * 1000);
+        }
+    }
+    std::printf("  starting /bin/true: %.2f ms plain, %.2f ms confined: %.2f ms a process "
+                "(target < 5 ms a job)\n",
+                median(plain), median(confined), median(confined) - median(plain));
+
+    const QString corpusFolder = scratch + QStringLiteral("/corpus");
+    QDir().mkpath(corpusFolder);
+    const QStringList files = makeCorpus(corpusFolder);
+    const int cores = std::max(1, QThread::idealThreadCount());
+    for (const EngineSide& side : {EngineSide{1, true, {}}, EngineSide{cores, true, {}}}) {
+        std::vector<double> ratios;
+        for (int round = 0; round < repeat; ++round) {
+            double wall[2] = {0, 0};
+            for (int k = 0; k < 2; ++k) {
+                const bool unconfined = (k + round) % 2 == 0;
+                if (unconfined)
+                    qputenv("TOLLHAVEN_UNCONFINED", "1");
+                wall[unconfined ? 1 : 0]
+                    = tollhavenRun(files, QStringLiteral("screen"), side).wall;
+                qunsetenv("TOLLHAVEN_UNCONFINED");
+            }
+            ratios.push_back(wall[0] / wall[1]);
+        }
+        std::printf("  batch run, /screen, %d job(s) at once: confined / unconfined %.3f\n",
+                    side.jobs, median(ratios));
+    }
+    std::fflush(stdout);
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
     parser.addOption({QStringLiteral("case"),
-                      QStringLiteral("batch, memory, walk, documents or all."),
+                      QStringLiteral("batch, memory, walk, confinement, documents or all."),
                       QStringLiteral("name"), QStringLiteral("all")});
     parser.addOption({QStringLiteral("repeat"), QStringLiteral("Timed runs of each side."),
                       QStringLiteral("n"), QStringLiteral("9")});
@@ -526,6 +593,8 @@ int main(int argc, char** argv)
         memoryCase();
     if (which == QLatin1String("all") || which == QLatin1String("walk"))
         walkCase(scratch.path(), repeat);
+    if (which == QLatin1String("all") || which == QLatin1String("confinement"))
+        confinementCase(scratch.path(), repeat);
     if (which == QLatin1String("all") || which == QLatin1String("documents"))
         documentsCase(scratch.path());
     return 0;

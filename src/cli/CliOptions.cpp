@@ -2,6 +2,7 @@
 #include "CliOptions.h"
 
 #include "joblist/AddFolder.h"
+#include "platform/Confinement.h"
 #include "platform/FileHelpers.h"
 #include "reduce/CompressionPreset.h"
 
@@ -441,7 +442,8 @@ QString VersionText()
                           "License GPLv3+: GNU GPL version 3 or later "
                           "<https://gnu.org/licenses/gpl.html>.\n"
                           "This is free software: you are free to change and redistribute it.\n"
-                          "There is NO WARRANTY, to the extent permitted by law.\n");
+                          "There is NO WARRANTY, to the extent permitted by law.\n")
+           + (UnconfinedNotice().isEmpty() ? QString() : UnconfinedNotice() + QLatin1Char('\n'));
 }
 
 QString UsageErrorText(const QString& error)

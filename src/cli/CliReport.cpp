@@ -2,6 +2,7 @@
 #include "CliReport.h"
 
 #include "TerminalText.h"
+#include "platform/Confinement.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -222,5 +223,8 @@ QByteArray JsonSummaryLine(const Tally& tally, double seconds, int exitStatus)
     object.insert(QStringLiteral("bytes_after"), tally.bytesAfter);
     object.insert(QStringLiteral("seconds"), milliseconds(seconds));
     object.insert(QStringLiteral("exit_status"), exitStatus);
+    // Whether documents were read confined; false says they reached what the
+    // user can.
+    object.insert(QStringLiteral("confined"), ConfinementWanted());
     return jsonLine(object);
 }

@@ -134,6 +134,7 @@ int CliRun::exec()
     connect(m_engine.get(), &ReductionEngine::jobStarted, this, &CliRun::jobStarted);
     connect(m_engine.get(), &ReductionEngine::jobProgress, this, &CliRun::jobProgress);
     connect(m_engine.get(), &ReductionEngine::jobFinished, this, &CliRun::jobFinished);
+    connect(m_engine.get(), &ReductionEngine::notice, this, &CliRun::warn);
     connect(m_engine.get(), &ReductionEngine::runFinished, this,
             [this] { QCoreApplication::exit(finish()); });
     const ReductionEngine::Start start = m_engine->start(jobs);

@@ -54,16 +54,22 @@ void ChildProcess::start(const QString& program, const QStringList& arguments,
     process->setArguments(arguments);
     process->setWorkingDirectory(folder);
     process->setEnvironment(CleanEnvironment());
-    process->setStandardErrorFile(QProcess::nullDevice());
+    if (errors == Errors::WithOutput)
+        process->setProcessChannelMode(QProcess::MergedChannels);
+    else
+        process->setStandardErrorFile(QProcess::nullDevice());
     process->setChildProcessModifier([confinement] {
         ::setpgid(0, 0);
         if (confinement)
             confinement->applyInChild();
     });
     connect(process, &QProcess::started, this, [this, process, recordFolder] {
-        if (process != m_process || recordFolder.isEmpty())
+        if (process != m_process)
             return;
-        m_record = recordFolder + QLatin1Char('/') + QString::number(process->processId());
+        m_group = pid_t(process->processId());
+        if (recordFolder.isEmpty())
+            return;
+        m_record = recordFolder + QLatin1Char('/') + QString::number(m_group);
         const int fd
             = ::open(QFile::encodeName(m_record).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0)
@@ -73,6 +79,9 @@ void ChildProcess::start(const QString& program, const QStringList& arguments,
             [this, process](int code, QProcess::ExitStatus status) {
                 if (process != m_process)
                     return;
+                // Whatever it started and left behind ends with it.
+                if (m_group > 0)
+                    ::kill(-m_group, SIGKILL);
                 emit finished(code, status != QProcess::NormalExit);
                 if (process == m_process)
                     forget();
@@ -113,6 +122,7 @@ void ChildProcess::end()
 
 void ChildProcess::forget()
 {
+    m_group = 0;
     if (!m_record.isEmpty())
         QFile::remove(std::exchange(m_record, QString()));
     QProcess* process = std::exchange(m_process, nullptr);

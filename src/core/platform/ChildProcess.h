@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <sys/types.h>
 
 class Confinement;
 class QProcess;
@@ -28,10 +29,14 @@ public:
     // display, no session bus; temporary files go into the working folder.
     static QStringList CleanEnvironment();
 
+    // What becomes of the child's error output.
+    enum class Errors { Dropped, WithOutput };
+
     // Starts `program` in `folder`. `confinement` is kept until the child has
     // been made. `finished` or `failedToStart` follows from the event loop.
     void start(const QString& program, const QStringList& arguments, const QString& folder,
-               std::shared_ptr<const Confinement> confinement, const QString& recordFolder);
+               std::shared_ptr<const Confinement> confinement, const QString& recordFolder,
+               Errors errors = Errors::Dropped);
 
     // Kills the whole group at once. `finished` still follows.
     void end();
@@ -50,6 +55,7 @@ private:
 
     QProcess* m_process = nullptr;
     QString m_record;
+    pid_t m_group = 0;
 };
 
 // Ends what was left running by runs whose folder nobody holds any more: each

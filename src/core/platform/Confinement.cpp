@@ -143,6 +143,7 @@ QStringList SystemReadableFolders()
             QStringLiteral("/etc/paperspecs"),
             QStringLiteral("/var/cache/fontconfig"),
             QStringLiteral("/dev/null"),
+            QStringLiteral("/dev/zero"),
             QStringLiteral("/dev/urandom")};
 }
 

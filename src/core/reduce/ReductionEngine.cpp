@@ -717,9 +717,9 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
     });
     armBound(job, m_settings.jobTimeLimit,
              QStringLiteral("timed out after %1").arg(durationText(m_settings.jobTimeLimit)));
+    // Its messages on either channel: errors, warnings and page progress.
     job.ghostscript->start(QStringLiteral("./gs"), GhostscriptArguments(job.job.preset), slot,
-                           confinement, recordFolder());
-    job.ghostscript->process()->setProcessChannelMode(QProcess::MergedChannels);
+                           confinement, recordFolder(), ChildProcess::Errors::WithOutput);
     emit jobStarted(job.index, job.job.input);
 }
 

@@ -46,6 +46,40 @@ int lockFolder(const QString& folder)
     return fd;
 }
 
+// Makes the folder `name` in `parent` (mode 0700) when it is missing and opens
+// it: only a real folder, not a link, that belongs to the user and that
+// nobody else can write in. Otherwise returns -1 and says why in `why`.
+int openOwnFolder(int parent, const QByteArray& name, QString* why)
+{
+    if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST) {
+        *why = QStringLiteral("could not be made (%1)").arg(qt_error_string(errno));
+        return -1;
+    }
+    const int own = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (own < 0) {
+        struct stat what;
+        const bool link = ::fstatat(parent, name.constData(), &what, AT_SYMLINK_NOFOLLOW) == 0
+                          && S_ISLNK(what.st_mode);
+        *why = link ? QStringLiteral("is a link") : QStringLiteral("is not a folder");
+        return -1;
+    }
+    struct stat info;
+    if (::fstat(own, &info) != 0 || info.st_uid != ::geteuid()) {
+        ::close(own);
+        *why = QStringLiteral("belongs to another user");
+        return -1;
+    }
+    if (info.st_mode & (S_IWGRP | S_IWOTH)) {
+        ::close(own);
+        *why = QStringLiteral("can be written by other users");
+        return -1;
+    }
+    // Ours, and nobody else could have written into it: it need not be shown either.
+    if (info.st_mode & 0077)
+        ::fchmod(own, 0700);
+    return own;
+}
+
 } // namespace
 
 QString SystemTempFolder()
@@ -110,30 +144,24 @@ PrivateFolder::PrivateFolder(const QString& folder)
         checkAbove();
     }
 
+    // The folder of that name, or, when someone else has taken the name, a
+    // fresh one beside it that nobody else can have taken.
     const QByteArray name = QFile::encodeName(shown.fileName());
-    if (::mkdirat(fd, name.constData(), 0700) != 0 && errno != EEXIST)
-        throw ProgramError(
-            refusal(folder, QStringLiteral("could not be made (%1)").arg(qt_error_string(errno))));
-    const int own = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    QString taken;
+    int own = openOwnFolder(fd, name, &taken);
     if (own < 0) {
-        struct stat what;
-        const bool link = ::fstatat(fd, name.constData(), &what, AT_SYMLINK_NOFOLLOW) == 0
-                          && S_ISLNK(what.st_mode);
-        throw ProgramError(
-            refusal(folder, link ? QStringLiteral("is a link") : QStringLiteral("is not a folder")));
+        QByteArray fresh = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd) + '/'
+                           + name + "-XXXXXX";
+        if (!::mkdtemp(fresh.data()))
+            throw ProgramError(refusal(folder, QStringLiteral("%1, and no folder could be made "
+                                                              "beside it (%2)")
+                                                   .arg(taken, qt_error_string(errno))));
+        const QByteArray freshName = fresh.mid(fresh.lastIndexOf('/') + 1);
+        own = openOwnFolder(fd, freshName, &taken);
+        if (own < 0)
+            throw ProgramError(refusal(folder, taken));
+        m_fresh = QFile::decodeName(real + '/' + freshName);
     }
-    struct stat info;
-    if (::fstat(own, &info) != 0 || info.st_uid != ::geteuid()) {
-        ::close(own);
-        throw ProgramError(refusal(folder, QStringLiteral("belongs to another user")));
-    }
-    if (info.st_mode & (S_IWGRP | S_IWOTH)) {
-        ::close(own);
-        throw ProgramError(refusal(folder, QStringLiteral("can be written by other users")));
-    }
-    // Ours, and nobody else could have written into it: it need not be shown either.
-    if (info.st_mode & 0077)
-        ::fchmod(own, 0700);
     m_fd = own;
     m_path = QStringLiteral("/proc/self/fd/%1").arg(own);
 }
@@ -141,6 +169,9 @@ PrivateFolder::PrivateFolder(const QString& folder)
 PrivateFolder::~PrivateFolder()
 {
     ::close(m_fd);
+    // A fresh folder goes when it is empty, so that none pile up.
+    if (!m_fresh.isEmpty())
+        ::rmdir(QFile::encodeName(m_fresh).constData());
 }
 
 RunFolder::RunFolder(const QString& privateFolder)

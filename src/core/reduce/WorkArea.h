@@ -20,10 +20,12 @@ QString ProgramTempFolder();
 // and checked: it must be a real folder, not a link, owned by the user and
 // open to nobody else, and every folder above it up to "/" must belong to the
 // user or to root and be writable by nobody else, or have the sticky bit (as
-// /tmp has), so that no other user can swap it for a folder of theirs. Every
-// later use goes through the descriptor held here, so a rename after the
-// check cannot redirect it. Throws ProgramError with a message for the user,
-// naming the folder and why, when it is not safe: nothing is run from it.
+// /tmp has), so that no other user can swap it for a folder of theirs. When
+// someone else has taken the name (another user's folder, a link, a file), a
+// fresh folder made with mkdtemp beside it is used instead. Every later use
+// goes through the descriptor held here, so a rename after the check cannot
+// redirect it. Throws ProgramError with a message for the user, naming the
+// folder and why, when no safe folder can be had: nothing is run from it.
 class PrivateFolder final
 {
 public:
@@ -38,6 +40,7 @@ public:
 private:
     int m_fd = -1;
     QString m_path;
+    QString m_fresh; // the fresh folder made in place of a taken name
 };
 
 // The folder one run works in, made with a name of its own inside the private

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CommandLine.h"
 
+#include "platform/Confinement.h"
+
 #include <QCommandLineParser>
 
 CommandLine ParseCommandLine(const QStringList& arguments)
@@ -36,6 +38,8 @@ CommandLine ParseCommandLine(const QStringList& arguments)
     if (parser.isSet(version)) {
         command.action = CommandLine::Action::Version;
         command.text = QStringLiteral("tollhaven " TOLLHAVEN_VERSION "\n");
+        if (const QString notice = UnconfinedNotice(); !notice.isEmpty())
+            command.text += notice + QLatin1Char('\n');
         return command;
     }
     command.paths = parser.positionalArguments();

@@ -65,6 +65,10 @@ struct EngineFixture
         return settings;
     }
     QString input(const QString& name) const { return inputs.path(name); }
+    void copySample(const QString& name) const
+    {
+        QFile::copy(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/Samples/") + name, input(name));
+    }
     QList<ReductionJob> jobs(const QStringList& names) const
     {
         QList<ReductionJob> list;
@@ -100,6 +104,9 @@ private slots:
     void outputWithOtherPageCount_isNeverKept_data();
     void outputWithOtherPageCount_isNeverKept();
     void endlessGhostscript_isStoppedAtItsBound();
+    void ghostscriptThatMetErrors_givesNoCandidate();
+    void pageProgress_followsGhostscript();
+    void helperThatCannotStart_failsFast_saysSoOnce();
     void stop_endsEveryProcess_andRunsNoFurtherJob();
     void privateFolderRenamedAway_getsNothingOfTheRun();
 };
@@ -331,6 +338,71 @@ void TestEngine::privateFolderRenamedAway_getsNothingOfTheRun()
     QCOMPARE(PageCount(result.holding), 2);
     QVERIFY(QDir(ProgramTempFolder()).isEmpty());
     QCOMPARE(FilesBelow(moved).size(), 1);
+}
+
+void TestEngine::ghostscriptThatMetErrors_givesNoCandidate()
+{
+    // Its output may lack what it could not read, though it exits 0.
+    EngineFixture f("#!/bin/sh\necho '   **** This file had errors that were repaired or ignored.'\n"
+                    "exec gs \"$@\"\n");
+    f.copySample(QStringLiteral("Scanned-Letter.pdf"));
+    ReductionEngine::Settings settings = f.settings(1);
+    settings.losslessSqueeze = false;
+    ReductionEngine engine(settings);
+
+    QVERIFY(f.run(engine, f.jobs({"Scanned-Letter.pdf"})));
+
+    const JobResult& result = engine.results().at(0);
+    QCOMPARE(result.outcome, JobOutcome::Kept);
+    QVERIFY2(result.reason.startsWith(QLatin1String("Ghostscript reported errors in the file")),
+             qPrintable(result.reason));
+    QCOMPARE(ReadFile(result.holding), ReadFile(f.input(QStringLiteral("Scanned-Letter.pdf"))));
+}
+
+void TestEngine::pageProgress_followsGhostscript()
+{
+    EngineFixture f;
+    MakePlainPdf(f.input(QStringLiteral("three.pdf")), 3);
+    ReductionEngine engine(f.settings(1));
+    QList<int> events; // 0 for the start, then page numbers
+    connect(&engine, &ReductionEngine::jobStarted, this, [&](int index) {
+        QCOMPARE(index, 0);
+        events.append(0);
+    });
+    connect(&engine, &ReductionEngine::jobProgress, this, [&](int index, int page, int pages) {
+        QCOMPARE(index, 0);
+        QCOMPARE(pages, 3);
+        events.append(page);
+    });
+
+    QVERIFY(f.run(engine, f.jobs({"three.pdf"})));
+
+    QCOMPARE(events, (QList<int>{0, 1, 2, 3}));
+}
+
+void TestEngine::helperThatCannotStart_failsFast_saysSoOnce()
+{
+    EngineFixture f;
+    QFile::remove(f.program.path(QStringLiteral("tollhaven-squeeze")));
+    writeExecutable(f.program.path(QStringLiteral("tollhaven-squeeze")),
+                    "#!/no/such/interpreter\n");
+    MakePlainPdf(f.input(QStringLiteral("a.pdf")), 1);
+    MakePlainPdf(f.input(QStringLiteral("b.pdf")), 1);
+    ReductionEngine engine(f.settings(1));
+    QSignalSpy notices(&engine, &ReductionEngine::notice);
+    QSignalSpy done(&engine, &ReductionEngine::runFinished);
+
+    QVERIFY(engine.start(f.jobs({"a.pdf", "b.pdf"})).started());
+    // Far inside the two minutes a check may take.
+    QVERIFY(done.wait(20000));
+
+    for (const JobResult& result : engine.results()) {
+        QCOMPARE(result.outcome, JobOutcome::Failed);
+        QVERIFY2(result.reason.startsWith(
+                     QLatin1String("could not be checked: tollhaven-squeeze could not be started")),
+                 qPrintable(result.reason));
+    }
+    QCOMPARE(notices.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)

@@ -26,8 +26,8 @@ private slots:
     void tempFolder_data();
     void tempFolder();
     void privateFolder_isMadeForTheUserOnly();
-    void privateFolder_refusesWhatOthersCouldChange_data();
-    void privateFolder_refusesWhatOthersCouldChange();
+    void privateFolder_neverUsesWhatOthersCouldChange_data();
+    void privateFolder_neverUsesWhatOthersCouldChange();
     void copyPSFiles_stagesTheFlatFolder();
     void copyPSFiles_reportsEachFailedCopy();
     void runFolder_isPrivateAndGoesWithTheRun();
@@ -108,19 +108,19 @@ void TestWorkArea::privateFolder_isMadeForTheUserOnly()
     const PrivateFolder again;
 }
 
-void TestWorkArea::privateFolder_refusesWhatOthersCouldChange_data()
+void TestWorkArea::privateFolder_neverUsesWhatOthersCouldChange_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("why");
-    QTest::newRow("writable by all") << "writable" << "can be written by other users";
-    QTest::newRow("another user's") << "foreign" << "belongs to another user";
-    QTest::newRow("a link to elsewhere") << "link" << "is a link";
-    QTest::newRow("a file") << "file" << "is not a folder";
+    QTest::addColumn<QString>("why"); // empty when a folder is used
+    QTest::newRow("writable by all") << "writable" << "";
+    QTest::newRow("another user's") << "foreign" << "";
+    QTest::newRow("a link to elsewhere") << "link" << "";
+    QTest::newRow("a file") << "file" << "";
     QTest::newRow("in a folder others may change") << "open parent" << "which other users can change";
     QTest::newRow("in a sticky folder") << "sticky parent" << "";
 }
 
-void TestWorkArea::privateFolder_refusesWhatOthersCouldChange()
+void TestWorkArea::privateFolder_neverUsesWhatOthersCouldChange()
 {
     QFETCH(QString, kind);
     QFETCH(QString, why);
@@ -145,9 +145,26 @@ void TestWorkArea::privateFolder_refusesWhatOthersCouldChange()
     } else if (kind == QLatin1String("file")) {
         WriteFile(folder, QByteArray());
     }
+    const bool taken = QFileInfo::exists(folder) || QFileInfo(folder).isSymLink();
     if (why.isEmpty()) {
-        const PrivateFolder used(folder);
-        QVERIFY(QFileInfo(folder).isDir());
+        QString used;
+        {
+            const PrivateFolder fresh(folder);
+            used = QFileInfo(fresh.path()).canonicalFilePath();
+            WriteFile(fresh.path() + QStringLiteral("/probe"), "x");
+            QVERIFY(QFile::exists(used + QStringLiteral("/probe")));
+            QCOMPARE(QFileInfo(used).permissions() & 0x0077, QFileDevice::Permissions());
+            QFile::remove(fresh.path() + QStringLiteral("/probe"));
+        }
+        // A name someone else took is left to them: a fresh folder beside it
+        // is used, and goes once it is empty.
+        if (taken) {
+            QVERIFY(used.startsWith(folder + QLatin1Char('-')));
+            QVERIFY(!QFileInfo::exists(used));
+        } else {
+            QCOMPARE(used, QFileInfo(folder).canonicalFilePath());
+        }
+        QVERIFY(!QFileInfo::exists(m_temp->path(QStringLiteral("elsewhere/probe"))));
         return;
     }
     try {

@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "Recompress.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <algorithm>
+#include <libdeflate.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A stream that inflates to more than this is left as it is: the helper's
+// memory is bounded, and such streams are rare enough not to matter.
+constexpr size_t kMaxInflated = size_t(256) << 20;
+
+bool onlyFlate(QPDFObjectHandle filter)
+{
+    if (filter.isArray() && filter.getArrayNItems() == 1)
+        filter = filter.getArrayItem(0);
+    return filter.isNameAndEquals("/FlateDecode");
+}
+
+struct Deflate
+{
+    std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater{
+        libdeflate_alloc_decompressor(), &libdeflate_free_decompressor};
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> deflater{
+        libdeflate_alloc_compressor(12), &libdeflate_free_compressor};
+
+    // The stream's bytes under the Flate layer; false when they cannot be
+    // read whole.
+    bool inflate(const unsigned char* data, size_t size, std::vector<unsigned char>& out)
+    {
+        size_t room = std::max<size_t>(4096, size * 4);
+        while (room <= kMaxInflated) {
+            out.resize(room);
+            size_t length = 0;
+            const libdeflate_result result = libdeflate_zlib_decompress(
+                inflater.get(), data, size, out.data(), out.size(), &length);
+            if (result == LIBDEFLATE_SUCCESS) {
+                out.resize(length);
+                return true;
+            }
+            if (result != LIBDEFLATE_INSUFFICIENT_SPACE)
+                return false;
+            room *= 2;
+        }
+        return false;
+    }
+
+    std::string deflate(const std::vector<unsigned char>& data)
+    {
+        std::string out(libdeflate_zlib_compress_bound(deflater.get(), data.size()), '\0');
+        out.resize(libdeflate_zlib_compress(deflater.get(), data.data(), data.size(), out.data(),
+                                            out.size()));
+        return out;
+    }
+};
+
+} // namespace
+
+long long RecompressFlate(QPDF& pdf, std::chrono::steady_clock::time_point deadline)
+{
+    Deflate deflate;
+    if (!deflate.inflater || !deflate.deflater)
+        return 0;
+    long long saved = 0;
+    std::vector<unsigned char> inflated;
+    for (QPDFObjectHandle object : pdf.getAllObjects()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        if (!object.isStream())
+            continue;
+        QPDFObjectHandle dict = object.getDict();
+        if (!onlyFlate(dict.getKey("/Filter")))
+            continue;
+        std::shared_ptr<Buffer> raw;
+        try {
+            raw = object.getRawStreamData();
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (!deflate.inflate(raw->getBuffer(), raw->getSize(), inflated))
+            continue;
+        const std::string smaller = deflate.deflate(inflated);
+        if (smaller.empty() || smaller.size() >= raw->getSize())
+            continue;
+        saved += static_cast<long long>(raw->getSize() - smaller.size());
+        // One filter in an array is the same filter alone; written alone, no
+        // writer takes the stream for one it should encode again.
+        QPDFObjectHandle parameters = dict.getKey("/DecodeParms");
+        if (parameters.isArray())
+            parameters = parameters.getArrayNItems() == 1 ? parameters.getArrayItem(0)
+                                                          : QPDFObjectHandle::newNull();
+        object.replaceStreamData(smaller, QPDFObjectHandle::newName("/FlateDecode"), parameters);
+    }
+    return saved;
+}

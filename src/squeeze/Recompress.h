@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+
+class QPDF;
+
+// Deflates anew, as tightly as libdeflate can, every stream whose only filter
+// is Flate, and keeps the new data where it is smaller. Only the Flate layer
+// changes: predictors and every other entry stay as they are, so a reader
+// decodes the same bytes. The document must then be written without
+// decoding streams (qpdf_dl_none) and without recompressing Flate, or the
+// writer undoes the work.
+//
+// Streams that do not inflate cleanly are left alone. Past `deadline` it
+// stops between streams. Returns how many bytes of stream data it saved.
+long long RecompressFlate(QPDF& pdf, std::chrono::steady_clock::time_point deadline);

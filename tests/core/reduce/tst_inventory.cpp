@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The inventory lists what a document carries besides the look of its pages,
+// and tells what a candidate lacks of it.
+#include "reduce/Inventory.h"
+#include "support/FeaturePdf.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <qpdf/QPDF.hh>
+
+#include <functional>
+
+using Change = std::function<void(PdfInventory&)>;
+Q_DECLARE_METATYPE(Change)
+
+class TestInventory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void fixture_listsEverything();
+    void json_roundTrip();
+    void missingFeatures_data();
+    void missingFeatures();
+    void hostileStructure_isBounded_data();
+    void hostileStructure_isBounded();
+
+private:
+    PdfInventory fixtureInventory() const;
+
+    QTemporaryDir m_dir;
+    QString m_fixture;
+};
+
+PdfInventory TestInventory::fixtureInventory() const
+{
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(m_fixture).constData());
+    return TakeInventory(pdf);
+}
+
+void TestInventory::initTestCase()
+{
+    m_fixture = m_dir.filePath(QStringLiteral("features.pdf"));
+    MakeFeaturePdf(m_fixture);
+}
+
+void TestInventory::fixture_listsEverything()
+{
+    const PdfInventory inventory = fixtureInventory();
+
+    using Target = PdfInventory::Target;
+    QCOMPARE(inventory.pages.size(), 3);
+    QVERIFY((inventory.pages[1] == PdfInventory::Page{400, 600, 90}));
+    QVERIFY((inventory.pages[2] == PdfInventory::Page{400, 600, 0}));
+    QVERIFY((inventory.bookmarks
+             == QList<PdfInventory::Bookmark>{{QStringLiteral("Second page"), Target{1, {}, {}}},
+                                              {QStringLiteral("Third page"), Target{2, {}, {}}}}));
+    QVERIFY((inventory.links
+             == QList<PdfInventory::Link>{
+                 {0, Target{-1, QStringLiteral("URI"), QStringLiteral("https://example.org/")}},
+                 {0, Target{2, {}, {}}}}));
+    QVERIFY(inventory.fillable);
+    QCOMPARE(inventory.fieldCount, 2);
+    QCOMPARE(inventory.widgetCount, 2);
+    QCOMPARE(inventory.fieldNames, (QStringList{QStringLiteral("agree"), QStringLiteral("name")}));
+    QVERIFY(
+        (inventory.annotations == QList<PdfInventory::Annotation>{{QStringLiteral("Text"), 1}}));
+    QCOMPARE(inventory.destinations,
+             (QMap<QString, int>{{QStringLiteral("second"), 1}, {QStringLiteral("third"), 2}}));
+    QVERIFY((inventory.pageLabels
+             == QList<PdfInventory::LabelRange>{{0, QStringLiteral("r"), {}, 1},
+                                                {1, QStringLiteral("D"), {}, 1}}));
+    QCOMPARE(inventory.attachments, QStringList{QStringLiteral("notes.txt")});
+    QVERIFY(inventory.structureTree);
+    QCOMPARE(inventory.structureElements, 3);
+    QVERIFY(inventory.marked);
+    QCOMPARE(inventory.layers,
+             (QStringList{QStringLiteral("Blue layer"), QStringLiteral("Red layer")}));
+    QCOMPARE(inventory.language, QStringLiteral("en-GB"));
+    QCOMPARE(
+        inventory.information,
+        (QMap<QString, QString>{{QStringLiteral("Title"), QStringLiteral("Features")},
+                                {QStringLiteral("Author"), QStringLiteral("Tollhaven tests")}}));
+    QCOMPARE(inventory.metadata.size(), 64);
+    QVERIFY(inventory.openAction);
+    QVERIFY((inventory.openTarget == Target{1, {}, {}}));
+    QCOMPARE(inventory.pageMode, QStringLiteral("UseOutlines"));
+    QCOMPARE(inventory.pageLayout, QStringLiteral("OneColumn"));
+    QCOMPARE(inventory.viewerPreferences, QStringList{QStringLiteral("DisplayDocTitle=true")});
+}
+
+void TestInventory::json_roundTrip()
+{
+    const PdfInventory inventory = fixtureInventory();
+    const QByteArray line
+        = QJsonDocument(InventoryToJson(inventory)).toJson(QJsonDocument::Compact);
+    QVERIFY(!line.contains('\n'));
+
+    const PdfInventory read = InventoryFromJson(QJsonDocument::fromJson(line).object());
+
+    QCOMPARE(InventoryToJson(read), InventoryToJson(inventory));
+    QCOMPARE(MissingFeatures(inventory, read), QStringList());
+    QCOMPARE(MissingFeatures(PdfInventory{}, InventoryFromJson({})), QStringList());
+}
+
+void TestInventory::missingFeatures_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QStringList>("missing");
+    const auto words
+        = [](const char* text) { return QString::fromLatin1(text).split(',', Qt::SkipEmptyParts); };
+    QTest::newRow("whole") << Change([](PdfInventory&) {}) << QStringList();
+    QTest::newRow("page count") << Change([](PdfInventory& i) { i.pages.removeLast(); })
+                                << words("pages");
+    QTest::newRow("page turned sideways")
+        << Change([](PdfInventory& i) { i.pages[0].rotation = 90; }) << words("page orientation");
+    QTest::newRow("turn drawn into the page") << Change([](PdfInventory& i) {
+        i.pages[1] = {600, 400, 0};
+    }) << QStringList();
+    QTest::newRow("page smaller") << Change([](PdfInventory& i) { i.pages[2].height -= 20; })
+                                  << words("page sizes");
+    QTest::newRow("bookmark leads elsewhere")
+        << Change([](PdfInventory& i) { i.bookmarks[1].target.page = 0; }) << words("bookmarks");
+    QTest::newRow("bookmark gone")
+        << Change([](PdfInventory& i) { i.bookmarks.removeLast(); }) << words("bookmarks");
+    QTest::newRow("link gone") << Change([](PdfInventory& i) { i.links.removeFirst(); })
+                               << words("links");
+    QTest::newRow("form drawn flat") << Change([](PdfInventory& i) {
+        i.fillable = false;
+        i.fieldCount = 0;
+        i.fieldNames.clear();
+    }) << words("form fields");
+    QTest::newRow("comment gone") << Change([](PdfInventory& i) { i.annotations.clear(); })
+                                  << words("comments");
+    QTest::newRow("destination leads elsewhere")
+        << Change([](PdfInventory& i) { i.destinations[QStringLiteral("third")] = -1; })
+        << words("named destinations");
+    QTest::newRow("labels gone") << Change([](PdfInventory& i) { i.pageLabels.clear(); })
+                                 << words("page labels");
+    QTest::newRow("attachment gone")
+        << Change([](PdfInventory& i) { i.attachments.clear(); }) << words("attachments");
+    QTest::newRow("tags gone") << Change([](PdfInventory& i) {
+        i.structureTree = false;
+        i.structureElements = 0;
+    }) << words("tags");
+    QTest::newRow("layers gone") << Change([](PdfInventory& i) { i.layers.clear(); })
+                                 << words("layers");
+    QTest::newRow("language gone")
+        << Change([](PdfInventory& i) { i.language.clear(); }) << words("document language");
+    QTest::newRow("title changed") << Change([](PdfInventory& i) {
+        i.information[QStringLiteral("Title")] = QStringLiteral("Untitled");
+    }) << words("document information");
+    QTest::newRow("information added") << Change([](PdfInventory& i) {
+        i.information[QStringLiteral("Subject")] = QStringLiteral("More");
+    }) << QStringList();
+    QTest::newRow("XMP rewritten")
+        << Change([](PdfInventory& i) { i.metadata = QStringLiteral("x"); })
+        << words("XMP metadata");
+    QTest::newRow("page mode dropped")
+        << Change([](PdfInventory& i) { i.pageMode = QStringLiteral("UseNone"); })
+        << words("opening view");
+    QTest::newRow("several") << Change([](PdfInventory& i) {
+        i.bookmarks.clear();
+        i.language.clear();
+        i.destinations.clear();
+    }) << words("bookmarks,named destinations,document language");
+}
+
+void TestInventory::missingFeatures()
+{
+    QFETCH(Change, change);
+    QFETCH(QStringList, missing);
+    const PdfInventory input = fixtureInventory();
+    PdfInventory candidate = input;
+    change(candidate);
+
+    QCOMPARE(MissingFeatures(input, candidate), missing);
+}
+
+void TestInventory::hostileStructure_isBounded_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("pages");
+    QTest::addColumn<int>("bookmarks");
+    // The outline's root is its first level.
+    QTest::newRow("outline 50,000 deep") << QStringLiteral("deep outline") << 1 << 49999;
+    QTest::newRow("page tree 50,000 deep") << QStringLiteral("deep pages") << 1 << 0;
+    QTest::newRow("outline in a loop") << QStringLiteral("outline loop") << 3 << 2;
+    QTest::newRow("page tree in a loop") << QStringLiteral("pages loop") << 3 << 2;
+    QTest::newRow("fields in a loop") << QStringLiteral("fields loop") << 3 << 2;
+}
+
+void TestInventory::hostileStructure_isBounded()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, pages);
+    QFETCH(int, bookmarks);
+    const QString path = m_dir.filePath(kind + QStringLiteral(".pdf"));
+    QPDF pdf;
+    if (kind.startsWith(QLatin1String("deep"))) {
+        MakeDeepPdf(path, 50000, kind == QLatin1String("deep outline"));
+        pdf.processFile(QFile::encodeName(path).constData());
+    } else {
+        pdf.processFile(QFile::encodeName(m_fixture).constData());
+        QPDFObjectHandle root = pdf.getRoot();
+        QPDFObjectHandle first = root.getKey("/Outlines").getKey("/First");
+        if (kind == QLatin1String("outline loop")) {
+            first.getKey("/Next").replaceKey("/Next", first);
+            first.replaceKey("/First", first.getKey("/Next"));
+        } else if (kind == QLatin1String("pages loop")) {
+            root.getKey("/Pages").getKey("/Kids").appendItem(root.getKey("/Pages"));
+        } else {
+            QPDFObjectHandle field = root.getKey("/AcroForm").getKey("/Fields").getArrayItem(0);
+            field.replaceKey("/Kids", QPDFObjectHandle::newArray({field}));
+        }
+    }
+
+    const PdfInventory inventory = TakeInventory(pdf);
+
+    QCOMPARE(inventory.pages.size(), pages);
+    QCOMPARE(inventory.bookmarks.size(), bookmarks);
+}
+
+QTEST_GUILESS_MAIN(TestInventory)
+#include "tst_inventory.moc"

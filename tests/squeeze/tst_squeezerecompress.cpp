@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Deflating anew keeps what every stream decodes to, keeps its filters and
+// predictor, and never makes a stream larger.
+#include "Recompress.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string deflateFast(const std::string& data)
+{
+    Pl_Buffer out("out");
+    Pl_Flate::setCompressionLevel(1);
+    Pl_Flate flate("flate", &out, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    flate.finish();
+    Pl_Flate::setCompressionLevel(-1);
+    auto buffer = out.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+// 64 by 64 smooth colours, each row with the PNG "Up" predictor before it.
+std::string predictedPicture()
+{
+    std::string rows;
+    for (int y = 0; y < 64; ++y) {
+        rows += '\x02';
+        for (int x = 0; x < 64; ++x)
+            for (int channel = 0; channel < 3; ++channel)
+                rows += char(y == 0 ? (x * (channel + 1)) & 0xff : channel);
+    }
+    return rows;
+}
+
+std::string drawing()
+{
+    std::string content;
+    for (int i = 0; i < 200; ++i)
+        content
+            += "0 0 1 RG " + std::to_string(i) + " 10 m " + std::to_string(i + 40) + " 90 l S\n";
+    return content;
+}
+
+std::string bytesOf(QPDFObjectHandle stream, qpdf_stream_decode_level_e level)
+{
+    auto buffer = level == qpdf_dl_none ? stream.getRawStreamData() : stream.getStreamData(level);
+    return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+QPDFObjectHandle drawn(QPDF& pdf)
+{
+    QPDFObjectHandle page = pdf.getAllPages().front();
+    return page.getKey("/Resources").getKey("/XObject").getKey("/X");
+}
+
+} // namespace
+
+class TestSqueezeRecompress : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void streams_data();
+    void streams();
+    void pastDeadline_changesNothing();
+
+private:
+    // A page that draws the form XObject /X, whose dictionary and data are given.
+    void makeDocument(const QString& path, const std::string& dict, const std::string& data);
+
+    QTemporaryDir m_dir;
+};
+
+void TestSqueezeRecompress::makeDocument(const QString& path, const std::string& dict,
+                                         const std::string& data)
+{
+    QPDF pdf;
+    pdf.emptyPDF();
+    QPDFObjectHandle x = pdf.newStream();
+    x.replaceDict(QPDFObjectHandle::parse(dict));
+    x.replaceStreamData(data, x.getDict().getKey("/Filter"), x.getDict().getKey("/DecodeParms"));
+    QPDFObjectHandle page = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 100 100] /Resources << /XObject << "
+                                ">> >> >>"));
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/X", x);
+    page.replaceKey("/Contents", pdf.newStream("q 100 0 0 100 0 0 cm /X Do Q"));
+    QPDFPageDocumentHelper(pdf).addPage(page, false);
+    const QByteArray name = QFile::encodeName(path);
+    QPDFWriter writer(pdf, name.constData());
+    writer.setCompressStreams(false); // keeps the filters as given
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.write();
+}
+
+void TestSqueezeRecompress::streams_data()
+{
+    const std::string image = "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 "
+                              "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode "
+                              "/DecodeParms << /Predictor 15 /Colors 3 /Columns 64 "
+                              "/BitsPerComponent 8 >> >>";
+    const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] ";
+    QTest::addColumn<QByteArray>("dict");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("smaller");
+    QTest::newRow("image with PNG predictor")
+        << QByteArray::fromStdString(image)
+        << QByteArray::fromStdString(deflateFast(predictedPicture())) << true;
+    QTest::newRow("drawing") << QByteArray::fromStdString(form + "/Filter /FlateDecode >>")
+                             << QByteArray::fromStdString(deflateFast(drawing())) << true;
+    QTest::newRow("Flate alone in an array")
+        << QByteArray::fromStdString(form + "/Filter [/FlateDecode] >>")
+        << QByteArray::fromStdString(deflateFast(drawing())) << true;
+    QTest::newRow("Flate under another filter")
+        << QByteArray::fromStdString(form + "/Filter [/ASCIIHexDecode /FlateDecode] >>")
+        << QByteArray::fromStdString(
+               QByteArray::fromStdString(deflateFast(drawing())).toHex().append('>').toStdString())
+        << false;
+    QTest::newRow("broken Flate") << QByteArray::fromStdString(form + "/Filter /FlateDecode >>")
+                                  << QByteArray("x\x9c not really deflated") << false;
+}
+
+void TestSqueezeRecompress::streams()
+{
+    QFETCH(QByteArray, dict);
+    QFETCH(QByteArray, data);
+    QFETCH(bool, smaller);
+    const QString in = m_dir.filePath(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()));
+    makeDocument(in, dict.toStdString(), data.toStdString());
+    QPDF before;
+    before.processFile(QFile::encodeName(in).constData());
+    QPDFObjectHandle original = drawn(before);
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(in).constData());
+
+    const long long saved = RecompressFlate(pdf, Clock::now() + std::chrono::seconds(60));
+
+    QCOMPARE(saved > 0, smaller);
+    const std::string changed = bytesOf(drawn(pdf), qpdf_dl_none);
+    const std::string unchanged = bytesOf(original, qpdf_dl_none);
+    QCOMPARE(static_cast<long long>(unchanged.size() - changed.size()), saved);
+    if (!smaller) {
+        QVERIFY(changed == unchanged);
+        return;
+    }
+    // Written as the squeeze helper writes, streams as they are, a reader
+    // decodes the same, predictor and all.
+    const QString out = in + QStringLiteral(".out.pdf");
+    const QByteArray name = QFile::encodeName(out);
+    QPDFWriter writer(pdf, name.constData());
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.write();
+    QPDF after;
+    after.processFile(name.constData());
+    QPDFObjectHandle rewritten = drawn(after);
+    QCOMPARE(bytesOf(rewritten, qpdf_dl_none).size(), changed.size());
+    QCOMPARE(rewritten.getDict().getKey("/DecodeParms").unparseResolved(),
+             original.getDict().getKey("/DecodeParms").unparseResolved());
+    QVERIFY(bytesOf(rewritten, qpdf_dl_generalized) == bytesOf(original, qpdf_dl_generalized));
+}
+
+void TestSqueezeRecompress::pastDeadline_changesNothing()
+{
+    const QString in = m_dir.filePath(QStringLiteral("late.pdf"));
+    makeDocument(in, "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter /FlateDecode >>",
+                 deflateFast(drawing()));
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(in).constData());
+
+    QCOMPARE(RecompressFlate(pdf, Clock::now()), 0LL);
+}
+
+QTEST_GUILESS_MAIN(TestSqueezeRecompress)
+#include "tst_squeezerecompress.moc"

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "support/FeaturePdf.h"
+
+#include <QFile>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Handle = QPDFObjectHandle;
+
+struct Maker
+{
+    Maker() { pdf.emptyPDF(); }
+
+    Handle object(const std::string& text) { return pdf.makeIndirectObject(Handle::parse(text)); }
+    Handle stream(const std::string& dict, const std::string& data)
+    {
+        Handle made = pdf.newStream(data);
+        made.replaceDict(Handle::parse(dict));
+        return made;
+    }
+
+    QPDF pdf;
+};
+
+const char* const kXmp
+    = "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+      "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Features</rdf:li></rdf:Alt></dc:title>"
+      "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>";
+
+} // namespace
+
+void MakeFeaturePdf(const QString& path)
+{
+    Maker m;
+    Handle font = m.object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                           "/Encoding /WinAnsiEncoding >>");
+    Handle red = m.object("<< /Type /OCG /Name (Red layer) >>");
+    Handle blue = m.object("<< /Type /OCG /Name (Blue layer) >>");
+    const std::vector<std::string> contents{
+        "/OC /L1 BDC 1 0 0 rg 40 300 100 60 re f EMC\n"
+        "/OC /L2 BDC 0 0 1 rg 160 300 100 60 re f EMC\n"
+        "/P << /MCID 0 >> BDC BT /F1 24 Tf 40 500 Td (Page one) Tj ET EMC\n"
+        "/P << /MCID 1 >> BDC BT /F1 12 Tf 40 470 Td (Fill in the form below.) Tj ET EMC\n",
+        "BT /F1 24 Tf 40 500 Td (Page two, turned) Tj ET 0 1 0 RG 4 w 40 100 m 360 400 l S\n",
+        "BT /F1 24 Tf 40 500 Td (Page three) Tj ET 1 0 1 RG 4 w 40 100 m 360 400 l S\n"};
+    std::vector<Handle> pages;
+    QPDFPageDocumentHelper document(m.pdf);
+    for (const std::string& content : contents) {
+        Handle page = m.object("<< /Type /Page /MediaBox [0 0 400 600] "
+                               "/Resources << /Font << >> >> >>");
+        page.replaceKey("/Contents", m.stream("<< >>", content));
+        page.getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+        document.addPage(QPDFPageObjectHelper(page), false);
+        pages.push_back(page);
+    }
+    Handle properties = Handle::newDictionary();
+    properties.replaceKey("/L1", red);
+    properties.replaceKey("/L2", blue);
+    pages[0].getKey("/Resources").replaceKey("/Properties", properties);
+    pages[0].replaceKey("/StructParents", Handle::newInteger(0));
+    pages[1].replaceKey("/Rotate", Handle::newInteger(90));
+    Handle root = m.pdf.getRoot();
+
+    // Bookmarks: one straight to page 2, one through a named destination to page 3.
+    Handle outlines = m.object("<< /Type /Outlines /Count 2 >>");
+    Handle toSecond = m.object("<< /Title (Second page) /Dest [null /Fit] >>");
+    toSecond.getKey("/Dest").setArrayItem(0, pages[1]);
+    Handle toThird = m.object("<< /Title (Third page) /A << /S /GoTo /D (third) >> >>");
+    for (Handle item : {toSecond, toThird})
+        item.replaceKey("/Parent", outlines);
+    toSecond.replaceKey("/Next", toThird);
+    toThird.replaceKey("/Prev", toSecond);
+    outlines.replaceKey("/First", toSecond);
+    outlines.replaceKey("/Last", toThird);
+    root.replaceKey("/Outlines", outlines);
+
+    // Named destinations in both places a document may keep them.
+    Handle third = Handle::parse("[null /XYZ 0 600 0]");
+    third.setArrayItem(0, pages[2]);
+    Handle second = Handle::parse("<< /D [null /Fit] >>");
+    second.getKey("/D").setArrayItem(0, pages[1]);
+    root.replaceKey("/Dests", m.pdf.makeIndirectObject(Handle::newDictionary()));
+    root.getKey("/Dests").replaceKey("/second", second);
+    Handle names = Handle::parse("<< /Dests << /Names [(third) null] >> "
+                                 "/EmbeddedFiles << /Names [(notes.txt) null] >> >>");
+    names.getKey("/Dests").getKey("/Names").setArrayItem(1, third);
+    Handle attachment = m.stream("<< /Type /EmbeddedFile /Subtype /text#2Fplain >>",
+                                 "Notes that travel with the document.\n");
+    Handle fileSpec = m.object("<< /Type /Filespec /F (notes.txt) /UF (notes.txt) /EF << >> >>");
+    fileSpec.getKey("/EF").replaceKey("/F", attachment);
+    names.getKey("/EmbeddedFiles").getKey("/Names").setArrayItem(1, fileSpec);
+    root.replaceKey("/Names", names);
+
+    // Page 1: a link to page 3, a web link, a text field and a check box.
+    Handle pageLink = m.object("<< /Type /Annot /Subtype /Link /Rect [40 560 200 590] "
+                               "/Border [0 0 0] /Dest [null /Fit] >>");
+    pageLink.getKey("/Dest").setArrayItem(0, pages[2]);
+    Handle webLink = m.object("<< /Type /Annot /Subtype /Link /Rect [220 560 380 590] "
+                              "/Border [0 0 0] /A << /S /URI /URI (https://example.org/) >> >>");
+    const std::string formXObject = "<< /Type /XObject /Subtype /Form /BBox [0 0 200 24] "
+                                    "/Resources << /Font << >> >> >>";
+    Handle nameLook = m.stream(formXObject, "/Tx BMC BT /Helv 12 Tf 2 7 Td (Ann) Tj ET EMC");
+    nameLook.getDict().getKey("/Resources").getKey("/Font").replaceKey("/Helv", font);
+    Handle nameField = m.object(
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Ann) /DA (/Helv 12 Tf 0 g) "
+        "/F 4 /Rect [40 200 240 224] /MK << /BC [0 0 0] >> /AP << >> >>");
+    nameField.getKey("/AP").replaceKey("/N", nameLook);
+    Handle yes = m.stream("<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] >>",
+                          "0 0 0 RG 2 w 4 10 m 8 4 l 16 16 l S 0.5 w 0.5 0.5 19 19 re S");
+    Handle off = m.stream("<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] >>",
+                          "0 0 0 RG 0.5 w 0.5 0.5 19 19 re S");
+    Handle agree = m.object("<< /Type /Annot /Subtype /Widget /FT /Btn /T (agree) /V /Yes "
+                            "/AS /Yes /F 4 /Rect [40 150 60 170] /AP << /N << >> >> >>");
+    agree.getKey("/AP").getKey("/N").replaceKey("/Yes", yes);
+    agree.getKey("/AP").getKey("/N").replaceKey("/Off", off);
+    Handle annots = Handle::newArray();
+    for (Handle annot : {pageLink, webLink, nameField, agree}) {
+        annot.replaceKey("/P", pages[0]);
+        annots.appendItem(annot);
+    }
+    pages[0].replaceKey("/Annots", annots);
+    Handle form = Handle::parse("<< /Fields [] /DA (/Helv 0 Tf 0 g) /DR << /Font << >> >> >>");
+    form.getKey("/DR").getKey("/Font").replaceKey("/Helv", font);
+    form.getKey("/Fields").appendItem(nameField);
+    form.getKey("/Fields").appendItem(agree);
+    root.replaceKey("/AcroForm", form);
+
+    // Page 2: a comment.
+    Handle comment = m.object("<< /Type /Annot /Subtype /Text /Rect [300 500 320 520] "
+                              "/Contents (Check this page) /Name /Comment /F 4 >>");
+    comment.replaceKey("/P", pages[1]);
+    pages[1].replaceKey("/Annots", Handle::newArray({comment}));
+
+    // Structure over page 1's marked content.
+    Handle tree = m.object("<< /Type /StructTreeRoot /ParentTreeNextKey 1 >>");
+    Handle document_ = m.object("<< /Type /StructElem /S /Document /K [] >>");
+    Handle heading = m.object("<< /Type /StructElem /S /H1 /K 0 >>");
+    Handle paragraph = m.object("<< /Type /StructElem /S /P /K 1 >>");
+    for (Handle element : {heading, paragraph}) {
+        element.replaceKey("/P", document_);
+        element.replaceKey("/Pg", pages[0]);
+        document_.getKey("/K").appendItem(element);
+    }
+    document_.replaceKey("/P", tree);
+    tree.replaceKey("/K", document_);
+    tree.replaceKey("/ParentTree", Handle::parse("<< /Nums [0 [null null]] >>"));
+    tree.getKey("/ParentTree").getKey("/Nums").getArrayItem(1).setArrayItem(0, heading);
+    tree.getKey("/ParentTree").getKey("/Nums").getArrayItem(1).setArrayItem(1, paragraph);
+    root.replaceKey("/StructTreeRoot", tree);
+    root.replaceKey("/MarkInfo", Handle::parse("<< /Marked true >>"));
+
+    // Layers, labels, language, metadata and how the document opens.
+    root.replaceKey("/OCProperties", Handle::parse("<< /OCGs [] /D << /Order [] /ON [] >> >>"));
+    for (Handle layer : {red, blue}) {
+        root.getKey("/OCProperties").getKey("/OCGs").appendItem(layer);
+        root.getKey("/OCProperties").getKey("/D").getKey("/Order").appendItem(layer);
+        root.getKey("/OCProperties").getKey("/D").getKey("/ON").appendItem(layer);
+    }
+    root.replaceKey("/PageLabels", Handle::parse("<< /Nums [0 << /S /r >> 1 << /S /D >>] >>"));
+    root.replaceKey("/Lang", Handle::newString("en-GB"));
+    root.replaceKey("/Metadata", m.stream("<< /Type /Metadata /Subtype /XML >>", kXmp));
+    root.replaceKey("/OpenAction", Handle::parse("[null /Fit]"));
+    root.getKey("/OpenAction").setArrayItem(0, pages[1]);
+    root.replaceKey("/PageMode", Handle::newName("/UseOutlines"));
+    root.replaceKey("/PageLayout", Handle::newName("/OneColumn"));
+    root.replaceKey("/ViewerPreferences", Handle::parse("<< /DisplayDocTitle true >>"));
+    m.pdf.getTrailer().replaceKey("/Info",
+                                  m.object("<< /Title (Features) /Author (Tollhaven tests) >>"));
+
+    const QByteArray name = QFile::encodeName(path);
+    QPDFWriter writer(m.pdf, name.constData());
+    writer.write();
+}
+
+void MakeDeepPdf(const QString& path, int depth, bool outline)
+{
+    // Object 1 is the catalog, 2 the page, 3 its contents; the levels follow,
+    // after the page tree's one node when the outline nests.
+    const auto ref = [](int number) { return QByteArray::number(number) + " 0 R"; };
+    const int top = outline ? 5 : 4;
+    const int bottom = top + depth - 1;
+    QList<QByteArray> objects;
+    objects << "<< /Type /Catalog /Pages 4 0 R" + (outline ? " /Outlines " + ref(top) : "") + " >>";
+    objects << "<< /Type /Page /Parent " + ref(outline ? 4 : bottom)
+                   + " /MediaBox [0 0 200 200] /Contents 3 0 R >>";
+    const QByteArray content = "0 0 1 rg 20 20 160 160 re f";
+    objects << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content
+                   + "\nendstream";
+    if (outline)
+        objects << "<< /Type /Pages /Kids [2 0 R] /Count 1 >>";
+    for (int level = top; level <= bottom; ++level) {
+        const QByteArray parent = level == top ? QByteArray() : " /Parent " + ref(level - 1);
+        if (outline) {
+            const QByteArray below = level == bottom
+                                         ? QByteArray()
+                                         : " /First " + ref(level + 1) + " /Last " + ref(level + 1);
+            objects << "<< /Title (Level " + QByteArray::number(level - top)
+                           + ") /Dest [2 0 R /Fit]" + below + parent + " >>";
+        } else {
+            const QByteArray below = level == bottom ? ref(2) : ref(level + 1);
+            objects << "<< /Type /Pages /Count 1 /Kids [" + below + "]" + parent + " >>";
+        }
+    }
+    QByteArray file = "%PDF-1.7\n";
+    QList<qint64> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << file.size();
+        file += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qint64 xref = file.size();
+    file += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qint64 offset : offsets)
+        file += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    file += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1)
+            + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
