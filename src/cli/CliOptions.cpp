@@ -375,15 +375,17 @@ Options:
                          (default: -reduced: a.pdf gives a-reduced.pdf)
       --same-name        give each result its input's name
       --in-place         replace each input with its result, in one step,
-                         keeping the file's mode
+                         keeping the file's mode and extended attributes; a
+                         file changed during the run is left as it is
       --overwrite        replace files that already exist in DIR; without it
                          they are reported and skipped
       --skip-existing    leave a result that already exists in DIR alone and
                          count its file as done, as a second nightly run wants
       --keep-times       give each result its input's modification time
       --break-links      with --in-place, also replace files that have other
-                         hard links (which keep the old content); without it
-                         they are left alone
+                         hard links: the names given stay one file, other
+                         names keep the old content; without it such files
+                         are left alone
       --min-saving=PERCENT
                          keep the input as it is when its best result saves
                          less than PERCENT of its size

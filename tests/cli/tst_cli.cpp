@@ -4,6 +4,7 @@
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <csignal>
@@ -21,6 +23,10 @@
 namespace {
 
 constexpr int kRunLimitMs = 180000;
+// The lines of a fake Ghostscript that waits for the test's go.
+constexpr char kWaitForGo[] = "touch waiting\n"
+                              "while [ ! -e go ]; do sleep 0.02; done\n"
+                              "rm -f waiting go";
 const QString kBuiltCli = QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-cli");
 
 // Every file below the folder, relative to it, sorted.
@@ -79,10 +85,9 @@ struct CliFixture
         MakePlainPdf(path(relative), pages, width, height);
     }
     // A program folder of the test's own, with a copy of tollhaven-cli beside
-    // a Ghostscript that runs the shell lines first (in the slot folder, on
-    // current.pdf) and then the real one. "@FILES@" in them names the folder
-    // of inputs and outputs, "@LOGS@" one they can leave notes in. Returns
-    // the copy.
+    // a Ghostscript that runs the shell lines first and then the system's
+    // Ghostscript. It runs confined, as the real one: in its slot folder, on
+    // current.pdf, where alone it may write. Returns the copy.
     QString fakeProgram(const QByteArray& lines)
     {
         const QString cli = program.path(QStringLiteral("tollhaven-cli"));
@@ -92,13 +97,49 @@ struct CliFixture
             || !QDir().mkpath(program.path(QStringLiteral("ps"))))
             qFatal("cannot make a program folder in %s", qPrintable(program.path()));
         WriteFile(program.path(QStringLiteral("ps/gs")),
-                  "#!/bin/sh\n"
-                      + QByteArray(lines)
-                            .replace("@FILES@", QFile::encodeName(files.path()))
-                            .replace("@LOGS@", QFile::encodeName(logs.path()))
-                      + "\nexec '" TOLLHAVEN_BUILD_PROGRAM_FOLDER "/ps/gs' \"$@\"\n",
+                  "#!/bin/sh\n" + lines + "\nexec '"
+                      + QFile::encodeName(QStandardPaths::findExecutable(QStringLiteral("gs")))
+                      + "' \"$@\"\n",
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return cli;
+    }
+    // A fake Ghostscript that waits in its slot folder until the test says go.
+    QString pausingProgram() { return fakeProgram(kWaitForGo); }
+    // Runs the command line with pausingProgram(), saying go to each of its
+    // Ghostscripts; `during` (shell lines, "@FILES@" naming the folder of
+    // inputs and outputs) runs outside the run while the first one waits.
+    // `starts` counts the Ghostscripts.
+    Finished runPausing(const QStringList& arguments, const QString& cli, const QByteArray& during,
+                        int& starts) const
+    {
+        QProcess process;
+        start(process, arguments, cli);
+        QDeadlineTimer deadline(kRunLimitMs);
+        starts = 0;
+        // Bounded polls for the next waiting Ghostscript or the end.
+        while (!process.waitForFinished(20) && !deadline.hasExpired()) {
+            QDirIterator waiting(temp.path(), {QStringLiteral("waiting")}, QDir::Files,
+                                 QDirIterator::Subdirectories);
+            while (waiting.hasNext()) {
+                const QString slot = QFileInfo(waiting.next()).path();
+                if (QFileInfo::exists(slot + QStringLiteral("/go")))
+                    continue;
+                if (starts++ == 0 && !during.isEmpty())
+                    QProcess::execute(
+                        QStringLiteral("/bin/sh"),
+                        {QStringLiteral("-c"), QString::fromUtf8(QByteArray(during).replace(
+                                                   "@FILES@", QFile::encodeName(files.path())))});
+                WriteFile(slot + QStringLiteral("/go"), "");
+            }
+        }
+        Finished finished;
+        finished.exitCode = process.state() == QProcess::NotRunning
+                                    && process.exitStatus() == QProcess::NormalExit
+                                ? process.exitCode()
+                                : -1;
+        finished.out = process.readAllStandardOutput();
+        finished.err = process.readAllStandardError();
+        return finished;
     }
     void sample(const QString& relative) const
     {
@@ -121,7 +162,6 @@ struct CliFixture
     TreeMaker temp;
     TreeMaker files;
     TreeMaker program;
-    TreeMaker logs;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
 };
 
@@ -349,10 +389,12 @@ void TestCli::changeDuringTheRun_isNeverLost_data()
         << QByteArray("a.pdf: changed during the run; left as it is");
     // Its last bytes rewritten, size and modification time as they were.
     const QByteArray sameSizeEdit
-        = "touch -r '@FILES@/%1' '@LOGS@/time'\n"
+        = "t=$(mktemp)\n"
+          "touch -r '@FILES@/%1' \"$t\"\n"
           "printf '%%edited\\n' | dd of='@FILES@/%1' bs=1 conv=notrunc status=none "
           "seek=$(($(stat -c %s '@FILES@/%1') - 8))\n"
-          "touch -r '@LOGS@/time' '@FILES@/%1'";
+          "touch -r \"$t\" '@FILES@/%1'\n"
+          "rm -f \"$t\"";
     QTest::newRow("same-size edit with its time put back")
         << QStringList{"--in-place", "a.pdf"} << QByteArray(sameSizeEdit).replace("%1", "a.pdf")
         << "a.pdf" << QByteArray("%edited\n")
@@ -380,10 +422,10 @@ void TestCli::changeDuringTheRun_isNeverLost()
     QFETCH(QByteArray, problem);
     CliFixture f;
     f.sample("a.pdf");
-    const QString cli = f.fakeProgram(lines);
+    int starts = 0;
+    const Finished run = f.runPausing(arguments, f.pausingProgram(), lines, starts);
 
-    const Finished run = f.run(arguments, cli);
-
+    QCOMPARE(starts, 1);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(problem), run.err.constData());
     QVERIFY(ReadFile(f.path(file)).endsWith(ending));
@@ -463,7 +505,8 @@ void TestCli::stopSignal_endsGhostscript_leavesNoPartialFile()
     QFETCH(int, signal);
     CliFixture f;
     // Letter-sized documents make Ghostscript hang.
-    const QString cli = f.fakeProgram("echo $$ >> '@LOGS@/gs.pids'\n"
+    // Each Ghostscript leaves its process number in its slot folder.
+    const QString cli = f.fakeProgram("echo $$ > gs.pid\n"
                                       "grep -q '612 792' current.pdf && exec sleep 300");
     f.pdf("in/a.pdf", 2);
     f.pdf("in/b.pdf", 1, 612, 792);
@@ -471,9 +514,18 @@ void TestCli::stopSignal_endsGhostscript_leavesNoPartialFile()
     f.pdf("in/d.pdf", 1, 612, 792);
     QProcess process;
     f.start(process, {"-o", "out", "--jobs", "2", "in"}, cli);
-    const QString pids = f.logs.path(QStringLiteral("gs.pids"));
-    QTRY_VERIFY_WITH_TIMEOUT(ReadFile(pids).count('\n') == 3, kRunLimitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.path("out/a-reduced.pdf")), kRunLimitMs);
+    // a.pdf is done, and two Ghostscripts hang on b.pdf and c.pdf.
+    QStringList pids;
+    const auto hanging = [&f, &pids] {
+        pids.clear();
+        QDirIterator it(f.temp.path(), {QStringLiteral("gs.pid")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            pids << QString::fromLatin1(ReadFile(it.next()).trimmed());
+        return pids.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.path("out/a-reduced.pdf")) && hanging() == 2,
+                             kRunLimitMs);
 
     QVERIFY(::kill(pid_t(process.processId()), signal) == 0);
 
@@ -482,8 +534,8 @@ void TestCli::stopSignal_endsGhostscript_leavesNoPartialFile()
     QTEST(process.exitCode(), "exitCode");
     const QByteArray err = process.readAllStandardError();
     QVERIFY2(err.contains("Stopped: 3 of 4 files not done.\n"), err.constData());
-    for (const QByteArray& pid : ReadFile(pids).trimmed().split('\n'))
-        QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(QString::fromLatin1(pid)), 10000);
+    for (const QString& pid : std::as_const(pids))
+        QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(pid), 10000);
     QCOMPARE(filesBelow(f.path("out")), QStringList{"a-reduced.pdf"});
     QCOMPARE(PageCount(f.path("out/a-reduced.pdf")), 2);
     QCOMPARE(f.leftInTemp(), QStringList());
@@ -632,12 +684,11 @@ void TestCli::hardLinks_areReducedOnce()
                        QFile::encodeName(f.path(name)).constData())
                 == 0);
     const QByteArray input = ReadFile(f.path("a.pdf"));
-    const QString cli = f.fakeProgram("echo run >> '@LOGS@/runs'");
-
-    const Finished run = f.run(arguments, cli);
+    int starts = 0;
+    const Finished run = f.runPausing(arguments, f.pausingProgram(), {}, starts);
     QCOMPARE(run.exitCode, exitCode);
     QVERIFY2(run.err.contains(problem), run.err.constData());
-    QCOMPARE(ReadFile(f.logs.path("runs")).count("run"), ghostscriptRuns);
+    QCOMPARE(starts, ghostscriptRuns);
     for (const QString& name : unchangedFiles)
         QCOMPARE(ReadFile(f.path(name)), input);
     for (const QString& name : reducedFiles) {
