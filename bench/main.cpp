@@ -18,10 +18,10 @@
 #include "support/PdfMaker.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -312,12 +312,14 @@ void batchCase(const QString& scratch, int repeat)
         }
         std::printf("  /%-7s gs loop %7.3f s\n", qPrintable(preset), median(alone));
         if (cores > 1)
-            std::printf("           %d gs loops side by side, the machine's own limit:  ratio %.3f\n",
-                        cores, median(sideBySide));
+            std::printf(
+                "           %d gs loops side by side, the machine's own limit:  ratio %.3f\n",
+                cores, median(sideBySide));
         for (size_t k = 0; k < sides.size(); ++k)
             std::printf("           Tollhaven, %-28s %7.3f s   ratio %.3f (target <= %.2f)\n",
                         sides[k].name, median(walls[k]), median(ratios[k]), sides[k].target);
-        std::printf("           tollhaven-cli, default jobs                       ratio %.3f (target <= %.2f)\n",
+        std::printf("           tollhaven-cli, default jobs                       ratio %.3f "
+                    "(target <= %.2f)\n",
                     median(cliRatios), cores >= 2 ? 0.60 : 1.10);
         std::printf("           sizes: input %.2f MB, Ghostscript only %.2f MB, kept %.2f MB\n",
                     megabytes(totalSize(files)), megabytes(gsBytes), megabytes(keptBytes));
@@ -408,7 +410,8 @@ int memoryChild(const QString& scratch, int jobs)
     QStringList files;
     for (int i = 0; i < jobs; ++i)
         files << corpus.at(i % corpus.size());
-    tollhavenRun(files, QStringLiteral("screen"), {std::max(1, QThread::idealThreadCount()), true, {}});
+    tollhavenRun(files, QStringLiteral("screen"),
+                 {std::max(1, QThread::idealThreadCount()), true, {}});
     std::printf("%ld\n", peakResidentKb());
     return 0;
 }
@@ -551,8 +554,7 @@ void confinementCase(const QString& scratch, int repeat)
                 const bool unconfined = (k + round) % 2 == 0;
                 if (unconfined)
                     qputenv("TOLLHAVEN_UNCONFINED", "1");
-                wall[unconfined ? 1 : 0]
-                    = tollhavenRun(files, QStringLiteral("screen"), side).wall;
+                wall[unconfined ? 1 : 0] = tollhavenRun(files, QStringLiteral("screen"), side).wall;
                 qunsetenv("TOLLHAVEN_UNCONFINED");
             }
             ratios.push_back(wall[0] / wall[1]);

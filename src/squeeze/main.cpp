@@ -10,19 +10,29 @@
 // a process of its own that the program confines: a document that crashes
 // qpdf, or overflows its stack, or makes it run out of memory, costs its own
 // job and nothing else. Requests, with names relative to the working folder:
-//   {"do":"check","file":F}    -> {"ok":true,"pages":N} or
+//   {"do":"check","file":F}    -> {"ok":true,"pages":N,"inventory":{...}} or
 //                                 {"ok":false,"password":B,"reason":R}
+//       the inventory lists what F carries besides its pages' look
 //   {"do":"rewrite","in":I,"out":O}
 //       rewrites I losslessly into O with qpdf: copies of the same font,
 //       image or other resource merged into one, objects packed into object
-//       streams and Flate streams compressed anew; pages draw as they did.
+//       streams and Flate streams deflated anew where that is smaller; pages
+//       draw as they did.
 //       -> {"ok":B}
+//   {"do":"restore","from":I,"onto":G,"out":O}
+//       writes G, a rewrite of I, into O with what the rewrite dropped given
+//       back where that is faithful
+//       -> {"ok":B,"lost":[what O still lacks]}
 // An output appears only when it is complete.
 #include "MergeDuplicates.h"
+#include "Recompress.h"
+#include "reduce/Inventory.h"
 #include "reduce/PdfCheck.h"
+#include "reduce/RestoreFeatures.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <qpdf/QPDF.hh>
@@ -53,16 +63,40 @@ bool rewrite(const std::string& in, const std::string& out, const Options& optio
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processFile(in.c_str());
+        const auto deadline = std::chrono::steady_clock::now() + options.mergeTime;
         if (options.merge)
-            MergeDuplicates(pdf, std::chrono::steady_clock::now() + options.mergeTime);
+            MergeDuplicates(pdf, deadline);
+        RecompressFlate(pdf, deadline);
         QPDFWriter writer(pdf, partial.c_str());
         writer.setObjectStreamMode(qpdf_o_generate);
         writer.setCompressStreams(true);
-        writer.setDecodeLevel(qpdf_dl_generalized);
-        writer.setRecompressFlate(true);
+        // Streams stay as they are: deflated anew above where that won.
+        writer.setDecodeLevel(qpdf_dl_none);
         writer.write();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", in.c_str(), error.what());
+        std::remove(partial.c_str());
+        return false;
+    }
+    return std::rename(partial.c_str(), out.c_str()) == 0;
+}
+
+bool restore(const std::string& from, const std::string& onto, const std::string& out,
+             QStringList* lost)
+{
+    const std::string partial = out + ".part";
+    try {
+        QPDF input;
+        input.setSuppressWarnings(true);
+        input.processFile(from.c_str());
+        QPDF output;
+        output.setSuppressWarnings(true);
+        output.processFile(onto.c_str());
+        *lost = RestoreFeatures(input, output);
+        QPDFWriter writer(output, partial.c_str());
+        writer.write();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", onto.c_str(), error.what());
         std::remove(partial.c_str());
         return false;
     }
@@ -78,9 +112,14 @@ QJsonObject serve(const QJsonObject& request, const Options& options)
 {
     const QString verb = request.value(QLatin1String("do")).toString();
     if (verb == QLatin1String("check")) {
-        const PdfCheck check = CheckPdf(request.value(QLatin1String("file")).toString());
+        QJsonObject inventory;
+        const PdfCheck check = CheckPdf(
+            request.value(QLatin1String("file")).toString(), nullptr,
+            [&inventory](QPDF& pdf) { inventory = InventoryToJson(TakeInventory(pdf)); });
         if (check.outcome == PdfCheck::Outcome::Readable)
-            return {{QStringLiteral("ok"), true}, {QStringLiteral("pages"), check.pageCount}};
+            return {{QStringLiteral("ok"), true},
+                    {QStringLiteral("pages"), check.pageCount},
+                    {QStringLiteral("inventory"), inventory}};
         return {{QStringLiteral("ok"), false},
                 {QStringLiteral("password"), check.outcome == PdfCheck::Outcome::NeedsPassword},
                 {QStringLiteral("reason"), check.reason}};
@@ -88,6 +127,13 @@ QJsonObject serve(const QJsonObject& request, const Options& options)
     if (verb == QLatin1String("rewrite"))
         return {{QStringLiteral("ok"),
                  rewrite(fileName(request, "in"), fileName(request, "out"), options)}};
+    if (verb == QLatin1String("restore")) {
+        QStringList lost;
+        const bool ok = restore(fileName(request, "from"), fileName(request, "onto"),
+                                fileName(request, "out"), &lost);
+        return {{QStringLiteral("ok"), ok},
+                {QStringLiteral("lost"), QJsonArray::fromStringList(lost)}};
+    }
     return {{QStringLiteral("ok"), false},
             {QStringLiteral("reason"), QStringLiteral("unknown request")}};
 }

@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFFormFieldObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -225,4 +227,33 @@ void MakeDeepPdf(const QString& path, int depth, bool outline)
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
         qFatal("cannot write %s", qPrintable(path));
+}
+
+QStringList FilledFormValues(const QString& path)
+{
+    const QString filledPath = path + QStringLiteral(".filled");
+    {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(QFile::encodeName(path).constData());
+        QPDFAcroFormDocumentHelper form(pdf);
+        for (QPDFFormFieldObjectHelper field : form.getFormFields())
+            if (field.getFullyQualifiedName() == "name")
+                field.setV(QPDFObjectHandle::newUnicodeString("Bea"));
+        const QByteArray name = QFile::encodeName(filledPath);
+        QPDFWriter writer(pdf, name.constData());
+        writer.write();
+    }
+    QPDF reread;
+    reread.setSuppressWarnings(true);
+    reread.processFile(QFile::encodeName(filledPath).constData());
+    QStringList values;
+    for (QPDFFormFieldObjectHelper field : QPDFAcroFormDocumentHelper(reread).getFormFields()) {
+        QPDFObjectHandle value = field.getValue();
+        values << QString::fromStdString(
+            field.getFullyQualifiedName() + "="
+            + (value.isName() ? value.getName() : value.getUTF8Value()));
+    }
+    values.sort();
+    return values;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // A 3-page document, made with qpdf, that carries much besides the look of
 // its pages: bookmarks to pages 2 and 3, a link to page 3 and a web link on
@@ -17,3 +18,8 @@ void MakeFeaturePdf(const QString& path);
 // `depth` levels deep, written without qpdf so that no recursion of ours or
 // qpdf's runs while making it.
 void MakeDeepPdf(const QString& path, int depth, bool outline);
+
+// Fills in the field "name" of the document at `path` with "Bea", writes it
+// beside it with ".filled" added, and reads back every field's value as
+// "name=value", sorted.
+QStringList FilledFormValues(const QString& path);

@@ -44,7 +44,7 @@ QStringList ChildProcess::CleanEnvironment()
 
 void ChildProcess::start(const QString& program, const QStringList& arguments,
                          const QString& folder, std::shared_ptr<const Confinement> confinement,
-                         const QString& recordFolder)
+                         const QString& recordFolder, Errors errors)
 {
     end();
     forget();

@@ -9,9 +9,11 @@ const QList<Recipe>& JobRecipes()
         {QStringLiteral("input rewritten"), Recipe::Step::Rewrite, QStringLiteral("input"),
          QStringLiteral("input.rewritten.pdf"), true},
         {QStringLiteral("Ghostscript"), Recipe::Step::Ghostscript, QStringLiteral("input"),
-         QStringLiteral("gs.pdf"), false},
+         QStringLiteral("gs.pdf"), false, true},
+        {QStringLiteral("Ghostscript restored"), Recipe::Step::Restore,
+         QStringLiteral("Ghostscript"), QStringLiteral("gs.restored.pdf"), false},
         {QStringLiteral("Ghostscript rewritten"), Recipe::Step::Rewrite,
-         QStringLiteral("Ghostscript"), QStringLiteral("gs.rewritten.pdf"), false},
+         QStringLiteral("Ghostscript restored"), QStringLiteral("gs.rewritten.pdf"), false},
     };
     return recipes;
 }
@@ -37,4 +39,13 @@ CandidateChoice ChooseCandidate(const QList<CandidateReport>& reports, qint64 in
         }
     }
     return choice;
+}
+
+QString LostFeaturesReason(const QStringList& missing)
+{
+    QString features = missing.value(0);
+    for (int i = 1; i < missing.size(); ++i)
+        features += (i + 1 == missing.size() ? QStringLiteral(" and ") : QStringLiteral(", "))
+                    + missing[i];
+    return QStringLiteral("kept the %1: Ghostscript's output would have lost them").arg(features);
 }

@@ -13,6 +13,7 @@ struct Recipe
     enum class Step {
         Input,       // the private copy of the input itself
         Ghostscript, // Ghostscript's pdfwrite
+        Restore,     // `from` given back what it dropped of the input
         Rewrite,     // the helper's lossless rewrite of `from`
     };
     QString name;
@@ -22,6 +23,8 @@ struct Recipe
     // Made without touching how pages look or what the document carries, so
     // it keeps everything of the input by construction.
     bool lossless = false;
+    // Only a step towards later recipes, never kept itself.
+    bool intermediate = false;
 };
 
 // The recipes of every job, in order of preference on equal sizes: the input
@@ -51,3 +54,8 @@ struct CandidateChoice
 // The smallest whole candidate, never larger than `inputSize`; on equal sizes
 // the earlier one wins. `reports` are in recipe order.
 CandidateChoice ChooseCandidate(const QList<CandidateReport>& reports, qint64 inputSize);
+
+// Why a candidate that lacks `missing` of the input's features is not kept,
+// as the job's result says it: "kept the bookmarks and links: Ghostscript's
+// output would have lost them".
+QString LostFeaturesReason(const QStringList& missing);

@@ -71,7 +71,8 @@ QString shortReason(const std::exception& error)
 
 } // namespace
 
-PdfCheck CheckPdf(const QString& path, const std::atomic<bool>* cancel)
+PdfCheck CheckPdf(const QString& path, const std::atomic<bool>* cancel,
+                  const std::function<void(QPDF&)>& alsoRead)
 {
     if (!looksLikePdf(path))
         return {PdfCheck::Outcome::Unreadable, 0, QStringLiteral("not a PDF file")};
@@ -79,20 +80,22 @@ PdfCheck CheckPdf(const QString& path, const std::atomic<bool>* cancel)
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processInputSource(std::make_shared<CancellableFileSource>(fileName.constData(), cancel));
+        pdf.processInputSource(
+            std::make_shared<CancellableFileSource>(fileName.constData(), cancel));
         const auto pages = static_cast<int>(pdf.getAllPages().size());
-        if (pages > 0)
+        if (pages > 0) {
+            if (alsoRead)
+                alsoRead(pdf);
             return {PdfCheck::Outcome::Readable, pages, QString()};
+        }
         return {PdfCheck::Outcome::Unreadable, 0, QStringLiteral("damaged: it has no pages")};
     } catch (const Cancelled&) {
         return {PdfCheck::Outcome::Unreadable, 0, QStringLiteral("reading it was stopped")};
     } catch (const QPDFExc& error) {
         if (error.getErrorCode() == qpdf_e_password)
             return {PdfCheck::Outcome::NeedsPassword, 0, QStringLiteral("needs a password")};
-        return {PdfCheck::Outcome::Unreadable, 0,
-                QStringLiteral("damaged: ") + shortReason(error)};
+        return {PdfCheck::Outcome::Unreadable, 0, QStringLiteral("damaged: ") + shortReason(error)};
     } catch (const std::exception& error) {
-        return {PdfCheck::Outcome::Unreadable, 0,
-                QStringLiteral("damaged: ") + shortReason(error)};
+        return {PdfCheck::Outcome::Unreadable, 0, QStringLiteral("damaged: ") + shortReason(error)};
     }
 }

@@ -4,6 +4,9 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
+
+class QPDF;
 
 // What reading a PDF's structure (not its content) tells.
 struct PdfCheck
@@ -20,4 +23,6 @@ struct PdfCheck
 // given and turns true, reading stops at the next read of the file and the
 // file counts as unreadable: a huge or hostile file costs no more than its
 // caller allows.
-PdfCheck CheckPdf(const QString& path, const std::atomic<bool>* cancel = nullptr);
+// `alsoRead`, when given, reads more of a readable document while it is open.
+PdfCheck CheckPdf(const QString& path, const std::atomic<bool>* cancel = nullptr,
+                  const std::function<void(QPDF&)>& alsoRead = {});

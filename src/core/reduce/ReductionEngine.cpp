@@ -8,6 +8,7 @@
 #include "reduce/BatchScript.h"
 #include "reduce/Candidates.h"
 #include "reduce/HoldingCopy.h"
+#include "reduce/Inventory.h"
 #include "reduce/PdfHelper.h"
 #include "reduce/ProgramFiles.h"
 #include "reduce/WorkArea.h"
@@ -144,11 +145,28 @@ QString ghostscriptComplaint(const QByteArray& messages)
 }
 
 // Ghostscript says so when it went on past damage in the file; its output
-// may then lack what it could not read, although it exits 0.
+// may then lack what it could not read, although it exits 0. Its complaints
+// about the document's structure alone do not count: what that structure
+// carries is restored from the input and checked anyway. Anything else, and
+// any error it does not name, does.
 bool ghostscriptMetErrors(const QByteArray& messages)
 {
-    return messages.contains("This file had errors")
-           || messages.contains("recoverable image error");
+    if (messages.contains("recoverable image error"))
+        return true;
+    if (!messages.contains("This file had errors"))
+        return false;
+    static const QList<QByteArray> structural{"bad trailer dictionary",
+                                              "Name tree node missing required Limits entry"};
+    bool named = false;
+    for (const QByteArray& line : messages.split('\n')) {
+        // Each kind of problem is listed once, indented by a tab.
+        if (!line.startsWith('\t'))
+            continue;
+        named = true;
+        if (!structural.contains(line.trimmed()))
+            return true;
+    }
+    return !named;
 }
 
 int recipeIndex(Recipe::Step step)
@@ -220,6 +238,7 @@ struct ReductionEngine::ActiveJob
     QString folder; // the job's own folder in the run folder
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     int pageCount = 0;
+    PdfInventory inventory; // what the input carries, that every candidate must keep
     ChildProcess* ghostscript = nullptr;
     PdfHelper* helper = nullptr;
     QByteArray messages;
@@ -632,11 +651,21 @@ void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& a
         const int pages = answer.value(QLatin1String("pages")).toInt();
         made.judged = true;
         made.report.size = QFileInfo(job.candidatePath(what.recipe)).size();
-        if (!ok)
+        if (!ok) {
             made.report.unusable = whose + QStringLiteral(" is not a whole PDF");
-        else if (pages != job.pageCount)
+        } else if (pages != job.pageCount) {
             made.report.unusable
                 = whose + QStringLiteral(" has %1 of %2 pages").arg(pages).arg(job.pageCount);
+        } else {
+            const QStringList missing = MissingFeatures(
+                job.inventory,
+                InventoryFromJson(answer.value(QLatin1String("inventory")).toObject()));
+            if (!missing.isEmpty())
+                made.report.unusable
+                    = recipe.lossless ? QStringLiteral("the lossless rewrite would have lost the ")
+                                            + missing.join(QStringLiteral(", "))
+                                      : LostFeaturesReason(missing);
+        }
         break;
     }
     }
@@ -664,6 +693,7 @@ void ReductionEngine::afterInputCheck(ActiveJob& job, const QJsonObject& answer)
         return;
     }
     job.pageCount = answer.value(QLatin1String("pages")).toInt();
+    job.inventory = InventoryFromJson(answer.value(QLatin1String("inventory")).toObject());
     moveTo(job, Phase::WaitingForSlot);
     schedule();
 }
@@ -779,9 +809,9 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
         return;
     }
     ActiveJob::Made& output = job.candidates[size_t(gs)];
-    output.asked = output.made = true;
+    // Judged through what is made of it.
+    output.asked = output.made = output.checking = output.judged = true;
     if (ghostscriptMetErrors(job.messages)) {
-        output.judged = true;
         output.report.size = QFileInfo(job.candidatePath(gs)).size();
         output.report.unusable = QStringLiteral(
             "Ghostscript reported errors in the file, so its output may lack content");
@@ -796,17 +826,24 @@ void ReductionEngine::requestCandidate(ActiveJob& job, int recipe)
 {
     ActiveJob::Made& made = job.candidates[size_t(recipe)];
     const Recipe& how = JobRecipes().at(recipe);
-    if (made.asked || how.step != Recipe::Step::Rewrite)
+    if (made.asked || (how.step != Recipe::Step::Rewrite && how.step != Recipe::Step::Restore))
         return;
     made.asked = true;
-    if (!m_settings.losslessSqueeze || job.timedOut) {
+    if ((!m_settings.losslessSqueeze && how.step == Recipe::Step::Rewrite) || job.timedOut) {
         made.judged = true;
         return;
     }
     const int from = recipeIndex(how.from);
-    const int make = job.helper->request({{QStringLiteral("do"), QStringLiteral("rewrite")},
-                                          {QStringLiteral("in"), job.helperName(from)},
-                                          {QStringLiteral("out"), job.helperName(recipe)}});
+    const int input = recipeIndex(Recipe::Step::Input);
+    const int make
+        = job.helper->request(how.step == Recipe::Step::Rewrite
+                                  ? QJsonObject{{QStringLiteral("do"), QStringLiteral("rewrite")},
+                                                {QStringLiteral("in"), job.helperName(from)},
+                                                {QStringLiteral("out"), job.helperName(recipe)}}
+                                  : QJsonObject{{QStringLiteral("do"), QStringLiteral("restore")},
+                                                {QStringLiteral("from"), job.helperName(input)},
+                                                {QStringLiteral("onto"), job.helperName(from)},
+                                                {QStringLiteral("out"), job.helperName(recipe)}});
     job.tickets[make] = {ActiveJob::Ticket::Kind::Make, recipe};
 }
 
@@ -837,13 +874,13 @@ void ReductionEngine::makeCandidates(ActiveJob& job)
                      && made.report.size * 2 <= job.result.sizeBefore);
     for (int i = 0; i < recipes.size(); ++i) {
         const Recipe& recipe = recipes[i];
-        if (recipe.step != Recipe::Step::Rewrite || job.candidates[size_t(i)].asked)
+        if ((recipe.step != Recipe::Step::Rewrite && recipe.step != Recipe::Step::Restore)
+            || job.candidates[size_t(i)].asked)
             continue;
         const ActiveJob::Made& source = job.candidates[size_t(recipeIndex(recipe.from))];
         if (!source.judged)
             continue;
-        if (!source.report.unusable.isEmpty() || source.report.size < 0
-            || (recipe.lossless && halved)) {
+        if (!source.made || !source.report.unusable.isEmpty() || (recipe.lossless && halved)) {
             job.candidates[size_t(i)].asked = true;
             job.candidates[size_t(i)].judged = true;
             continue;
@@ -863,8 +900,9 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
     for (int i = 0; i < JobRecipes().size(); ++i) {
         const ActiveJob::Made& made = job.candidates[size_t(i)];
         CandidateReport report = made.report;
-        // Never made, or never checked: it cannot be kept, and says nothing.
-        if (!made.made || (!made.judged || made.report.size < 0))
+        // Never made, never checked, or only a step: it cannot be kept, and
+        // says nothing unless it could not be used.
+        if (!made.made || !made.judged || made.report.size < 0 || JobRecipes().at(i).intermediate)
             report.size = made.report.unusable.isEmpty() ? -1 : made.report.size;
         reports.append(report);
         paths.append(job.candidatePath(i));

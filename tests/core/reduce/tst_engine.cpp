@@ -104,6 +104,7 @@ private slots:
     void outputWithOtherPageCount_isNeverKept_data();
     void outputWithOtherPageCount_isNeverKept();
     void endlessGhostscript_isStoppedAtItsBound();
+    void ghostscriptThatMetErrors_givesNoCandidate_data();
     void ghostscriptThatMetErrors_givesNoCandidate();
     void pageProgress_followsGhostscript();
     void helperThatCannotStart_failsFast_saysSoOnce();
@@ -340,11 +341,31 @@ void TestEngine::privateFolderRenamedAway_getsNothingOfTheRun()
     QCOMPARE(FilesBelow(moved).size(), 1);
 }
 
+void TestEngine::ghostscriptThatMetErrors_givesNoCandidate_data()
+{
+    QTest::addColumn<QByteArray>("complaint");
+    QTest::addColumn<bool>("candidate");
+    const QByteArray summary = "The following errors were encountered at least once while "
+                               "processing this file:\n";
+    const QByteArray errors = "   **** This file had errors that were repaired or ignored.\n";
+    QTest::newRow("errors, unnamed") << errors << false;
+    QTest::newRow("a damaged image")
+        << QByteArray("   **** Error: recoverable image error\n") << false;
+    QTest::newRow("damaged content")
+        << summary + "\tcircular reference to indirect object\n" + errors << false;
+    // What the structure carries is restored and checked anyway.
+    QTest::newRow("structure only")
+        << summary + "\tbad trailer dictionary\n\tName tree node missing required Limits entry\n"
+               + errors
+        << true;
+}
+
 void TestEngine::ghostscriptThatMetErrors_givesNoCandidate()
 {
     // Its output may lack what it could not read, though it exits 0.
-    EngineFixture f("#!/bin/sh\necho '   **** This file had errors that were repaired or ignored.'\n"
-                    "exec gs \"$@\"\n");
+    QFETCH(QByteArray, complaint);
+    QFETCH(bool, candidate);
+    EngineFixture f("#!/bin/sh\nprintf '%s' '" + complaint + "'\nexec gs \"$@\"\n");
     f.copySample(QStringLiteral("Scanned-Letter.pdf"));
     ReductionEngine::Settings settings = f.settings(1);
     settings.losslessSqueeze = false;
@@ -353,6 +374,10 @@ void TestEngine::ghostscriptThatMetErrors_givesNoCandidate()
     QVERIFY(f.run(engine, f.jobs({"Scanned-Letter.pdf"})));
 
     const JobResult& result = engine.results().at(0);
+    if (candidate) {
+        QCOMPARE(result.outcome, JobOutcome::Reduced);
+        return;
+    }
     QCOMPARE(result.outcome, JobOutcome::Kept);
     QVERIFY2(result.reason.startsWith(QLatin1String("Ghostscript reported errors in the file")),
              qPrintable(result.reason));

@@ -41,31 +41,6 @@ QStringList sorted(QStringList words)
     return words;
 }
 
-// Fills in the field "name" of the document at `path`, writes it beside it
-// with ".filled" added, and reads back every field's value.
-QStringList filledValues(const QString& path)
-{
-    const QString filledPath = path + QStringLiteral(".filled");
-    {
-        auto pdf = open(path);
-        QPDFAcroFormDocumentHelper form(*pdf);
-        for (QPDFFormFieldObjectHelper field : form.getFormFields())
-            if (field.getFullyQualifiedName() == "name")
-                field.setV(QPDFObjectHandle::newUnicodeString("Bea"));
-        write(*pdf, filledPath);
-    }
-    auto reread = open(filledPath);
-    QStringList values;
-    for (QPDFFormFieldObjectHelper field : QPDFAcroFormDocumentHelper(*reread).getFormFields()) {
-        QPDFObjectHandle value = field.getValue();
-        values << QString::fromStdString(
-            field.getFullyQualifiedName() + "="
-            + (value.isName() ? value.getName() : value.getUTF8Value()));
-    }
-    values.sort();
-    return values;
-}
-
 const QStringList kFilled{QStringLiteral("agree=/Yes"), QStringLiteral("name=Bea")};
 
 } // namespace
@@ -163,7 +138,7 @@ void TestRestoreFeatures::ghostscript()
                             std::max(rect.llx, rect.urx), std::max(rect.lly, rect.ury)}),
              QList<double>({500, 80, 520, 100}));
     if (!showAnnotations)
-        QCOMPARE(filledValues(restored), kFilled);
+        QCOMPARE(FilledFormValues(restored), kFilled);
 }
 
 void TestRestoreFeatures::dropsEverything_data()
@@ -206,7 +181,7 @@ void TestRestoreFeatures::dropsEverything()
     if (drawn)
         return;
     // The form can still be filled.
-    QCOMPARE(filledValues(restored), kFilled);
+    QCOMPARE(FilledFormValues(restored), kFilled);
     QCOMPARE(MissingFeatures(before, TakeInventory(*open(restored + QStringLiteral(".filled")))),
              QStringList());
 }
