@@ -198,7 +198,7 @@ struct StallWatch
 // One run of the engine over the files, waited for in an event loop of the
 // benchmark's own; the holding copies are measured and deleted afterwards.
 Timing tollhavenRun(const QStringList& files, const QString& preset, const EngineSide& side,
-                    double* stallMs = nullptr)
+                    double* stallMs = nullptr, QList<JobResult>* results = nullptr)
 {
     ReductionEngine::Settings settings;
     settings.programFolder = programFolder();
@@ -221,6 +221,8 @@ Timing tollhavenRun(const QStringList& files, const QString& preset, const Engin
     });
     if (watch)
         *stallMs = watch->longest;
+    if (results)
+        *results = engine.results();
     int reduced = 0;
     for (const JobResult& result : engine.results()) {
         if (!result.hasResult())
@@ -362,24 +364,46 @@ void documentsCase(const QString& scratch)
                 static_cast<long long>(files.size()), megabytes(totalSize(files)));
     const QString outFolder = scratch + QStringLiteral("/gs-documents");
     QDir().mkpath(outFolder);
-    for (const QString& preset : {QStringLiteral("screen"), QStringLiteral("ebook")}) {
-        const QString& word = preset;
-        const Timing alone = gsLoop(files, word, outFolder);
+    for (const QString& preset :
+         {QStringLiteral("default"), QStringLiteral("screen"), QStringLiteral("ebook"),
+          QStringLiteral("printer"), QStringLiteral("prepress")}) {
+        const Timing alone = gsLoop(files, preset, outFolder);
         int larger = 0;
         for (const QString& file : files) {
             if (QFileInfo(outFolder + QLatin1Char('/') + QFileInfo(file).fileName()).size()
                 > QFileInfo(file).size())
                 ++larger;
         }
-        const Timing unmerged
-            = tollhavenRun(files, preset, {1, true, {QStringLiteral("--no-merge")}});
-        const Timing kept = tollhavenRun(files, preset, {1, true, {}});
-        std::printf("  /%-7s Ghostscript only %.2f MB (%d files larger than their input)\n"
-                    "           kept without merging %.3f MB, with merging %.3f MB (%.3f of the "
-                    "input)   time ratio, one job at a time, %.3f (target <= 1.10)\n",
-                    qPrintable(word), megabytes(alone.outputBytes), larger,
-                    megabytes(unmerged.outputBytes), megabytes(kept.outputBytes),
-                    double(kept.outputBytes) / double(totalSize(files)), kept.wall / alone.wall);
+        QList<JobResult> results;
+        const Timing kept = tollhavenRun(files, preset, {1, true, {}}, nullptr, &results);
+        // Ghostscript's output made whole again; or a lossless rewrite, since
+        // Ghostscript's output could not be.
+        int restored = 0;
+        int lossless = 0;
+        for (const JobResult& result : std::as_const(results)) {
+            const bool ghostscript = result.recipe.startsWith(QLatin1String("Ghostscript"));
+            if (ghostscript && !result.restored.isEmpty())
+                ++restored;
+            if (!ghostscript && !result.reason.isEmpty()
+                && result.reason != QLatin1String("nothing smaller was possible"))
+                ++lossless;
+        }
+        std::printf("  /%-8s Ghostscript only %.3f MB (%d files larger than their input, features "
+                    "not checked)\n"
+                    "            kept, every feature whole: %.3f MB (%.3f of the input); "
+                    "Ghostscript's output given back what it dropped: %d, a lossless rewrite "
+                    "instead: %d; time ratio, one job at a time, %.3f (target <= 1.10)\n",
+                    qPrintable(preset), megabytes(alone.outputBytes), larger,
+                    megabytes(kept.outputBytes), double(kept.outputBytes) / double(totalSize(files)),
+                    restored, lossless, kept.wall / alone.wall);
+        for (const JobResult& result : std::as_const(results))
+            std::printf("            %-16s %-22s %s %s\n",
+                        qPrintable(QFileInfo(result.input).fileName()), qPrintable(result.recipe),
+                        qPrintable(result.reason),
+                        qPrintable(result.restored.isEmpty()
+                                       ? QString()
+                                       : QStringLiteral("(given back: %1)")
+                                             .arg(result.restored.join(QStringLiteral(", ")))));
         std::fflush(stdout);
     }
 }

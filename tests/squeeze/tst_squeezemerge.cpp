@@ -8,6 +8,8 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -65,14 +67,19 @@ bool squeeze(QStringList arguments, const QString& in, const QString& out)
         && helper.exitCode() == 0;
 }
 
-// The helper as the program runs it: names on its input, an answer a line.
+// The helper as the program runs it: a request a line on its input, an
+// answer a line.
 bool squeezeThroughInput(const QStringList& arguments, const QString& in, const QString& out)
 {
     QProcess helper;
     helper.start(kSqueeze, arguments);
-    helper.write(QFile::encodeName(in) + '\0' + QFile::encodeName(out) + '\0');
+    helper.write(QJsonDocument(QJsonObject{{QStringLiteral("do"), QStringLiteral("rewrite")},
+                                           {QStringLiteral("in"), in},
+                                           {QStringLiteral("out"), out}})
+                     .toJson(QJsonDocument::Compact)
+                 + '\n');
     helper.closeWriteChannel();
-    return helper.waitForFinished(60000) && helper.readAll() == "ok\n";
+    return helper.waitForFinished(60000) && helper.readAll() == "{\"ok\":true}\n";
 }
 
 QList<QImage> render(const QString& path, const QString& folder)

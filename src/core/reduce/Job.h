@@ -3,6 +3,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 
 // One file of a run and the Ghostscript preset word it is reduced with
 // ("default", "screen", "ebook", "printer" or "prepress").
@@ -33,6 +34,10 @@ struct JobResult
     qint64 sizeBefore = 0; // the input's size
     qint64 sizeAfter = 0;  // the holding copy's size
     QString holding;       // the holding copy; empty unless reduced or kept
+    QString recipe;        // how the holding copy was made ("Ghostscript restored", ...)
+    // What Ghostscript dropped and the holding copy was given back, in the
+    // words of the features ("bookmarks", "links", ...).
+    QStringList restored;
 
     bool hasResult() const { return outcome == JobOutcome::Reduced || outcome == JobOutcome::Kept; }
 };

@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QVariant>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -239,6 +241,7 @@ struct ReductionEngine::ActiveJob
     std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
     int pageCount = 0;
     PdfInventory inventory; // what the input carries, that every candidate must keep
+    QStringList restored;   // what Ghostscript's output was given back
     ChildProcess* ghostscript = nullptr;
     PdfHelper* helper = nullptr;
     QByteArray messages;
@@ -641,6 +644,8 @@ void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& a
         ActiveJob::Made& made = job.candidates[size_t(what.recipe)];
         made.made = ok && QFileInfo(job.candidatePath(what.recipe)).isFile();
         made.judged = !made.made;
+        if (made.made && JobRecipes().at(what.recipe).step == Recipe::Step::Restore)
+            job.restored = answer.value(QLatin1String("restored")).toVariant().toStringList();
         break;
     }
     case ActiveJob::Ticket::Kind::Check: {
@@ -908,6 +913,17 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
         paths.append(job.candidatePath(i));
     }
     const CandidateChoice choice = ChooseCandidate(reports, job.result.sizeBefore);
+    if (choice.best >= 0) {
+        job.result.recipe = JobRecipes().at(choice.best).name;
+        // Given back, when it is made from what was given back.
+        for (int from = choice.best; from >= 0 && from < JobRecipes().size();
+             from = recipeIndex(JobRecipes().at(from).from)) {
+            if (JobRecipes().at(from).step == Recipe::Step::Restore)
+                job.result.restored = job.restored;
+            if (JobRecipes().at(from).from.isEmpty())
+                break;
+        }
+    }
     struct Kept
     {
         bool ok = false;
