@@ -93,7 +93,8 @@ bool restore(const std::string& from, const std::string& onto, const std::string
         output.setSuppressWarnings(true);
         output.processFile(onto.c_str());
         const QStringList dropped = MissingFeatures(TakeInventory(input), TakeInventory(output));
-        *lost = RestoreFeatures(input, output);
+        // The program tells Ghostscript to leave annotations undrawn.
+        *lost = RestoreFeatures(input, output, DroppedAnnotations::NotDrawn);
         for (const QString& feature : dropped) {
             if (!lost->contains(feature))
                 restored->append(feature);

@@ -33,6 +33,7 @@ QStringList GhostscriptArguments(const QString& presetWord)
 {
     return {QStringLiteral("-dSAFER"),
             QStringLiteral("-dAutoRotatePages=/None"),
+            QStringLiteral("-dShowAnnots=false"),
             QStringLiteral("-sDEVICE=pdfwrite"),
             QStringLiteral("-dNOPAUSE"),
             QStringLiteral("-dBATCH"),

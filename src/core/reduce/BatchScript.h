@@ -21,6 +21,8 @@ QString BatchScriptName();
 bool IsPresetWord(const QString& word);
 
 // The words Ghostscript is started with, in the work area, in place of the
-// script's first line: the same words, with -dSAFER said outright and pages
-// left in the orientation they have (the presets would turn some).
+// script's first line: the same words, with -dSAFER said outright, pages left
+// in the orientation they have (the presets would turn some), and
+// annotations neither drawn nor kept, so that every one of them, form fields
+// too, can be given back as it was.
 QStringList GhostscriptArguments(const QString& presetWord);

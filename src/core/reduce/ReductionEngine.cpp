@@ -1022,6 +1022,14 @@ void ReductionEngine::endRun(bool stopped)
     // of a stopped run may still be writing there.
     if (m_tasksOut == 0)
         clearRunFolder();
+    // A run that kept nothing leaves nothing behind.
+    const bool kept = std::any_of(m_results.begin(), m_results.end(),
+                                  [](const JobResult& result) { return result.hasResult(); });
+    if (!kept && m_runFolder) {
+        if (m_tasksOut > 0)
+            m_retiring.push_back(std::move(m_runFolder));
+        m_runFolder.reset();
+    }
     m_slots.clear();
     emit runFinished(stopped);
 }

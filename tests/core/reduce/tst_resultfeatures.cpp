@@ -24,21 +24,14 @@ constexpr int kRunLimitMs = 180000;
 // Gives the document's last page an image it never draws, so that
 // Ghostscript's output, which leaves it out, is far the smallest. With
 // `restorable`, takes away what no rewrite of Ghostscript's can be given
-// back faithfully: fields it draws into the page, tags and layers whose
-// marked content it drops.
+// back faithfully: tags and layers, whose marked content it drops.
 void addUndrawnImage(const QString& path, bool restorable)
 {
     QPDF pdf;
     pdf.processFile(QFile::encodeName(path).constData());
     if (restorable) {
-        for (const char* key : {"/AcroForm", "/StructTreeRoot", "/MarkInfo", "/OCProperties"})
+        for (const char* key : {"/StructTreeRoot", "/MarkInfo", "/OCProperties"})
             pdf.getRoot().removeKey(key);
-        for (QPDFObjectHandle page : pdf.getAllPages()) {
-            QPDFObjectHandle annotations = page.getKey("/Annots");
-            for (int i = annotations.isArray() ? annotations.getArrayNItems() - 1 : -1; i >= 0; --i)
-                if (annotations.getArrayItem(i).getKey("/Subtype").isNameAndEquals("/Widget"))
-                    annotations.eraseItem(i);
-        }
     }
     QByteArray pixels(200 * 200 * 3, '\0');
     QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(pixels.data()), pixels.size() / 4);
@@ -89,14 +82,15 @@ void TestResultFeatures::keptResult_carriesEveryFeature_data()
     QTest::addColumn<QByteArray>("gsScript");
     QTest::addColumn<bool>("restorable");
     const QByteArray real = "#!/bin/sh\nexec gs \"$@\"\n";
-    // Drops every annotation, drawn or not, and whatever else it drops.
-    const QByteArray dropping = "#!/bin/sh\nexec gs -dShowAnnots=false \"$@\"\n";
+    // Drops bookmarks and every annotation too, and whatever else it drops.
+    const QByteArray dropping
+        = "#!/bin/sh\nexec gs -dNO_PDFMARK_OUTLINES -dPreserveAnnots=false \"$@\"\n";
     for (const bool restorable : {false, true}) {
         const char* what = restorable ? "restorable" : "everything";
         for (const char* preset : {"default", "screen", "ebook", "printer", "prepress"})
             QTest::addRow("%s, %s", what, preset)
                 << QString::fromLatin1(preset) << real << restorable;
-        QTest::addRow("%s, a Ghostscript that drops annotations", what)
+        QTest::addRow("%s, a Ghostscript that drops even more", what)
             << QStringLiteral("screen") << dropping << restorable;
     }
 }
@@ -134,18 +128,19 @@ void TestResultFeatures::keptResult_carriesEveryFeature()
     QVERIFY(!before.bookmarks.isEmpty() && !before.links.isEmpty()
             && !before.annotations.isEmpty());
     QCOMPARE(MissingFeatures(before, inventoryOf(result.holding)), QStringList());
+    QCOMPARE(FilledFormValues(result.holding),
+             (QStringList{QStringLiteral("agree=/Yes"), QStringLiteral("name=Bea")}));
     if (restorable) {
         // Ghostscript's output, made whole again.
         QVERIFY2(result.outcome == JobOutcome::Reduced, qPrintable(result.reason));
         QVERIFY(result.sizeAfter < result.sizeBefore / 4);
+        QVERIFY(result.restored.contains(QLatin1String("form fields")));
         return;
     }
     // The input, and why.
     QCOMPARE(result.outcome, JobOutcome::Kept);
-    QVERIFY2(result.reason.startsWith(QLatin1String("kept the form fields")),
+    QVERIFY2(result.reason.startsWith(QLatin1String("kept the tags and layers")),
              qPrintable(result.reason));
-    QCOMPARE(FilledFormValues(result.holding),
-             (QStringList{QStringLiteral("agree=/Yes"), QStringLiteral("name=Bea")}));
     qunsetenv("TEMP");
 }
 
