@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -24,9 +25,9 @@ namespace {
 
 constexpr int kRunLimitMs = 180000;
 // The lines of a fake Ghostscript that waits for the test's go.
-constexpr char kWaitForGo[] = "touch waiting\n"
-                              "while [ ! -e go ]; do sleep 0.02; done\n"
-                              "rm -f waiting go";
+constexpr char kWaitForGo[] = "touch waiting.$$\n"
+                              "while [ ! -e go.$$ ]; do sleep 0.02; done\n"
+                              "rm -f waiting.$$ go.$$";
 const QString kBuiltCli = QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-cli");
 
 // Every file below the folder, relative to it, sorted.
@@ -116,20 +117,23 @@ struct CliFixture
         start(process, arguments, cli);
         QDeadlineTimer deadline(kRunLimitMs);
         starts = 0;
+        QSet<QString> answered; // each Ghostscript waits under its own number
         // Bounded polls for the next waiting Ghostscript or the end.
         while (!process.waitForFinished(20) && !deadline.hasExpired()) {
-            QDirIterator waiting(temp.path(), {QStringLiteral("waiting")}, QDir::Files,
+            QDirIterator waiting(temp.path(), {QStringLiteral("waiting.*")}, QDir::Files,
                                  QDirIterator::Subdirectories);
             while (waiting.hasNext()) {
-                const QString slot = QFileInfo(waiting.next()).path();
-                if (QFileInfo::exists(slot + QStringLiteral("/go")))
+                const QString path = waiting.next();
+                if (answered.contains(path))
                     continue;
+                answered.insert(path);
                 if (starts++ == 0 && !during.isEmpty())
                     QProcess::execute(
                         QStringLiteral("/bin/sh"),
                         {QStringLiteral("-c"), QString::fromUtf8(QByteArray(during).replace(
                                                    "@FILES@", QFile::encodeName(files.path())))});
-                WriteFile(slot + QStringLiteral("/go"), "");
+                WriteFile(
+                    QString(path).replace(QStringLiteral("/waiting."), QStringLiteral("/go.")), "");
             }
         }
         Finished finished;
