@@ -20,6 +20,13 @@ enum class Option {
     SameName,
     InPlace,
     Overwrite,
+    SkipExisting,
+    KeepTimes,
+    BreakLinks,
+    FilesFrom,
+    Null,
+    DryRun,
+    MinSaving,
     Extension,
     Jobs,
     Timeout,
@@ -46,6 +53,13 @@ constexpr KnownOption kOptions[] = {
     {Option::SameName, 0, "same-name", false},
     {Option::InPlace, 0, "in-place", false},
     {Option::Overwrite, 0, "overwrite", false},
+    {Option::SkipExisting, 0, "skip-existing", false},
+    {Option::KeepTimes, 0, "keep-times", false},
+    {Option::BreakLinks, 0, "break-links", false},
+    {Option::FilesFrom, 0, "files-from", true},
+    {Option::Null, '0', "null", false},
+    {Option::DryRun, 'n', "dry-run", false},
+    {Option::MinSaving, 0, "min-saving", true},
     {Option::Extension, 0, "extension", true},
     {Option::Jobs, 'j', "jobs", true},
     {Option::Timeout, 0, "timeout", true},
@@ -232,6 +246,34 @@ private:
         case Option::Overwrite:
             o.overwrite = true;
             break;
+        case Option::SkipExisting:
+            o.skipExisting = true;
+            break;
+        case Option::KeepTimes:
+            o.keepTimes = true;
+            break;
+        case Option::BreakLinks:
+            o.breakLinks = true;
+            break;
+        case Option::FilesFrom:
+            if (value.isEmpty())
+                fail(QStringLiteral("option '--files-from' needs a file, or - for standard input"));
+            o.filesFrom = value;
+            break;
+        case Option::Null:
+            o.nulSeparated = true;
+            break;
+        case Option::DryRun:
+            o.dryRun = true;
+            break;
+        case Option::MinSaving: {
+            bool ok = false;
+            const double percent = value.toDouble(&ok);
+            if (!ok || percent < 0 || percent > 100)
+                fail(QStringLiteral("option '--min-saving' needs a percentage from 0 to 100"));
+            o.minSaving = percent;
+            break;
+        }
         case Option::Extension: {
             const QString extension = ExtensionFromAnswer(value);
             if (extension.isEmpty() || extension.contains(QLatin1Char('/')))
@@ -276,7 +318,7 @@ private:
     {
         CliOptions& o = m_line.options;
         const bool toFolder = !o.outputFolder.isEmpty();
-        if (o.paths.isEmpty())
+        if (o.paths.isEmpty() && o.filesFrom.isEmpty())
             fail(QStringLiteral("no PATH given"));
         else if (!toFolder && !o.inPlace)
             fail(QStringLiteral("say where results go: -o DIR, or --in-place"));
@@ -286,6 +328,14 @@ private:
             fail(QStringLiteral("--suffix and --same-name go with -o, not with --in-place"));
         else if (m_suffixGiven && m_sameName)
             fail(QStringLiteral("--suffix and --same-name exclude each other"));
+        else if (o.skipExisting && o.overwrite)
+            fail(QStringLiteral("--skip-existing and --overwrite exclude each other"));
+        else if (o.skipExisting && o.inPlace)
+            fail(QStringLiteral("--skip-existing goes with -o, not with --in-place"));
+        else if (o.breakLinks && !o.inPlace)
+            fail(QStringLiteral("--break-links goes with --in-place"));
+        else if (o.nulSeparated && o.filesFrom.isEmpty())
+            fail(QStringLiteral("-0 goes with --files-from"));
         if (m_sameName || o.inPlace)
             o.suffix.clear();
     }
@@ -325,9 +375,26 @@ Options:
                          (default: -reduced: a.pdf gives a-reduced.pdf)
       --same-name        give each result its input's name
       --in-place         replace each input with its result, in one step,
-                         keeping the file's mode
+                         keeping the file's mode and extended attributes; a
+                         file changed during the run is left as it is
       --overwrite        replace files that already exist in DIR; without it
                          they are reported and skipped
+      --skip-existing    leave a result that already exists in DIR alone and
+                         count its file as done, as a second nightly run wants
+      --keep-times       give each result its input's modification time
+      --break-links      with --in-place, also replace files that have other
+                         hard links: the names given stay one file, other
+                         names keep the old content; without it such files
+                         are left alone
+      --min-saving=PERCENT
+                         keep the input as it is when its best result saves
+                         less than PERCENT of its size
+      --files-from=FILE  read more PATHs from FILE, one a line ("-" reads
+                         standard input)
+  -0, --null             the names in --files-from end with NUL, as
+                         find -print0 writes them
+  -n, --dry-run          list what would be done to each file and why, and
+                         write nothing
       --extension=EXT    extension of the files taken from folders
                          (default: pdf)
   -j, --jobs=N           reduce N files at once (default: the number of
@@ -349,10 +416,12 @@ finished is printed.
 
 Exit status:
   0    every file was reduced, or kept as it was when nothing smaller was
-       possible
+       possible (or, with --skip-existing, its result was there already)
   1    a file failed or was skipped, or the run could not start
   2    usage error
   130  stopped by Ctrl-C (143 by SIGTERM, 129 by SIGHUP)
+
+A file named more than once, also through a hard link, is reduced once.
 
 Examples:
   tollhaven-cli -o reduced scans
@@ -361,6 +430,9 @@ Examples:
          Replace the PDF files here with their reduced forms, 4 at a time.
   tollhaven-cli --json -p screen --same-name -o out in | jq -r .status
          Report each file as JSON.
+  find /srv/scans -name '*.pdf' -mtime -1 -print0 |
+    tollhaven-cli --files-from - -0 --skip-existing --keep-times -o /srv/small
+         A nightly job: the day's new scans, each reduced once.
 )")
         .arg(presetWords());
 }

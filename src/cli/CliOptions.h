@@ -26,6 +26,13 @@ struct CliOptions
     bool inPlace = false;
     QString suffix = QStringLiteral("-reduced"); // empty with --same-name
     bool overwrite = false;
+    bool skipExisting = false; // an existing output counts as done
+    bool keepTimes = false;    // a result keeps its input's modification time
+    bool breakLinks = false;   // --in-place replaces files with other hard links too
+    bool dryRun = false;
+    double minSaving = 0;      // percent a result must save, or the input is kept
+    QString filesFrom;         // a file that lists more PATHs; "-" is standard input
+    bool nulSeparated = false; // the list's names end with NUL, not a line end
     QString extension = QStringLiteral("pdf");
     int jobs = 1;
     std::chrono::seconds timeout{1800};

@@ -5,12 +5,19 @@
 #include "results/SaveResults.h"
 
 #include <QDir>
+#include <QHash>
 
 QString OutputPathFor(const QString& outputFolder, const QString& relativeFolder,
                       const QString& inputPath, const QString& suffix)
 {
     return WithTrailingSeparator(QDir::cleanPath(outputFolder)) + relativeFolder
            + MakeOutputName(FileNameOf(inputPath), suffix);
+}
+
+QString ExistingOutputReason(const QString& output, bool skipExisting)
+{
+    return skipExisting ? QStringLiteral("%1 exists already").arg(output)
+                        : QStringLiteral("%1 exists; use --overwrite to replace it").arg(output);
 }
 
 QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& options)
@@ -22,6 +29,8 @@ QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& 
     policy.keepSubfolders = true;
     policy.clashes = OutputClash::Skip;
     policy.existing = options.overwrite ? ExistingFile::Replace : ExistingFile::Keep;
+    policy.keepTimes = options.keepTimes;
+    policy.breakLinks = options.breakLinks;
     QList<OutputSource> sources;
     for (const CliInput& input : inputs) {
         if (input.refusal.isEmpty())
@@ -30,6 +39,7 @@ QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& 
     const OutputPlan plan = ::PlanOutputs(sources, policy);
 
     QList<PlannedFile> planned;
+    QList<int> plannedOf; // the planned file of each source
     qsizetype next = 0;
     for (const CliInput& input : inputs) {
         PlannedFile file;
@@ -39,18 +49,37 @@ QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& 
             planned.append(file);
             continue;
         }
+        plannedOf.append(int(planned.size()));
         file.save = plan[next++];
         file.output = file.save.destination;
-        if (!file.save.refusal.isEmpty())
-            file.refusal = file.save.refusal == kReplacesItsInput
-                               ? file.save.refusal + QStringLiteral("; use --in-place for that")
-                               : file.save.refusal;
-        else if (!options.inPlace && !options.overwrite && file.save.existed)
-            file.refusal
-                = QStringLiteral("%1 exists; use --overwrite to replace it").arg(file.output);
+        if (file.save.refusal == kReplacesItsInput)
+            file.refusal = file.save.refusal + QStringLiteral("; use --in-place for that");
+        else if (file.save.refusal == kHasOtherLinks)
+            file.refusal = file.save.refusal
+                           + QStringLiteral("; use --break-links to replace it all the same");
+        else if (!file.save.refusal.isEmpty())
+            file.refusal = file.save.refusal;
+        else if (!options.inPlace && !options.overwrite && file.save.existed) {
+            file.refusal = ExistingOutputReason(file.output, options.skipExisting);
+            file.doneEarlier = options.skipExisting;
+        }
         if (!file.refusal.isEmpty())
             file.refusedAs = JobOutcome::Skipped;
         planned.append(file);
+    }
+
+    // One run for each file, under the first of its names that runs.
+    QHash<int, int> runner; // the first source of a file -> its planned file that runs
+    for (int source = 0; source < plan.size(); ++source) {
+        PlannedFile& file = planned[plannedOf[source]];
+        if (!file.refusal.isEmpty())
+            continue;
+        const int first = plan[source].sameFileAs < 0 ? source : plan[source].sameFileAs;
+        const auto found = runner.constFind(first);
+        if (found == runner.cend())
+            runner.insert(first, plannedOf[source]);
+        else
+            file.sameFileAs = found.value();
     }
     return planned;
 }

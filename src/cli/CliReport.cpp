@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliReport.h"
 
+#include "TerminalText.h"
 #include "platform/Confinement.h"
 #include "platform/FileSize.h"
 
@@ -10,8 +11,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int kBarCells = 20;
 
 QString counter(int done, int files)
 {
@@ -51,6 +50,10 @@ QByteArray jsonLine(const QJsonObject& object)
 
 void Tally::add(const FileReport& report)
 {
+    if (report.doneEarlier) {
+        ++existing;
+        return;
+    }
     switch (report.status) {
     case JobOutcome::Reduced:
         ++reduced;
@@ -83,9 +86,11 @@ int ExitStatus(const Tally& tally, int stopSignal)
     return tally.failed + tally.skipped + tally.leftOut > 0 ? 1 : 0;
 }
 
-QString StatusWord(JobOutcome status)
+QString StatusWord(const FileReport& report)
 {
-    switch (status) {
+    if (report.doneEarlier)
+        return QStringLiteral("exists");
+    switch (report.status) {
     case JobOutcome::Reduced:
         return QStringLiteral("reduced");
     case JobOutcome::Kept:
@@ -102,30 +107,10 @@ QString StatusWord(JobOutcome status)
     return QString();
 }
 
-QString ProgressBarLine(const Tally& tally, const QString& current, int width)
-{
-    const int filled = tally.files > 0 ? kBarCells * tally.done() / tally.files : 0;
-    QString line = QLatin1Char('[') + QString(filled, QLatin1Char('#'))
-                   + QString(kBarCells - filled, QLatin1Char('.')) + QStringLiteral("] ")
-                   + QStringLiteral("%1/%2").arg(tally.done()).arg(tally.files);
-    if (tally.sizeBefore > 0)
-        line += QStringLiteral("  %1 -> %2")
-                    .arg(sizeText(tally.sizeBefore), sizeText(tally.sizeAfter));
-    // The name gets what room is left, losing its head first: the file's own
-    // name is at its end.
-    const int room = width - int(line.size()) - 2;
-    constexpr int kShortestName = 8;
-    if (!current.isEmpty() && room >= kShortestName) {
-        line += QStringLiteral("  ");
-        line += current.size() <= room ? current : QStringLiteral("...") + current.right(room - 3);
-    }
-    return line.left(width);
-}
-
 QString FinishedLine(const FileReport& report, const Tally& tally)
 {
     QString line = counter(tally.done(), tally.files) + QLatin1Char(' ')
-                   + StatusWord(report.status).leftJustified(9) + report.input;
+                   + StatusWord(report).leftJustified(9) + TerminalSafe(report.input);
     switch (report.status) {
     case JobOutcome::Reduced:
         line += QStringLiteral("  %1 -> %2%3")
@@ -133,13 +118,14 @@ QString FinishedLine(const FileReport& report, const Tally& tally)
                          percentOf(report.bytesAfter, report.bytesBefore));
         break;
     case JobOutcome::Kept:
-        line += QStringLiteral("  %1 (%2)").arg(sizeText(report.bytesBefore), report.reason);
+        line += QStringLiteral("  %1 (%2)")
+                    .arg(sizeText(report.bytesBefore), TerminalSafe(report.reason));
         break;
     case JobOutcome::Failed:
     case JobOutcome::Skipped:
     case JobOutcome::Stopped:
     case JobOutcome::Pending:
-        line += QStringLiteral(": ") + report.reason;
+        line += QStringLiteral(": ") + TerminalSafe(report.reason);
         break;
     }
     return line + QLatin1Char('\n');
@@ -161,6 +147,9 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
                         .arg(tally.files)
                         .arg(QString::number(seconds, 'f', 1));
         }
+        if (tally.existing > 0)
+            text += QStringLiteral("Done by an earlier run: %1 files (their results exist).\n")
+                        .arg(tally.existing);
         if (tally.reduced + tally.kept > 0)
             text += QStringLiteral("Size: %1 before, %2 after%3.\n")
                         .arg(sizeText(tally.sizeBefore), sizeText(tally.sizeAfter),
@@ -176,13 +165,14 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
     if (!tally.leftOutLines.isEmpty()) {
         text += QStringLiteral("Left out:\n");
         for (const QString& line : tally.leftOutLines)
-            text += QStringLiteral("  %1\n").arg(line);
+            text += QStringLiteral("  %1\n").arg(TerminalSafe(line));
     }
     for (const JobOutcome status : {JobOutcome::Failed, JobOutcome::Skipped}) {
         QString list;
         for (const FileReport& report : tally.problems) {
             if (report.status == status)
-                list += QStringLiteral("  %1: %2\n").arg(report.input, report.reason);
+                list += QStringLiteral("  %1: %2\n")
+                            .arg(TerminalSafe(report.input), TerminalSafe(report.reason));
         }
         if (!list.isEmpty())
             text += (status == JobOutcome::Failed ? QStringLiteral("Failed:\n")
@@ -199,7 +189,7 @@ QByteArray JsonFileLine(const FileReport& report)
     object.insert(QStringLiteral("type"), QStringLiteral("file"));
     object.insert(QStringLiteral("input"), report.input);
     object.insert(QStringLiteral("output"), textOrNull(report.output));
-    object.insert(QStringLiteral("status"), StatusWord(report.status));
+    object.insert(QStringLiteral("status"), StatusWord(report));
     object.insert(QStringLiteral("reason"), textOrNull(report.reason));
     object.insert(QStringLiteral("bytes_before"), report.bytesBefore);
     object.insert(QStringLiteral("bytes_after"),
@@ -217,6 +207,7 @@ QByteArray JsonSummaryLine(const Tally& tally, double seconds, int exitStatus)
     object.insert(QStringLiteral("kept"), tally.kept);
     object.insert(QStringLiteral("failed"), tally.failed);
     object.insert(QStringLiteral("skipped"), tally.skipped);
+    object.insert(QStringLiteral("existing"), tally.existing);
     object.insert(QStringLiteral("not_done"), tally.notDone());
     object.insert(QStringLiteral("left_out"), tally.leftOut);
     object.insert(QStringLiteral("bytes_before"), tally.sizeBefore);

@@ -19,6 +19,16 @@ struct FileReport
     qint64 bytesBefore = 0;
     qint64 bytesAfter = 0; // with a result
     double seconds = 0;
+    // Skipped because its result exists, which --skip-existing counts as done.
+    bool doneEarlier = false;
+
+    // The same for another name of the same file.
+    FileReport forInput(const QString& name) const
+    {
+        FileReport report = *this;
+        report.input = name;
+        return report;
+    }
 };
 
 // What a run has done so far: the window's totals (the files left out
@@ -26,11 +36,12 @@ struct FileReport
 struct Tally : RunTotals
 {
     int files = 0;              // every file of the run
+    int existing = 0;           // with --skip-existing: done by an earlier run
     QStringList leftOutLines;   // each file or folder the walk left out, as "path: reason"
     QList<FileReport> problems; // failed and skipped files, in the order they ended
 
     void add(const FileReport& report);
-    int done() const { return reduced + kept + failed + skipped; }
+    int done() const { return reduced + kept + failed + skipped + existing; }
     // Files the run did not come to, when it was stopped.
     int notDone() const { return files - done(); }
 };
@@ -39,14 +50,11 @@ struct Tally : RunTotals
 // skipped, 0 when not.
 int ExitStatus(const Tally& tally, int stopSignal);
 
-// "reduced", "kept", "failed", "skipped".
-QString StatusWord(JobOutcome status);
+// "reduced", "kept", "failed", "skipped"; "exists" for a file done earlier.
+QString StatusWord(const FileReport& report);
 
-// The terminal's progress line, at most `width` characters: a bar of the
-// files done, the count, the bytes in and out so far and the file under way.
-QString ProgressBarLine(const Tally& tally, const QString& current, int width);
-
-// The line for one finished file when standard error is not a terminal.
+// The line for one finished file when standard error is not a terminal; it
+// and the summary show names and reasons with control characters escaped.
 QString FinishedLine(const FileReport& report, const Tally& tally);
 
 // The summary after the run; `quiet` keeps only the files that failed or

@@ -2,8 +2,12 @@
 #include "CliRun.h"
 
 #include "CliInputs.h"
+#include "DryRun.h"
+#include "PathList.h"
+#include "TerminalText.h"
 #include "platform/DirectoryReader.h"
 #include "platform/FileHelpers.h"
+#include "platform/FileIdentity.h"
 #include "platform/ProgramError.h"
 #include "reduce/ReductionEngine.h"
 #include "results/ResultSummary.h"
@@ -42,6 +46,8 @@ CliRun::CliRun(CliOptions options, QString programFolder)
     , m_programFolder(std::move(programFolder))
 {
     connect(&m_signals, &TerminationSignals::terminationRequested, this, &CliRun::stopSignal);
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, &CliRun::drawBar);
 }
 
 CliRun::~CliRun() = default;
@@ -51,7 +57,7 @@ int CliRun::exec()
     m_clock.start();
     m_bar = !m_options.quiet && ::isatty(STDERR_FILENO);
     const QString outputFolder = m_options.inPlace ? QString() : m_options.outputFolder;
-    if (!outputFolder.isEmpty()) {
+    if (!outputFolder.isEmpty() && !m_options.dryRun) {
         try {
             CreateOutputFolder(outputFolder);
         } catch (const ProgramError& error) {
@@ -60,14 +66,22 @@ int CliRun::exec()
         }
     }
 
-    // Looking at the files and where their results go reads folders: off
-    // this thread, so that a stop signal is taken at once.
+    // Reading the list, looking at the files and where their results go
+    // reads files and folders: off this thread, so that a stop signal is
+    // taken at once.
     m_walker.run<Found>(
         this,
         [options = m_options, outputFolder](const CancelToken& cancel) {
             Found found;
+            QList<PathArgument> paths = options.paths;
+            if (!options.filesFrom.isEmpty()) {
+                const QByteArray list = ReadPathList(options.filesFrom, found.listError);
+                if (!found.listError.isEmpty())
+                    return found;
+                paths += PathsFromList(list, options.nulSeparated);
+            }
             const QList<CliInput> inputs = CollectInputs(
-                options.paths, options.extension, DirectoryReader(), outputFolder,
+                paths, options.extension, DirectoryReader(), outputFolder,
                 [&found](const QString& error) { found.errors.append(error); }, found.skipped,
                 &cancel);
             found.planned = PlanOutputs(inputs, options);
@@ -86,6 +100,11 @@ void CliRun::startRun(const Found& found)
 {
     if (m_stopSignal != 0)
         return;
+    if (!found.listError.isEmpty()) {
+        warn(found.listError);
+        QCoreApplication::exit(1);
+        return;
+    }
     for (const QString& error : found.errors) {
         ++m_tally.leftOut;
         warn(error);
@@ -99,20 +118,32 @@ void CliRun::startRun(const Found& found)
     }
     m_planned = found.planned;
     m_tally.files = int(m_planned.size());
+    if (m_options.dryRun) {
+        QCoreApplication::exit(listPlan());
+        return;
+    }
 
     QList<ReductionJob> jobs;
     for (int i = 0; i < m_planned.size(); ++i) {
         const PlannedFile& file = m_planned[i];
+        if (file.refusal.isEmpty() && file.sameFileAs >= 0) {
+            m_sameFile[file.sameFileAs].append(i);
+            continue;
+        }
+        const qint64 bytes = IdentityOf(file.input).size;
         if (file.refusal.isEmpty()) {
             m_jobFile.append(i);
             jobs.append({file.input, m_options.preset});
+            m_jobBytes.append(bytes);
+            m_bytesTotal += bytes;
             continue;
         }
         FileReport report;
         report.input = file.input;
         report.status = file.refusedAs;
         report.reason = file.refusal;
-        report.bytesBefore = StampOf(file.input).size;
+        report.doneEarlier = file.doneEarlier;
+        report.bytesBefore = bytes;
         add(report);
     }
     if (jobs.isEmpty()) {
@@ -125,8 +156,10 @@ void CliRun::startRun(const Found& found)
     settings.jobs = m_options.jobs;
     settings.jobTimeLimit = m_options.timeout;
     settings.losslessSqueeze = m_options.squeeze;
+    settings.minimumSaving = m_options.minSaving;
     m_engine = std::make_unique<ReductionEngine>(settings);
     connect(m_engine.get(), &ReductionEngine::jobStarted, this, &CliRun::jobStarted);
+    connect(m_engine.get(), &ReductionEngine::jobProgress, this, &CliRun::jobProgress);
     connect(m_engine.get(), &ReductionEngine::jobFinished, this, &CliRun::jobFinished);
     connect(m_engine.get(), &ReductionEngine::notice, this, &CliRun::warn);
     connect(m_engine.get(), &ReductionEngine::runFinished, this, &CliRun::runEnded);
@@ -138,7 +171,20 @@ void CliRun::startRun(const Found& found)
     }
     for (const QString& failure : start.stagingFailures)
         warn(failure);
+    if (m_bar)
+        m_tick.start();
     drawBar();
+}
+
+int CliRun::listPlan()
+{
+    bool problem = m_tally.leftOut > 0;
+    for (int i = 0; i < m_planned.size(); ++i) {
+        put(stdout,
+            m_options.json ? DryRunJsonLine(m_planned[i]) : DryRunLine(m_planned, i).toUtf8());
+        problem = problem || DryRunFindsAProblem(m_planned[i]);
+    }
+    return problem ? 1 : 0;
 }
 
 void CliRun::stopSignal(int signal)
@@ -158,10 +204,21 @@ void CliRun::stopSignal(int signal)
         exitWhenDone();
 }
 
-void CliRun::jobStarted(int index, const QString& input)
+void CliRun::jobStarted(int index, const QString& /*input*/)
 {
     m_running[index].start();
-    m_current = input;
+    m_shownJob = index;
+    m_page = 0;
+    m_pageCount = 0;
+    drawBar();
+}
+
+void CliRun::jobProgress(int index, int page, int pageCount)
+{
+    if (index != m_shownJob)
+        return;
+    m_page = page;
+    m_pageCount = pageCount;
     drawBar();
 }
 
@@ -169,34 +226,48 @@ void CliRun::jobFinished(const JobResult& result)
 {
     if (result.outcome == JobOutcome::Stopped)
         return;
-    const PlannedFile& file = m_planned[m_jobFile[result.index]];
+    const int leader = m_jobFile[result.index];
     FileReport report;
-    report.input = file.input;
+    report.input = m_planned[leader].input;
     report.reason = result.reason;
     report.bytesBefore = result.sizeBefore;
     report.bytesAfter = result.sizeAfter;
     // A job that ended before its Ghostscript started took no time of its own.
     const QElapsedTimer started = m_running.take(result.index);
     report.seconds = started.isValid() ? double(started.elapsed()) / 1000.0 : 0.0;
-    if (!m_running.isEmpty()) {
-        const int oldest = *std::min_element(m_running.keyBegin(), m_running.keyEnd());
-        m_current = m_planned[m_jobFile[oldest]].input;
+    m_bytesDone += m_jobBytes[result.index];
+    if (result.index == m_shownJob) {
+        // The bar moves on to the newest job still under way.
+        m_shownJob = m_running.isEmpty()
+                         ? -1
+                         : *std::max_element(m_running.keyBegin(), m_running.keyEnd());
+        m_page = 0;
+        m_pageCount = 0;
     }
+    // The file's own name first, then its other hard links named in the run.
+    const QList<int> names = QList<int>{leader} + m_sameFile.value(leader);
     if (!result.hasResult()) {
-        add(report);
+        for (int name : names)
+            add(report.forInput(m_planned[name].input));
         return;
     }
     report.status = result.outcome == JobOutcome::Reduced ? JobOutcome::Reduced : JobOutcome::Kept;
-    PlannedOutput save = file.save;
-    save.holding = result.holding;
-    if (m_options.inPlace && result.outcome == JobOutcome::Kept) {
-        // Nothing smaller: the file stays as it is, and only the holding
-        // copy goes.
-        report.output = file.output;
-        save.destination.clear();
+    const int first = int(m_waitingSaves.size());
+    for (int name : names) {
+        const PlannedFile& file = m_planned[name];
+        PlannedOutput save = file.save;
+        save.holding = result.holding;
+        save.sameFileAs = name == leader ? -1 : first;
+        FileReport own = report.forInput(file.input);
+        if (m_options.inPlace && result.outcome == JobOutcome::Kept) {
+            // Nothing smaller: the file stays as it is, and only the holding
+            // copy goes.
+            own.output = file.output;
+            save.destination.clear();
+        }
+        m_waitingSaves.append(save);
+        m_waitingReports.append(own);
     }
-    m_waitingSaves.append(save);
-    m_waitingReports.append(report);
     saveWaiting();
 }
 
@@ -236,8 +307,8 @@ void CliRun::saved(const OutputPlan& plan, const QList<FileReport>& reports,
             break;
         case SaveStatus::LeftAlone:
             // A file that appeared there during the run is kept as well.
-            fail(JobOutcome::Skipped,
-                 QStringLiteral("%1 exists; use --overwrite to replace it").arg(destination));
+            fail(JobOutcome::Skipped, ExistingOutputReason(destination, m_options.skipExisting));
+            report.doneEarlier = m_options.skipExisting;
             break;
         case SaveStatus::Failed:
             fail(JobOutcome::Failed, save.reason);
@@ -285,6 +356,7 @@ void CliRun::add(const FileReport& report)
 
 int CliRun::finish()
 {
+    m_tick.stop();
     const int status = ExitStatus(m_tally, m_stopSignal);
     const double seconds = double(m_clock.elapsed()) / 1000.0;
     clearBar();
@@ -299,9 +371,23 @@ void CliRun::drawBar()
     if (!m_bar)
         return;
     m_barShown = true;
-    put(stderr, (QLatin1Char('\r') + ProgressBarLine(m_tally, m_current, terminalWidth() - 1)
-                 + QStringLiteral("\x1b[K"))
-                    .toUtf8());
+    TerminalProgress progress;
+    progress.done = m_tally.done();
+    progress.files = m_tally.files;
+    // The pages done of the file shown count as that part of its bytes.
+    progress.bytesDone = m_bytesDone;
+    if (m_shownJob >= 0 && m_pageCount > 0)
+        progress.bytesDone += m_jobBytes[m_shownJob] * std::max(m_page - 1, 0) / m_pageCount;
+    progress.bytesTotal = m_bytesTotal;
+    progress.elapsedMs = m_clock.elapsed();
+    progress.current = m_shownJob >= 0 ? m_planned[m_jobFile[m_shownJob]].input : QString();
+    progress.page = m_page;
+    progress.pageCount = m_pageCount;
+    // One column stays free: a line that fills the last one wraps on some
+    // terminals.
+    put(stderr,
+        (QLatin1Char('\r') + ProgressLine(progress, terminalWidth() - 1) + QStringLiteral("\x1b[K"))
+            .toUtf8());
 }
 
 void CliRun::clearBar()
@@ -315,7 +401,8 @@ void CliRun::warn(const QString& text)
 {
     const bool barShown = m_barShown;
     clearBar();
-    put(stderr, QStringLiteral("%1: %2\n").arg(QLatin1String(kCliName), text).toUtf8());
+    put(stderr,
+        QStringLiteral("%1: %2\n").arg(QLatin1String(kCliName), TerminalSafe(text)).toUtf8());
     if (barShown)
         drawBar();
 }

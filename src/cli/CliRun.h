@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 
@@ -40,10 +41,13 @@ private:
         QList<PlannedFile> planned;
         SkippedEntries skipped;
         QStringList errors;
+        QString listError; // the --files-from list could not be read
     };
     void startRun(const Found& found);
     void stopSignal(int signal);
+    int listPlan();
     void jobStarted(int index, const QString& input);
+    void jobProgress(int index, int page, int pageCount);
     void jobFinished(const JobResult& result);
     void runEnded();
     int finish();
@@ -69,10 +73,19 @@ private:
     bool m_runEnded = false;
     QList<PlannedFile> m_planned;
     QList<int> m_jobFile;                // the planned file of each job
+    QHash<int, QList<int>> m_sameFile;   // planned file -> its other names that it runs for
     QHash<int, QElapsedTimer> m_running; // job index -> time since it started
-    QString m_current;                   // the file under way, for the bar
     Tally m_tally;
     QElapsedTimer m_clock;
+    // The bar shows the job Ghostscript started last of those under way,
+    // with its page, and estimates the time left from the input bytes done.
+    QList<qint64> m_jobBytes;
+    qint64 m_bytesTotal = 0;
+    qint64 m_bytesDone = 0;
+    int m_shownJob = -1;
+    int m_page = 0;
+    int m_pageCount = 0;
+    QTimer m_tick; // the elapsed time moves on while a long file runs
     bool m_bar = false;
     bool m_barShown = false;
     int m_stopSignal = 0;

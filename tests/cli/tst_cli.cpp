@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "TerminalText.h"
 #include "support/CorePdf.h"
 #include "support/FakeProgramFolder.h"
 #include "support/TestFiles.h"
@@ -11,10 +12,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <csignal>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -55,10 +58,13 @@ struct CliFixture
         QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
     }
 
-    Finished run(const QStringList& arguments, const QString& program = kBuiltCli) const
+    Finished run(const QStringList& arguments, const QString& program = kBuiltCli,
+                 const QByteArray& input = QByteArray()) const
     {
         QProcess process;
         start(process, arguments, program);
+        process.write(input);
+        process.closeWriteChannel();
         Finished finished;
         if (!process.waitForFinished(kRunLimitMs))
             return finished;
@@ -151,6 +157,18 @@ private slots:
     void usage();
     void stopSignal_endsGhostscript_leavesNoPartialFile_data();
     void stopSignal_endsGhostscript_leavesNoPartialFile();
+    void filesFrom_takesANulListFromStandardInput();
+    void dryRun_listsWhatWouldBeDone_writesNothing_data();
+    void dryRun_listsWhatWouldBeDone_writesNothing();
+    void skipExisting_secondRunExitsZeroAndWritesNothing();
+    void keepTimes_data();
+    void keepTimes();
+    void hardLinks_areReducedOnce_data();
+    void hardLinks_areReducedOnce();
+    void minSaving_keepsTheInput_data();
+    void minSaving_keepsTheInput();
+    void inPlace_keepsExtendedAttributes();
+    void terminalProgress_fitsANarrowTerminal();
 };
 
 void TestCli::folderWithSubfolders_intoOutputFolder_data()
@@ -272,7 +290,8 @@ void TestCli::walkLeavingFilesOut_namesThem_andExitsWithOne()
     QVERIFY2(run.err.contains("Left out of the walk: 2 files or folders.\n"), run.err.constData());
     QVERIFY2(run.err.contains("  in/what?/: name holds \"?\" or a control character\n"),
              run.err.constData());
-    QVERIFY(run.err.contains("  in/tab\there/: "));
+    // Shown escaped: a control character never reaches the terminal as it is.
+    QVERIFY2(run.err.contains("  in/tab\\there/: "), run.err.constData());
 }
 
 void TestCli::ghostscriptOutputLarger_theInputComesBack()
@@ -406,6 +425,25 @@ void TestCli::changeDuringTheRun_isNeverLost_data()
         << QStringList{"--in-place", "a.pdf"} << QByteArray("echo '%edited' >> '@FILES@/a.pdf'")
         << "a.pdf" << QByteArray("%edited\n")
         << QByteArray("a.pdf: changed during the run; left as it is");
+    // Its last bytes rewritten, size and modification time as they were.
+    const QByteArray sameSizeEdit
+        = "t=$(mktemp)\n"
+          "touch -r '@FILES@/%1' \"$t\"\n"
+          "printf '%%edited\\n' | dd of='@FILES@/%1' bs=1 conv=notrunc status=none "
+          "seek=$(($(stat -c %s '@FILES@/%1') - 8))\n"
+          "touch -r \"$t\" '@FILES@/%1'\n"
+          "rm -f \"$t\"";
+    QTest::newRow("same-size edit with its time put back")
+        << QStringList{"--in-place", "a.pdf"} << QByteArray(sameSizeEdit).replace("%1", "a.pdf")
+        << "a.pdf" << QByteArray("%edited\n")
+        << QByteArray("a.pdf: changed during the run; left as it is");
+    QTest::newRow("swapped for a link to a file that looks the same")
+        << QStringList{"--in-place", "a.pdf"}
+        << "cp -p '@FILES@/a.pdf' '@FILES@/victim.pdf'\n"
+               + QByteArray(sameSizeEdit).replace("%1", "victim.pdf")
+               + "\nln -sf victim.pdf '@FILES@/a.pdf'"
+        << "victim.pdf" << QByteArray("%edited\n")
+        << QByteArray("a.pdf: changed during the run; left as it is");
     QTest::newRow("output made by someone else meanwhile")
         << QStringList{"-o", "out", "a.pdf"}
         << QByteArray("echo mine > '@FILES@/out/a-reduced.pdf'") << "out/a-reduced.pdf"
@@ -529,6 +567,251 @@ void TestCli::stopSignal_endsGhostscript_leavesNoPartialFile()
     QCOMPARE(filesBelow(f.path("out")), QStringList{"a-reduced.pdf"});
     QCOMPARE(PageCount(f.path("out/a-reduced.pdf")), 2);
     QCOMPARE(f.leftInTemp(), QStringList());
+}
+
+void TestCli::filesFrom_takesANulListFromStandardInput()
+{
+    CliFixture f;
+    f.pdf("in/a b.pdf", 1);
+    f.pdf("in/two\nlines.pdf", 1);
+    f.pdf("in/not listed.pdf", 1);
+    // As `find in -name '* *' -print0` and a second find would write them.
+    const QByteArray list
+        = QFile::encodeName(f.path("in/a b.pdf")) + '\0' + "in/two\nlines.pdf" + '\0';
+    const Finished run = f.run({"--files-from", "-", "-0", "-o", "out"}, kBuiltCli, list);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(filesBelow(f.path("out")), QStringList({"a b-reduced.pdf", "two\nlines-reduced.pdf"}));
+    // The name with a line end reaches the terminal escaped.
+    QVERIFY2(!run.err.contains("two\nlines"), run.err.constData());
+}
+
+void TestCli::dryRun_listsWhatWouldBeDone_writesNothing_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("listed");
+    QTest::newRow("into a folder")
+        << QStringList{"-n", "-o", "out", "in"} << 1
+        << "reduce  in/a.pdf -> out/a-reduced.pdf\n"
+           "skip    in/b.pdf: out/b-reduced.pdf exists; use --overwrite to replace it\n";
+    QTest::newRow("an earlier run's result")
+        << QStringList{"-n", "--skip-existing", "-o", "out", "in"} << 0
+        << "reduce  in/a.pdf -> out/a-reduced.pdf\n"
+           "done    in/b.pdf: out/b-reduced.pdf exists already\n";
+    QTest::newRow("into a new folder") << QStringList{"-n", "-o", "new", "in"} << 0
+                                       << "reduce  in/a.pdf -> new/a-reduced.pdf\n"
+                                          "reduce  in/b.pdf -> new/b-reduced.pdf\n";
+    QTest::newRow("in place") << QStringList{"--dry-run", "--in-place", "in"} << 0
+                              << "reduce  in/a.pdf in place\n"
+                                 "reduce  in/b.pdf in place\n";
+}
+
+void TestCli::dryRun_listsWhatWouldBeDone_writesNothing()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, listed);
+    CliFixture f;
+    f.pdf("in/a.pdf", 1);
+    f.pdf("in/b.pdf", 1);
+    // Only the output folder's existing result is there: the dry run makes
+    // no folder and no file.
+    QDir().mkpath(f.path("out"));
+    WriteFile(f.path("out/b-reduced.pdf"), "an earlier result");
+    const QStringList before = filesBelow(f.files.path());
+    const QByteArray a = ReadFile(f.path("in/a.pdf"));
+
+    const Finished run = f.run(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(QString::fromUtf8(run.out), listed);
+    QCOMPARE(filesBelow(f.files.path()), before);
+    QVERIFY(!QFileInfo::exists(f.path("new")));
+    QCOMPARE(ReadFile(f.path("in/a.pdf")), a);
+    QCOMPARE(f.leftInTemp(), QStringList({"no private folder"}));
+}
+
+void TestCli::skipExisting_secondRunExitsZeroAndWritesNothing()
+{
+    CliFixture f;
+    f.pdf("in/a.pdf", 1);
+    f.pdf("in/b.pdf", 2);
+    const Finished first = f.run({"-o", "out", "in"});
+    QVERIFY2(first.exitCode == 0, first.err.constData());
+    const QFileInfo a(f.path("out/a-reduced.pdf"));
+    const QDateTime written = a.lastModified();
+    const QByteArray bytes = ReadFile(a.filePath());
+    // What a cron job sees the next night: nothing new, nothing failed.
+    QCOMPARE(f.run({"-o", "out", "in"}).exitCode, 1);
+    const Finished second = f.run({"--skip-existing", "--json", "-o", "out", "in"});
+    QVERIFY2(second.exitCode == 0, second.err.constData());
+    QCOMPARE(jsonLines(second.out).first()["status"].toString(), QStringLiteral("exists"));
+    QCOMPARE(jsonLines(second.out).last()["existing"].toInt(), 2);
+    QVERIFY2(second.err.contains("Done by an earlier run: 2 files"), second.err.constData());
+    QCOMPARE(QFileInfo(a.filePath()).lastModified(), written);
+    QCOMPARE(ReadFile(a.filePath()), bytes);
+    QCOMPARE(filesBelow(f.path("out")), QStringList({"a-reduced.pdf", "b-reduced.pdf"}));
+}
+
+void TestCli::keepTimes_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("into a folder")
+        << QStringList{"--keep-times", "-o", "out", "a.pdf"} << "out/a-reduced.pdf";
+    QTest::newRow("in place") << QStringList{"--keep-times", "--in-place", "a.pdf"} << "a.pdf";
+}
+
+void TestCli::keepTimes()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, result);
+    CliFixture f;
+    f.sample("a.pdf");
+    const qint64 size = QFileInfo(f.path("a.pdf")).size();
+    const QDateTime then = QDateTime::fromString("2001-02-03T04:05:06.789Z", Qt::ISODateWithMs);
+    QFile input(f.path("a.pdf"));
+    QVERIFY(input.open(QIODevice::ReadWrite));
+    QVERIFY(input.setFileTime(then, QFileDevice::FileModificationTime));
+    input.close();
+
+    const Finished run = f.run(arguments);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY(QFileInfo(f.path(result)).size() < size);
+    QCOMPARE(QFileInfo(f.path(result)).lastModified(), then);
+}
+
+void TestCli::hardLinks_areReducedOnce_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("ghostscriptRuns");
+    QTest::addColumn<QStringList>("reducedFiles");
+    QTest::addColumn<QStringList>("unchangedFiles");
+    QTest::addColumn<QByteArray>("problem");
+    QTest::newRow("into a folder: both names get the one result")
+        << QStringList{"-o", "out", "a.pdf", "b.pdf"} << 0 << 1
+        << QStringList{"out/a-reduced.pdf", "out/b-reduced.pdf"}
+        << QStringList{"a.pdf", "b.pdf", "c.pdf"} << QByteArray();
+    QTest::newRow("in place: a file with other links is left alone")
+        << QStringList{"--in-place", "a.pdf", "b.pdf"} << 1 << 0 << QStringList{}
+        << QStringList{"a.pdf", "b.pdf", "c.pdf"}
+        << QByteArray("a.pdf: has other hard links; use --break-links to replace it all the same");
+    QTest::newRow("in place, every name given: one file still")
+        << QStringList{"--in-place", "a.pdf", "b.pdf", "c.pdf"} << 0 << 1
+        << QStringList{"a.pdf", "b.pdf", "c.pdf"} << QStringList{} << QByteArray();
+    QTest::newRow("in place, links broken: the names given stay one file")
+        << QStringList{"--in-place", "--break-links", "a.pdf", "b.pdf"} << 0 << 1
+        << QStringList{"a.pdf", "b.pdf"} << QStringList{"c.pdf"} << QByteArray();
+}
+
+void TestCli::hardLinks_areReducedOnce()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(int, ghostscriptRuns);
+    QFETCH(QStringList, reducedFiles);
+    QFETCH(QStringList, unchangedFiles);
+    QFETCH(QByteArray, problem);
+    CliFixture f;
+    f.sample("a.pdf");
+    // b.pdf and c.pdf are other names of a.pdf.
+    for (const char* name : {"b.pdf", "c.pdf"})
+        QVERIFY(::link(QFile::encodeName(f.path("a.pdf")).constData(),
+                       QFile::encodeName(f.path(name)).constData())
+                == 0);
+    const QByteArray input = ReadFile(f.path("a.pdf"));
+    const QString cli = f.fakeProgram("echo run >> '@LOGS@/gs.runs'");
+
+    const Finished run = f.run(arguments, cli);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(problem), run.err.constData());
+    QCOMPARE(int(ReadFile(f.logs.path(QStringLiteral("gs.runs"))).count('\n')), ghostscriptRuns);
+    for (const QString& name : unchangedFiles)
+        QCOMPARE(ReadFile(f.path(name)), input);
+    const auto inode = [&f](const QString& name) {
+        struct stat info = {};
+        ::stat(QFile::encodeName(f.path(name)).constData(), &info);
+        return info.st_ino;
+    };
+    for (const QString& name : reducedFiles) {
+        QVERIFY2(ReadFile(f.path(name)).size() < input.size(), qPrintable(name));
+        if (arguments.contains("--in-place"))
+            QCOMPARE(inode(name), inode(reducedFiles.first()));
+    }
+}
+
+void TestCli::minSaving_keepsTheInput_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("into a folder")
+        << QStringList{"--min-saving", "99.5", "-o", "out", "a.pdf"} << "out/a-reduced.pdf";
+    QTest::newRow("in place") << QStringList{"--min-saving=99.5", "--in-place", "a.pdf"} << "a.pdf";
+}
+
+void TestCli::minSaving_keepsTheInput()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, result);
+    CliFixture f;
+    f.sample("a.pdf");
+    const QByteArray input = ReadFile(f.path("a.pdf"));
+    const Finished run = f.run(arguments + QStringList{"--json"});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QJsonObject file = jsonLines(run.out).first();
+    QCOMPARE(file["status"].toString(), QStringLiteral("kept"));
+    QVERIFY2(file["reason"].toString().contains("less than the 99.5 % asked for"),
+             qPrintable(file["reason"].toString()));
+    QCOMPARE(ReadFile(f.path(result)), input);
+}
+
+void TestCli::inPlace_keepsExtendedAttributes()
+{
+    CliFixture f;
+    f.sample("a.pdf");
+    const QByteArray file = QFile::encodeName(f.path("a.pdf"));
+    if (::setxattr(file.constData(), "user.origin", "scanner 3", 9, 0) != 0)
+        QSKIP("the temporary folder's file system keeps no user attributes");
+    const qint64 size = QFileInfo(f.path("a.pdf")).size();
+
+    const Finished run = f.run({"--in-place", "a.pdf"});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY(QFileInfo(f.path("a.pdf")).size() < size);
+    char value[32] = {};
+    QCOMPARE(::getxattr(file.constData(), "user.origin", value, sizeof value), ssize_t(9));
+    QCOMPARE(QByteArray(value), QByteArray("scanner 3"));
+}
+
+void TestCli::terminalProgress_fitsANarrowTerminal()
+{
+    CliFixture f;
+    // Japanese takes two columns a character; the escape sequence would
+    // clear the screen.
+    f.pdf("in/二〇二六年の請求書\x1b[2J.pdf", 3);
+    QProcess terminal;
+    // A terminal 40 columns wide, as `script` gives one.
+    f.start(terminal,
+            {"-qec", "stty cols 40 rows 10; exec '" + kBuiltCli + "' -j 1 -o out in", "/dev/null"},
+            QStringLiteral("script"));
+    QVERIFY(terminal.waitForFinished(kRunLimitMs));
+    QCOMPARE(terminal.exitCode(), 0);
+    QByteArray shown = terminal.readAllStandardOutput();
+    shown.replace("\x1b[K", "");
+    QVERIFY2(!shown.contains('\x1b'), shown.constData());
+    // Each drawing of the progress line starts with a carriage return.
+    const QRegularExpression progress("^(\\[[#.]+\\] )?\\d+ of 1  ");
+    int lines = 0;
+    bool pageShown = false;
+    for (const QByteArray& segment : shown.split('\r')) {
+        const QString text = QString::fromUtf8(segment);
+        if (!progress.match(text).hasMatch())
+            continue;
+        ++lines;
+        QVERIFY2(DisplayColumns(text) < 40, segment.constData());
+        pageShown = pageShown || text.contains(QRegularExpression("  page \\d of 3"));
+    }
+    QVERIFY(lines > 0);
+    QVERIFY2(pageShown, shown.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

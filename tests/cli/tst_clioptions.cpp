@@ -24,6 +24,20 @@ QString flags(const CliOptions& o)
         set << "quiet";
     if (o.json)
         set << "json";
+    if (o.skipExisting)
+        set << "skip-existing";
+    if (o.keepTimes)
+        set << "keep-times";
+    if (o.breakLinks)
+        set << "break-links";
+    if (o.dryRun)
+        set << "dry-run";
+    if (o.minSaving > 0)
+        set << QStringLiteral("min-saving %1").arg(o.minSaving);
+    if (!o.filesFrom.isEmpty())
+        set << QStringLiteral("files-from %1").arg(o.filesFrom);
+    if (o.nulSeparated)
+        set << "null";
     return set.join(',');
 }
 
@@ -94,6 +108,16 @@ void TestCliOptions::validLine_data()
         << QStringList{"-j", "2", "-j", "5", "-o", "a", "-o", "out", "a.pdf", "b"} << "ebook"
         << "out" << false << "-reduced" << 5 << 1800 << "pdf"
         << "" << ab;
+    QTest::newRow("a nightly run")
+        << QStringList{"--files-from",     "-",  "-0n", "--skip-existing", "--keep-times",
+                       "--min-saving=2.5", "-o", "out"}
+        << "ebook"
+        << "out" << false << "-reduced" << 3 << 1800 << "pdf"
+        << "skip-existing,keep-times,dry-run,min-saving 2.5,files-from -,null" << QStringList{};
+    QTest::newRow("in place, links broken")
+        << QStringList{"--in-place", "--break-links", "--keep-times", "a.pdf", "b"} << "ebook"
+        << "" << true << "" << 3 << 1800 << "pdf"
+        << "keep-times,break-links" << ab;
     QTest::newRow("longest timeout")
         << QStringList{"--timeout", "2147483", "-o", "out", "a.pdf", "b"} << "ebook"
         << "out" << false << "-reduced" << 3 << 2147483 << "pdf"
@@ -168,6 +192,21 @@ void TestCliOptions::usageError_data()
         << "--suffix and --same-name go with -o, not with --in-place";
     QTest::newRow("empty extension") << QStringList{"--extension=.", "--in-place", "a.pdf"}
                                      << "option '--extension' needs an extension such as pdf";
+    QTest::newRow("skip-existing and overwrite")
+        << QStringList{"--skip-existing", "--overwrite", "-o", "out", "a.pdf"}
+        << "--skip-existing and --overwrite exclude each other";
+    QTest::newRow("skip-existing in place") << QStringList{"--skip-existing", "--in-place", "a.pdf"}
+                                            << "--skip-existing goes with -o, not with --in-place";
+    QTest::newRow("break-links out of place") << QStringList{"--break-links", "-o", "out", "a.pdf"}
+                                              << "--break-links goes with --in-place";
+    QTest::newRow("NUL names without a list")
+        << QStringList{"-0", "-o", "out", "a.pdf"} << "-0 goes with --files-from";
+    QTest::newRow("min-saving over 100")
+        << QStringList{"--min-saving", "101", "-o", "out", "a.pdf"}
+        << "option '--min-saving' needs a percentage from 0 to 100";
+    QTest::newRow("min-saving not a number")
+        << QStringList{"--min-saving", "5%", "-o", "out", "a.pdf"}
+        << "option '--min-saving' needs a percentage from 0 to 100";
     QTest::newRow("first error counts")
         << QStringList{"--bad", "-j", "0"} << "unknown option '--bad'";
 }

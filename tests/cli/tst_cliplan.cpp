@@ -57,7 +57,7 @@ private slots:
     void folderWalk_keepsSubfolders_leavesOutWhatTheWindowLeavesOut();
     void nameThatIsNotText_isRefused();
     void outputs_thatWouldLoseAFile_areSkipped();
-    void progressBar_fitsTheTerminal();
+    void reports_showControlCharactersEscaped();
     void summary_listsFailuresEvenWhenQuiet();
 };
 
@@ -162,8 +162,11 @@ void TestCliPlan::outputs_thatWouldLoseAFile_areSkipped()
         QStringList lines;
         for (const PlannedFile& file : PlanOutputs(inputs, options))
             lines << (QString(file.output).remove(root + '/') + '|'
-                      + (file.refusal.isEmpty() ? QString() : StatusWord(file.refusedAs)) + '|'
-                      + QString(file.refusal).remove(root + '/'));
+                      + (file.refusal.isEmpty()                 ? QString()
+                         : file.doneEarlier                     ? QStringLiteral("exists")
+                         : file.refusedAs == JobOutcome::Failed ? QStringLiteral("failed")
+                                                                : QStringLiteral("skipped"))
+                      + '|' + QString(file.refusal).remove(root + '/'));
         return lines;
     };
 
@@ -186,19 +189,14 @@ void TestCliPlan::outputs_thatWouldLoseAFile_areSkipped()
         QStringLiteral("in/b.pdf|skipped|its result would replace it; use --in-place for that"));
 }
 
-void TestCliPlan::progressBar_fitsTheTerminal()
+void TestCliPlan::reports_showControlCharactersEscaped()
 {
     Tally tally;
-    tally.files = 4;
-    tally.add({"a.pdf", "out/a.pdf", JobOutcome::Reduced, "", 2048, 1024, 1});
-    const QString name = QStringLiteral("/very/long/folder/name/the-file.pdf");
-
-    QCOMPARE(ProgressBarLine(tally, name, 200),
-             "[#####...............] 1/4  2 KB -> 1 KB  " + name);
-    const QString narrow = ProgressBarLine(tally, name, 60);
-    QCOMPARE(narrow.size(), 60);
-    QVERIFY2(narrow.endsWith(QLatin1String("  ...me/the-file.pdf")), qPrintable(narrow));
-    QCOMPARE(ProgressBarLine(tally, name, 30).size(), 30);
+    tally.files = 1;
+    const FileReport report{"a\x1b[2J.pdf", "", JobOutcome::Failed, "bad\nname", 10, 0, 0};
+    tally.add(report);
+    QCOMPARE(FinishedLine(report, tally), "[1/1] failed   a\\x1B[2J.pdf: bad\\nname\n");
+    QVERIFY(SummaryText(tally, 1, true).contains("  a\\x1B[2J.pdf: bad\\nname\n"));
 }
 
 void TestCliPlan::summary_listsFailuresEvenWhenQuiet()

@@ -18,7 +18,8 @@ const QList<Recipe>& JobRecipes()
     return recipes;
 }
 
-CandidateChoice ChooseCandidate(const QList<CandidateReport>& reports, qint64 inputSize)
+CandidateChoice ChooseCandidate(const QList<CandidateReport>& reports, qint64 inputSize,
+                                double minimumSaving)
 {
     CandidateChoice choice;
     for (int i = 0; i < reports.size(); ++i) {
@@ -30,6 +31,18 @@ CandidateChoice ChooseCandidate(const QList<CandidateReport>& reports, qint64 in
     }
     if (choice.best < 0)
         return choice;
+    if (choice.best > 0 && inputSize > 0 && minimumSaving > 0 && reports[0].size == inputSize
+        && reports[0].unusable.isEmpty()) {
+        const double saved
+            = 100.0 * double(inputSize - reports[choice.best].size) / double(inputSize);
+        if (saved < minimumSaving) {
+            choice.best = 0;
+            choice.reason
+                = QStringLiteral("it would save only %1 %, less than the %2 % asked for")
+                      .arg(QString::number(saved, 'f', 1), QString::number(minimumSaving));
+            return choice;
+        }
+    }
     // Why the first candidate that was made but could not be kept was not:
     // that is what a person wants to know.
     for (const CandidateReport& report : reports) {

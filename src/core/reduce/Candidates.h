@@ -52,8 +52,11 @@ struct CandidateChoice
 };
 
 // The smallest whole candidate, never larger than `inputSize`; on equal sizes
-// the earlier one wins. `reports` are in recipe order.
-CandidateChoice ChooseCandidate(const QList<CandidateReport>& reports, qint64 inputSize);
+// the earlier one wins. `reports` are in recipe order, the input itself
+// first; when the smallest saves less than `minimumSaving` percent of the
+// input's size, the input is chosen instead and the reason says why.
+CandidateChoice ChooseCandidate(const QList<CandidateReport>& reports, qint64 inputSize,
+                                double minimumSaving = 0);
 
 // Why a candidate that lacks `missing` of the input's features is not kept,
 // as the job's result says it: "kept the bookmarks and links: Ghostscript's

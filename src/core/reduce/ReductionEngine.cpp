@@ -926,7 +926,8 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
         reports.append(report);
         paths.append(job.candidatePath(i));
     }
-    const CandidateChoice choice = ChooseCandidate(reports, job.result.sizeBefore);
+    const CandidateChoice choice
+        = ChooseCandidate(reports, job.result.sizeBefore, m_settings.minimumSaving);
     if (choice.best >= 0) {
         job.result.recipe = JobRecipes().at(choice.best).name;
         // Given back, when it is made from what was given back.

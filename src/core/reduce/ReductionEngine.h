@@ -56,6 +56,9 @@ public:
         // Whether the lossless rewrites are tried at all; the input itself is
         // always a candidate, so no job hands back a larger file either way.
         bool losslessSqueeze = true;
+        // The percent of its size a result must save, or the job keeps its
+        // input as it was.
+        double minimumSaving = 0;
         // Given to the squeeze helper (for the benchmark's comparisons).
         QStringList squeezeArguments;
         // The most memory one Ghostscript or helper may take; 0 gives each a

@@ -2,6 +2,7 @@
 #include "results/OutputPlan.h"
 
 #include "platform/CancelToken.h"
+#include "platform/ExtendedAttributes.h"
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
 
@@ -32,36 +33,43 @@ QString folderFor(const OutputPolicy& policy, const OutputSource& source)
 
 } // namespace
 
-FileStamp StampOf(const QString& path)
-{
-    FileStamp stamp;
-    struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return stamp;
-    stamp.exists = true;
-    stamp.size = info.st_size;
-    stamp.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    return stamp;
-}
-
 OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& policy)
 {
+    QList<FileIdentity> identities;
+    identities.reserve(sources.size());
+    for (const OutputSource& source : sources)
+        identities.append(IdentityOf(source.input));
+    const QList<int> first = FirstOfSameFile(identities);
+
     OutputPlan plan;
     plan.reserve(sources.size());
     if (policy.inPlace) {
-        for (const OutputSource& source : sources) {
+        // The names of each file among the sources; a symbolic link is not
+        // one of the file's own names.
+        QHash<int, quint64> names;
+        for (int i = 0; i < sources.size(); ++i) {
+            if (identities[i].exists && !identities[i].isLink)
+                ++names[first[i] < 0 ? i : first[i]];
+        }
+        for (int i = 0; i < sources.size(); ++i) {
+            const OutputSource& source = sources[i];
             PlannedOutput item;
             item.input = source.input;
             item.holding = source.holding;
             item.destination = source.input;
             item.existing = ExistingFile::Replace;
             item.existed = true;
-            item.inputStamp = StampOf(source.input);
+            item.keepTime = policy.keepTimes;
+            item.inPlace = true;
+            item.inputIdentity = identities[i];
+            item.sameFileAs = first[i];
+            if (!policy.breakLinks && identities[i].exists
+                && identities[i].links > names.value(first[i] < 0 ? i : first[i]))
+                item.refusal = kHasOtherLinks;
             plan.append(item);
         }
         return plan;
     }
-
     // The names each output folder gives out, numbered where they clash.
     QMap<QString, QList<int>> byFolder;
     QStringList names(sources.size());
@@ -89,6 +97,8 @@ OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& p
         item.destination = folderFor(policy, source) + names[i];
         item.existing = policy.existing;
         item.existed = DestinationExists(item.destination);
+        item.keepTime = policy.keepTimes;
+        item.sameFileAs = first[i];
         const QString key = QFileInfo(item.destination).absoluteFilePath().toCaseFolded();
         if (!policy.mayReplaceInputs && sameFile(item.input, item.destination))
             item.refusal = kReplacesItsInput;
@@ -102,35 +112,112 @@ OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& p
     return plan;
 }
 
+namespace {
+
+void failAll(QList<SaveReport>& reports, const QList<int>& items, SaveStatus status,
+             const QString& reason)
+{
+    for (int i : items)
+        reports[i] = {status, reason};
+}
+
+// Replaces the file in place, then makes its other names in the plan links
+// to the result again. Nothing is replaced unless every name still leads to
+// the file as it was planned: replacing one name changes the others' link
+// count, and so their change time.
+void replaceInPlace(const OutputPlan& plan, int leader, const QList<int>& others,
+                    const CancelToken& cancel, QList<SaveReport>& reports)
+{
+    const PlannedOutput& item = plan[leader];
+    const QList<int> names = QList<int>{leader} + others;
+    for (int name : names) {
+        if (!IdentityOf(plan[name].destination).unchangedSince(plan[name].inputIdentity)) {
+            failAll(reports, names, SaveStatus::Failed, kChangedDuringTheRun);
+            return;
+        }
+    }
+    try {
+        CopyExtras extras;
+        extras.attributes = ReadExtendedAttributes(item.destination);
+        if (item.keepTime)
+            extras.modified = item.inputIdentity.modified;
+        SaveCopy(item.holding, item.destination, ExistingFile::Replace, NewFileModeFor(item.input),
+                 &cancel, &extras);
+    } catch (const ProgramError& error) {
+        failAll(reports, names, cancel.isCancelled() ? SaveStatus::NotSaved : SaveStatus::Failed,
+                error.description());
+        return;
+    }
+    reports[leader] = {SaveStatus::Saved, QString()};
+    const FileIdentity replaced = IdentityOf(item.destination);
+    for (int name : others) {
+        const PlannedOutput& other = plan[name];
+        const FileIdentity now = IdentityOf(other.destination);
+        try {
+            if (now.device != replaced.device || now.inode != replaced.inode) {
+                if (other.inputIdentity.isLink)
+                    throw ProgramError(
+                        QStringLiteral("a symbolic link to another name of %1; left as it is")
+                            .arg(item.destination));
+                ReplaceWithHardLink(item.destination, other.destination);
+            }
+            reports[name] = {SaveStatus::Saved, QString()};
+        } catch (const ProgramError& error) {
+            reports[name] = {SaveStatus::Failed, error.description()};
+        }
+    }
+}
+
+bool saveable(const PlannedOutput& item)
+{
+    return item.refusal.isEmpty() && !item.holding.isEmpty() && !item.destination.isEmpty();
+}
+
+} // namespace
+
 QList<SaveReport> SaveAll(const OutputPlan& plan, const CancelToken& cancel)
 {
-    QList<SaveReport> reports;
-    reports.reserve(plan.size());
-    for (const PlannedOutput& item : plan) {
-        SaveReport report;
-        if (cancel.isCancelled() || !item.refusal.isEmpty() || item.holding.isEmpty()
-            || item.destination.isEmpty()) {
+    QList<SaveReport> reports(plan.size());
+    QList<bool> settled(plan.size(), false);
+    for (int i = 0; i < plan.size(); ++i) {
+        if (settled[i])
+            continue;
+        const PlannedOutput& item = plan[i];
+        SaveReport& report = reports[i];
+        if (cancel.isCancelled() || !saveable(item)) {
             report.reason = item.refusal;
-            reports.append(report);
+            continue;
+        }
+        if (item.inPlace) {
+            if (item.sameFileAs >= 0 && item.sameFileAs < i) {
+                // Its file was not replaced under the name planned first.
+                report = reports[item.sameFileAs];
+                continue;
+            }
+            QList<int> others;
+            for (int j = i + 1; j < plan.size(); ++j) {
+                if (plan[j].inPlace && plan[j].sameFileAs == i && saveable(plan[j]))
+                    others.append(j);
+            }
+            replaceInPlace(plan, i, others, cancel, reports);
+            for (int j : others)
+                settled[j] = true;
             continue;
         }
         try {
-            if (item.inputStamp.exists
-                && !StampOf(item.destination).sameContentAs(item.inputStamp)) {
-                report.status = SaveStatus::Failed;
-                report.reason = QStringLiteral("changed during the run; left as it is");
-            } else {
-                CreateOutputFolder(QFileInfo(item.destination).path());
-                const SaveOutcome outcome = SaveCopy(item.holding, item.destination, item.existing,
-                                                     NewFileModeFor(item.input), &cancel);
-                report.status
-                    = outcome == SaveOutcome::LeftAlone ? SaveStatus::LeftAlone : SaveStatus::Saved;
-            }
+            CopyExtras extras;
+            const FileIdentity input = IdentityOf(item.input);
+            if (item.keepTime && input.exists)
+                extras.modified = input.modified;
+            CreateOutputFolder(QFileInfo(item.destination).path());
+            const SaveOutcome outcome = SaveCopy(item.holding, item.destination, item.existing,
+                                                 NewFileModeFor(item.input), &cancel, &extras);
+            report.status
+                = outcome == SaveOutcome::LeftAlone ? SaveStatus::LeftAlone : SaveStatus::Saved;
         } catch (const ProgramError& error) {
             report.status = cancel.isCancelled() ? SaveStatus::NotSaved : SaveStatus::Failed;
             report.reason = error.description();
         }
-        reports.append(report);
     }
     return reports;
 }

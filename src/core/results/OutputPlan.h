@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/FileIdentity.h"
 #include "results/SaveResults.h"
 
 #include <QList>
@@ -11,23 +12,6 @@ class CancelToken;
 // Where each result of a run goes, and the one saver that puts them there,
 // for the results window and the command line alike. Each front end gives
 // its own policy; neither plans or saves in another way.
-
-// What a file looked like when its save was planned: an input replaced in
-// place must not have changed meanwhile, or the change would be lost.
-struct FileStamp
-{
-    bool exists = false;
-    qint64 size = 0;
-    qint64 modifiedNs = 0;
-
-    bool sameContentAs(const FileStamp& other) const
-    {
-        return exists && other.exists && size == other.size && modifiedNs == other.modifiedNs;
-    }
-};
-
-// The stamp of the file the path names (links followed).
-FileStamp StampOf(const QString& path);
 
 // Two results would take one name.
 enum class OutputClash {
@@ -44,6 +28,10 @@ struct OutputPolicy
     OutputClash clashes = OutputClash::Number;
     ExistingFile existing = ExistingFile::Keep; // for a file at the destination
     bool mayReplaceInputs = false; // out of place, a result may still land on its own input
+    bool keepTimes = false;        // a result gets its input's modification time
+    // In place, a file with hard links of its own that are not among the
+    // sources is replaced all the same: those names keep the old content.
+    bool breakLinks = false;
 };
 
 // One input with a result to save.
@@ -61,18 +49,33 @@ struct PlannedOutput
     QString destination;
     bool existed = false; // something was at the destination when planned
     ExistingFile existing = ExistingFile::Keep;
-    QString refusal;      // why it is not saved; empty when it is
-    FileStamp inputStamp; // in place: the input as it was planned
+    QString refusal; // why it is not saved; empty when it is
+    bool keepTime = false;
+    // In place: the input as it was planned. It must be the same file,
+    // unchanged, when it is replaced, or a change made meanwhile would be
+    // lost; its extended attributes go over to the result.
+    bool inPlace = false;
+    FileIdentity inputIdentity;
+    // An earlier item of the plan whose input is the same file under another
+    // name (a hard link); -1 when none. Its result is made once. In place,
+    // this name becomes a link to the earlier item's result again.
+    int sameFileAs = -1;
 };
 
 using OutputPlan = QList<PlannedOutput>;
 
 // The refusal of an output that would be its own input.
 inline const QString kReplacesItsInput = QStringLiteral("its result would replace it");
+// In place, the refusal of a file that other names not among the sources
+// lead to: they would keep the old content.
+inline const QString kHasOtherLinks = QStringLiteral("has other hard links");
+// In place, the failure of a file changed since it was planned.
+inline const QString kChangedDuringTheRun = QStringLiteral("changed during the run; left as it is");
 
 // The destination of each source, in order. Out of place, a result that
 // would replace its own input is refused unless the policy allows it, and
 // clashes follow the policy; names that differ only in letter case clash.
+// Sources that name one file through hard links are marked as the same.
 OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& policy);
 
 enum class SaveStatus {
@@ -89,7 +92,9 @@ struct SaveReport
 };
 
 // Saves each planned output in order (folders made as needed, a new file
-// with its input's permission bits), one report per item. Runs on a worker
-// thread; a cancelled token ends it between two files, or within one, which
-// then leaves nothing behind.
+// with its input's permission bits), one report per item. In place, every
+// name of one file is checked unchanged before any is replaced, and the
+// other names are linked to the result again. Runs on a worker thread; a
+// cancelled token ends it between two files, or within one, which then
+// leaves nothing behind.
 QList<SaveReport> SaveAll(const OutputPlan& plan, const CancelToken& cancel);

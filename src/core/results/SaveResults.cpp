@@ -206,8 +206,20 @@ void syncFolder(const QByteArray& folder)
     ::close(fd);
 }
 
+void applyExtras(int fd, const CopyExtras& extras, const QString& destination)
+{
+    SetExtendedAttributes(fd, extras.attributes, destination);
+    if (extras.modified) {
+        const timespec times[2] = {{0, UTIME_OMIT}, *extras.modified};
+        if (::futimens(fd, times) != 0)
+            throw ProgramError(QStringLiteral("%1 could not be given its input's time: %2")
+                                   .arg(destination, lastError()));
+    }
+}
+
 SaveOutcome copyInto(QIODevice& source, const QString& sourceName, const QString& destination,
-                     ExistingFile existing, int newFileMode, const CancelToken* cancel)
+                     ExistingFile existing, int newFileMode, const CancelToken* cancel,
+                     const CopyExtras* extras)
 {
     QByteArray target = QFile::encodeName(destination);
     struct stat found;
@@ -254,6 +266,8 @@ SaveOutcome copyInto(QIODevice& source, const QString& sourceName, const QString
     }
     if (!source.isSequential() && copied != source.size())
         throw ProgramError(QStringLiteral("%1 could not be read to its end.").arg(sourceName));
+    if (extras)
+        applyExtras(partial.fd(), *extras, destination);
     if (::fsync(partial.fd()) != 0 || !partial.close())
         throw ProgramError(
             QStringLiteral("%1 could not be written: %2").arg(destination, lastError()));
@@ -334,7 +348,7 @@ void CreateOutputFolder(const QString& folder)
 }
 
 SaveOutcome SaveCopy(const QString& source, const QString& destination, ExistingFile existing,
-                     int newFileMode, const CancelToken* cancel)
+                     int newFileMode, const CancelToken* cancel, const CopyExtras* extras)
 {
     if (!QFileInfo(source).isFile())
         throw ProgramError(QStringLiteral("File not found: %1").arg(source));
@@ -342,14 +356,14 @@ SaveOutcome SaveCopy(const QString& source, const QString& destination, Existing
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw ProgramError(
             QStringLiteral("%1 could not be read: %2").arg(source, file.errorString()));
-    return copyInto(file, source, destination, existing, newFileMode, cancel);
+    return copyInto(file, source, destination, existing, newFileMode, cancel, extras);
 }
 
 SaveOutcome SaveCopy(QIODevice& source, const QString& destination, ExistingFile existing,
                      int newFileMode)
 {
     return copyInto(source, QStringLiteral("The file to save"), destination, existing, newFileMode,
-                    nullptr);
+                    nullptr, nullptr);
 }
 
 int NewFileModeFor(const QString& input)

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/ExtendedAttributes.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <ctime>
+#include <optional>
 
 class CancelToken;
 class QIODevice;
@@ -48,6 +53,13 @@ QString DefaultOutputFolder();
 // umask gives. Throws ProgramError with the reason when it cannot.
 void CreateOutputFolder(const QString& folder);
 
+// What a copy carries over from its input besides the bytes.
+struct CopyExtras
+{
+    std::optional<timespec> modified; // the modification time it gets
+    ExtendedAttributes attributes;    // an access control list among them
+};
+
 // What SaveCopy does with a file that is already at the destination.
 enum class ExistingFile { Replace, Keep };
 
@@ -73,12 +85,14 @@ enum class SaveOutcome {
 //   or a file its owner may not write is refused too.
 // - With ExistingFile::Keep, a file at the destination is left as it is, also
 //   one that appears while the copy is written.
+// - `extras` are set on the copy before it is put in place, so that it is
+//   never seen without them.
 // Throws ProgramError when the source cannot be read, the destination cannot
 // be written, or it is refused.
 // A cancelled token ends the copy between two blocks, as a failure.
 SaveOutcome SaveCopy(const QString& source, const QString& destination,
                      ExistingFile existing = ExistingFile::Replace, int newFileMode = 0666,
-                     const CancelToken* cancel = nullptr);
+                     const CancelToken* cancel = nullptr, const CopyExtras* extras = nullptr);
 
 // The same, from a device open for reading; a sequential device is read to
 // its end, any other must give exactly its size.

@@ -19,19 +19,26 @@ void TestCandidates::choice_data()
     QTest::addColumn<QStringList>("unusable");
     QTest::addColumn<int>("chosen");
     QTest::addColumn<QString>("reason");
+    QTest::addColumn<double>("minimumSaving");
     const QString lost
         = QStringLiteral("kept the bookmarks: Ghostscript's output would have lost them");
     QTest::newRow("smallest wins")
-        << QList<qint64>{500, 300, 200, 400} << QStringList{"", "", "", ""} << 2 << "";
+        << QList<qint64>{500, 300, 200, 400} << QStringList{"", "", "", ""} << 2 << "" << 0.0;
     QTest::newRow("on a tie the earlier")
-        << QList<qint64>{300, 300, 301, 300} << QStringList{"", "", "", ""} << 0 << "";
+        << QList<qint64>{300, 300, 301, 300} << QStringList{"", "", "", ""} << 0 << "" << 0.0;
     QTest::newRow("a smaller candidate that lost a feature says why")
-        << QList<qint64>{500, 450, 10, 8} << QStringList{"", "", lost, lost} << 1 << lost;
+        << QList<qint64>{500, 450, 10, 8} << QStringList{"", "", lost, lost} << 1 << lost << 0.0;
     QTest::newRow("never larger than the input")
-        << QList<qint64>{500, 501, 600, -1} << QStringList{"", "", "", ""} << 0 << "";
+        << QList<qint64>{500, 501, 600, -1} << QStringList{"", "", "", ""} << 0 << "" << 0.0;
     QTest::newRow("a larger unusable one still says why")
-        << QList<qint64>{500, 450, 900, -1} << QStringList{"", "", lost, ""} << 1 << lost;
-    QTest::newRow("nothing whole") << QList<qint64>{-1, 2} << QStringList{"", lost} << -1 << "";
+        << QList<qint64>{500, 450, 900, -1} << QStringList{"", "", lost, ""} << 1 << lost << 0.0;
+    QTest::newRow("nothing whole")
+        << QList<qint64>{-1, 2} << QStringList{"", lost} << -1 << "" << 0.0;
+    QTest::newRow("saves less than asked: the input")
+        << QList<qint64>{500, 480} << QStringList{"", ""} << 0
+        << "it would save only 4.0 %, less than the 5 % asked for" << 5.0;
+    QTest::newRow("saves as much as asked")
+        << QList<qint64>{500, 475} << QStringList{"", ""} << 1 << "" << 5.0;
 }
 
 void TestCandidates::choice()
@@ -40,10 +47,11 @@ void TestCandidates::choice()
     QFETCH(QStringList, unusable);
     QFETCH(int, chosen);
     QFETCH(QString, reason);
+    QFETCH(double, minimumSaving);
     QList<CandidateReport> reports;
     for (int i = 0; i < sizes.size(); ++i)
         reports.append({QString::number(i), sizes[i], unusable[i]});
-    const CandidateChoice choice = ChooseCandidate(reports, 500);
+    const CandidateChoice choice = ChooseCandidate(reports, 500, minimumSaving);
     QCOMPARE(choice.best, chosen);
     QCOMPARE(choice.reason, reason);
 }
