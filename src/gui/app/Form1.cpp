@@ -44,6 +44,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <limits>
@@ -442,6 +443,13 @@ void Form1::setBusy(Busy busy)
     m_jobListView->setLocked(!idle);
     m_stopKey->setEnabled(busy == Busy::Running);
     m_pointer.set(idle ? MousePointer::Default : MousePointer::Busy);
+    // After what made the window idle has done its part, as adding the rows
+    // of a search that just ended.
+    if (idle && !m_openedMeanwhile.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            if (m_busy == Busy::Idle)
+                openPaths(std::exchange(m_openedMeanwhile, {}));
+        });
 }
 
 void Form1::PushButton3_Click()
@@ -650,6 +658,10 @@ void Form1::ListView1_OLEDragDrop(const QStringList& items)
 
 void Form1::openPaths(const QStringList& paths)
 {
+    if (m_busy != Busy::Idle) {
+        m_openedMeanwhile += paths;
+        return;
+    }
     startAdding({AddingWay::Opened, paths, QString()});
 }
 

@@ -47,7 +47,8 @@ public:
 
     // Puts the files and folders the program was started with into the job
     // list: files as they are, folders searched for PDF files as "Add All"
-    // searches them. Relative paths count from the current folder.
+    // searches them. Relative paths count from the current folder. Paths
+    // that come while a run or a search is under way wait for its end.
     void openPaths(const QStringList& paths);
 
     // Ends the program for a termination signal: a run under way stops as
@@ -105,6 +106,7 @@ private:
     JobListView* m_jobListView = nullptr;
     std::unique_ptr<Form2> m_results;
     Busy m_busy = Busy::Idle;
+    QStringList m_openedMeanwhile; // paths handed over while busy
     bool m_closing = false;
     RunProgress m_progress;
     QShortcut* m_stopKey = nullptr;

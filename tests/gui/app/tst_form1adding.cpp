@@ -72,6 +72,7 @@ private slots:
     void addingAgain_addsNothingNew();
     void drop_tellsWhatItLeftOutInOneLine();
     void startPaths_fillTheList();
+    void pathsHandedOverWhileSearching_areAddedAfter();
     void samples_skipsDeletedAndListedFilesAndAlwaysAsks();
     void samples_yes_opensTheSampleFolder();
     void samples_emptySampleFolderAtStartUp();
@@ -318,6 +319,21 @@ void TestForm1Adding::startPaths_fillTheList()
     QCOMPARE(lineShown(w), QStringLiteral("Added 4 files; 1 skipped: not found."));
     QVERIFY(w.platform.messageBoxes.isEmpty());
     QCOMPARE(w.form->mousePointer().value(), MousePointer::Default);
+}
+
+void TestForm1Adding::pathsHandedOverWhileSearching_areAddedAfter()
+{
+    TreeMaker tree;
+    tree.make({"first/a.pdf", "second/b.pdf"});
+    Window w;
+    w.form->openPaths({tree.path("first")});
+    // A second start hands its files over while the first search runs.
+    w.form->openPaths({tree.path("second")});
+
+    QTRY_COMPARE_WITH_TIMEOUT(
+        w.rows(), (QStringList{tree.path("first/a.pdf"), tree.path("second/b.pdf")}), 60000);
+    QVERIFY(w.waitForAdding());
+    QVERIFY(w.platform.messageBoxes.isEmpty());
 }
 
 void TestForm1Adding::samples_skipsDeletedAndListedFilesAndAlwaysAsks()
