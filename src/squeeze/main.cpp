@@ -119,9 +119,10 @@ QJsonObject serve(const QJsonObject& request, const Options& options)
     const QString verb = request.value(QLatin1String("do")).toString();
     if (verb == QLatin1String("check")) {
         QJsonObject inventory;
-        const PdfCheck check = CheckPdf(
-            request.value(QLatin1String("file")).toString(), nullptr,
-            [&inventory](QPDF& pdf) { inventory = InventoryToJson(TakeInventory(pdf)); });
+        const PdfCheck check
+            = CheckPdf(request.value(QLatin1String("file")).toString(), [&inventory](QPDF& pdf) {
+                  inventory = InventoryToJson(TakeInventory(pdf));
+              });
         if (check.outcome == PdfCheck::Outcome::Readable)
             return {{QStringLiteral("ok"), true},
                     {QStringLiteral("pages"), check.pageCount},

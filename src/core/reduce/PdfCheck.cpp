@@ -2,51 +2,12 @@
 #include "reduce/PdfCheck.h"
 
 #include <QFile>
-#include <qpdf/FileInputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 
 #include <exception>
-#include <memory>
 
 namespace {
-
-// Not a std::exception, so that no repair step inside qpdf swallows it.
-struct Cancelled
-{
-};
-
-// qpdf reads through this source, so a cancel request ends even a long
-// repair of a damaged file at its next read.
-class CancellableFileSource final : public FileInputSource
-{
-public:
-    CancellableFileSource(const char* fileName, const std::atomic<bool>* cancel)
-        : FileInputSource(fileName)
-        , m_cancel(cancel)
-    {
-    }
-
-    size_t read(char* buffer, size_t length) override
-    {
-        checkCancel();
-        return FileInputSource::read(buffer, length);
-    }
-    qpdf_offset_t findAndSkipNextEOL() override
-    {
-        checkCancel();
-        return FileInputSource::findAndSkipNextEOL();
-    }
-
-private:
-    void checkCancel() const
-    {
-        if (m_cancel && m_cancel->load(std::memory_order_relaxed))
-            throw Cancelled();
-    }
-
-    const std::atomic<bool>* m_cancel;
-};
 
 // A PDF starts with "%PDF-" within its first kilobyte; anything else is
 // another kind of file, whatever its name says.
@@ -71,8 +32,7 @@ QString shortReason(const std::exception& error)
 
 } // namespace
 
-PdfCheck CheckPdf(const QString& path, const std::atomic<bool>* cancel,
-                  const std::function<void(QPDF&)>& alsoRead)
+PdfCheck CheckPdf(const QString& path, const std::function<void(QPDF&)>& alsoRead)
 {
     if (!looksLikePdf(path))
         return {PdfCheck::Outcome::Unreadable, 0, QStringLiteral("not a PDF file")};
@@ -80,8 +40,7 @@ PdfCheck CheckPdf(const QString& path, const std::atomic<bool>* cancel,
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processInputSource(
-            std::make_shared<CancellableFileSource>(fileName.constData(), cancel));
+        pdf.processFile(fileName.constData());
         const auto pages = static_cast<int>(pdf.getAllPages().size());
         if (pages > 0) {
             if (alsoRead)
@@ -89,8 +48,6 @@ PdfCheck CheckPdf(const QString& path, const std::atomic<bool>* cancel,
             return {PdfCheck::Outcome::Readable, pages, QString()};
         }
         return {PdfCheck::Outcome::Unreadable, 0, QStringLiteral("damaged: it has no pages")};
-    } catch (const Cancelled&) {
-        return {PdfCheck::Outcome::Unreadable, 0, QStringLiteral("reading it was stopped")};
     } catch (const QPDFExc& error) {
         if (error.getErrorCode() == qpdf_e_password)
             return {PdfCheck::Outcome::NeedsPassword, 0, QStringLiteral("needs a password")};

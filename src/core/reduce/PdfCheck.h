@@ -3,7 +3,6 @@
 
 #include <QString>
 
-#include <atomic>
 #include <functional>
 
 class QPDF;
@@ -19,10 +18,7 @@ struct PdfCheck
 
 // Opens the file with qpdf, repairing what qpdf can, and counts its pages. A
 // file that needs a password to open, or whose structure cannot be read or
-// has no pages, is not readable for the program's purpose. When `cancel` is
-// given and turns true, reading stops at the next read of the file and the
-// file counts as unreadable: a huge or hostile file costs no more than its
-// caller allows.
+// has no pages, is not readable for the program's purpose. It runs in the
+// helper process, whose end bounds what a huge or hostile file costs.
 // `alsoRead`, when given, reads more of a readable document while it is open.
-PdfCheck CheckPdf(const QString& path, const std::atomic<bool>* cancel = nullptr,
-                  const std::function<void(QPDF&)>& alsoRead = {});
+PdfCheck CheckPdf(const QString& path, const std::function<void(QPDF&)>& alsoRead = {});

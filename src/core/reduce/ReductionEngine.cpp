@@ -20,7 +20,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QSet>
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
