@@ -206,9 +206,11 @@ QList<SaveReport> SaveAll(const OutputPlan& plan, const CancelToken& cancel)
         }
         try {
             CopyExtras extras;
-            const FileIdentity input = IdentityOf(item.input);
-            if (item.keepTime && input.exists)
-                extras.modified = input.modified;
+            if (item.keepTime) {
+                const FileIdentity input = IdentityOf(item.input);
+                if (input.exists)
+                    extras.modified = input.modified;
+            }
             CreateOutputFolder(QFileInfo(item.destination).path());
             const SaveOutcome outcome = SaveCopy(item.holding, item.destination, item.existing,
                                                  NewFileModeFor(item.input), &cancel, &extras);
