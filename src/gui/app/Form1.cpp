@@ -47,6 +47,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <limits>
 #include <utility>
 
@@ -221,11 +222,8 @@ void Form1::setupControls()
     QFont lineFont = font();
     lineFont.setBold(false);
     Label1->setFont(lineFont);
-    const int lineHeight = QFontMetrics(lineFont).height() + 4;
-    const QRect list = ListView1->geometry();
-    Label1->setGeometry(list.left() + 2, list.bottom() - 1 - lineHeight, list.width() - 4,
-                        lineHeight);
-    Label1->setContentsMargins(4, 0, 4, 0);
+    Label1->setContentsMargins(4, 2, 4, 2);
+    Label1->setWordWrap(true);
     Label1->setAutoFillBackground(true);
     Label1->setBackgroundRole(QPalette::ToolTipBase);
     Label1->setForegroundRole(QPalette::ToolTipText);
@@ -242,6 +240,9 @@ void Form1::setupControls()
     connect(engine, &ReductionEngine::jobProgress, this, &Form1::jobProgress);
     connect(engine, &ReductionEngine::jobFinished, this, &Form1::jobFinished);
     connect(engine, &ReductionEngine::runFinished, this, &Form1::runFinished);
+    // Such as that documents are read unconfined: said once a run.
+    connect(engine, &ReductionEngine::notice, this,
+            [this](const QString& text) { showLine(text, QString()); });
     connect(&m_session, &Session::filesFound, this, &Form1::filesFound);
     m_stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_stopKey->setEnabled(false);
@@ -520,13 +521,23 @@ void Form1::addRows(const QStringList& rows, AddingTally tally)
 {
     tally.added = jobList().AddNewJobs(rows);
     tally.duplicates += int(rows.size()) - tally.added;
-    const QString summary = AddingSummary(tally);
-    Label1->setText(summary);
     // A screen reader reads every one left out, where the line names only the first.
-    Label1->setAccessibleDescription(LeftOutLines(tally.skipped).join(QLatin1Char('\n')));
-    Label1->setVisible(!summary.isEmpty());
-    if (!summary.isEmpty())
-        Label1->raise();
+    showLine(AddingSummary(tally), LeftOutLines(tally.skipped).join(QLatin1Char('\n')));
+}
+
+void Form1::showLine(const QString& text, const QString& description)
+{
+    Label1->setText(text);
+    Label1->setAccessibleDescription(description);
+    Label1->setVisible(!text.isEmpty());
+    if (text.isEmpty())
+        return;
+    // As many lines as the text takes, over the foot of the list.
+    const QRect list = ListView1->geometry();
+    const int width = list.width() - 4;
+    const int height = std::min(Label1->heightForWidth(width), list.height() / 2);
+    Label1->setGeometry(list.left() + 2, list.bottom() - 1 - height, width, height);
+    Label1->raise();
 }
 
 void Form1::PushButton6_Click()

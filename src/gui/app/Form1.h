@@ -94,6 +94,8 @@ private:
     void filesFound(const FoundFiles& found);
     // Appends the rows not yet in the list and tells what was left out.
     void addRows(const QStringList& rows, AddingTally tally);
+    // Shows Label1 with the text, hides it when there is none.
+    void showLine(const QString& text, const QString& description);
 
     void PushButton1_Click();
     void PushButton5_Click();
@@ -124,7 +126,7 @@ private:
     QComboBox* Combo1 = nullptr;
     QRadioButton* Option1 = nullptr;
     QRadioButton* Option2 = nullptr;
-    // One line over the foot of the list that tells what an adding command
-    // left out; shown until the list next loses rows.
+    // A line over the foot of the list that tells what an adding command
+    // left out, or a notice of the run; shown until the list next loses rows.
     QLabel* Label1 = nullptr;
 };

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "joblist/JobList.h"
+#include "platform/Confinement.h"
 #include "platform/FileHelpers.h"
 #include "reduce/PdfCheck.h"
 #include "reduce/ReductionEngine.h"
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
@@ -168,6 +170,7 @@ private slots:
     void closingResults_deletesHoldingCopies_andEndsTheProgram();
     void emptyList_touchesNothing();
     void preset_isTheShownMethodInLowerCase();
+    void unconfinedRun_saysSoOverTheList();
     void badInput_givesNoResult_data();
     void badInput_givesNoResult();
     void awkwardPath_isReducedAndLeftAlone();
@@ -298,6 +301,22 @@ void TestForm1Run::preset_isTheShownMethodInLowerCase()
     QVERIFY(f.start());
     QVERIFY(
         ReadFile(f.gsLog()).contains(" -dBATCH -dPDFSETTINGS=/ebook -sOutputFile=reduced.pdf "));
+}
+
+void TestForm1Run::unconfinedRun_saysSoOverTheList()
+{
+    RunFixture f;
+    const QString notice = UnconfinedNotice();
+    QVERIFY(!notice.isEmpty());
+    MakePdf(f.input(QStringLiteral("a.pdf")), 1);
+    f.add({"a.pdf"});
+    QVERIFY(f.start());
+    const auto* line = f.window->control<QLabel>("Label1");
+    QCOMPARE(line->text(), notice);
+    QVERIFY(!line->isHidden());
+    // The whole notice is shown, on as many lines as it takes.
+    QVERIFY(line->height() >= line->heightForWidth(line->width()));
+    QVERIFY(f.messages().isEmpty());
 }
 
 void TestForm1Run::badInput_givesNoResult_data()
