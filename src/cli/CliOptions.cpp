@@ -382,10 +382,10 @@ Options:
       --skip-existing    leave a result that already exists in DIR alone and
                          count its file as done, as a second nightly run wants
       --keep-times       give each result its input's modification time
-      --break-links      with --in-place, also replace files that have other
-                         hard links: the names given stay one file, other
-                         names keep the old content; without it such files
-                         are left alone
+      --break-links      with --in-place, also replace files that have hard
+                         links not named in the run: the names given stay
+                         one file, the others keep the old content; without
+                         it such files are left alone
       --min-saving=PERCENT
                          keep the input as it is when its best result saves
                          less than PERCENT of its size
