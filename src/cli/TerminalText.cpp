@@ -100,6 +100,10 @@ int DisplayColumns(const QString& text)
     return columns;
 }
 
+namespace {
+
+// The end of the text that fits in `columns`, after "..." when it had to be
+// cut: a file's own name is at the end of its path.
 QString TailInColumns(const QString& text, int columns)
 {
     if (DisplayColumns(text) <= columns)
@@ -124,6 +128,7 @@ QString TailInColumns(const QString& text, int columns)
     return QStringLiteral("...") + tail;
 }
 
+// "0:07", "12:34", "1:02:03".
 QString ClockText(qint64 seconds)
 {
     const qint64 hours = seconds / 3600;
@@ -136,6 +141,8 @@ QString ClockText(qint64 seconds)
             .arg(secs);
     return QStringLiteral("%1:%2").arg(minutes).arg(secs);
 }
+
+} // namespace
 
 QString ProgressLine(const TerminalProgress& progress, int columns)
 {

@@ -16,10 +16,6 @@ QString TerminalSafe(const QString& text);
 // marks and other zero-width characters, one for the rest.
 int DisplayColumns(const QString& text);
 
-// The end of the text that fits in `columns`, after "..." when it had to be
-// cut: a file's own name is at the end of its path.
-QString TailInColumns(const QString& text, int columns);
-
 // Where a run stands, for the progress line.
 struct TerminalProgress
 {
@@ -39,6 +35,3 @@ struct TerminalProgress
 // never wider than `columns` columns: the name loses its head first, then
 // the bar, the page and the estimate go.
 QString ProgressLine(const TerminalProgress& progress, int columns);
-
-// "0:07", "12:34", "1:02:03".
-QString ClockText(qint64 seconds);
