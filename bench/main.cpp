@@ -172,7 +172,6 @@ struct EngineSide
 {
     int jobs = 1;
     bool squeeze = true;
-    QStringList squeezeArguments;
 };
 
 // The longest time the event loop went without turning during a run, as a
@@ -205,7 +204,6 @@ Timing tollhavenRun(const QStringList& files, const QString& preset, const Engin
     settings.programFolder = programFolder();
     settings.jobs = side.jobs;
     settings.losslessSqueeze = side.squeeze;
-    settings.squeezeArguments = side.squeezeArguments;
     ReductionEngine engine(settings);
     QList<ReductionJob> jobs;
     for (const QString& file : files)
@@ -272,10 +270,10 @@ void batchCase(const QString& scratch, int repeat)
         double target;
     };
     const std::vector<Side> sides = {
-        {"1 job, Ghostscript only", {1, false, {}}, 1.05},
-        {"1 job, with the squeeze", {1, true, {}}, 1.10},
-        {"all cores, Ghostscript only", {cores, false, {}}, cores >= 2 ? 0.60 : 1.05},
-        {"all cores, with the squeeze", {cores, true, {}}, cores >= 2 ? 0.60 : 1.10},
+        {"1 job, Ghostscript only", {1, false}, 1.05},
+        {"1 job, with the squeeze", {1, true}, 1.10},
+        {"all cores, Ghostscript only", {cores, false}, cores >= 2 ? 0.60 : 1.05},
+        {"all cores, with the squeeze", {cores, true}, cores >= 2 ? 0.60 : 1.10},
     };
     for (const QString& preset : {QStringLiteral("screen"), QStringLiteral("ebook")}) {
         // One untimed pass each warms the caches.
@@ -341,7 +339,7 @@ void batchCase(const QString& scratch, int repeat)
     }
     file.close();
     double stall = 0;
-    tollhavenRun(QStringList(files) << noise, QStringLiteral("screen"), {cores, true, {}}, &stall);
+    tollhavenRun(QStringList(files) << noise, QStringLiteral("screen"), {cores, true}, &stall);
     QFile::remove(noise);
     std::printf("  longest stall of the event loop during a run with a 100 MB non-PDF: %.1f ms "
                 "(target < 50 ms)\n",
@@ -376,7 +374,7 @@ void documentsCase(const QString& scratch)
                 ++larger;
         }
         QList<JobResult> results;
-        const Timing kept = tollhavenRun(files, preset, {1, true, {}}, nullptr, &results);
+        const Timing kept = tollhavenRun(files, preset, {1, true}, nullptr, &results);
         // Ghostscript's output made whole again; or a lossless rewrite, since
         // Ghostscript's output could not be.
         int restored = 0;
@@ -385,8 +383,7 @@ void documentsCase(const QString& scratch)
             const bool ghostscript = result.recipe.startsWith(QLatin1String("Ghostscript"));
             if (ghostscript && !result.restored.isEmpty())
                 ++restored;
-            if (!ghostscript && !result.reason.isEmpty()
-                && result.reason != QLatin1String("nothing smaller was possible"))
+            if (result.hasResult() && result.recipe == QLatin1String("input rewritten"))
                 ++lossless;
         }
         std::printf("  /%-8s Ghostscript only %.3f MB (%d files larger than their input, features "
@@ -395,8 +392,9 @@ void documentsCase(const QString& scratch)
                     "Ghostscript's output given back what it dropped: %d, a lossless rewrite "
                     "instead: %d; time ratio, one job at a time, %.3f (target <= 1.10)\n",
                     qPrintable(preset), megabytes(alone.outputBytes), larger,
-                    megabytes(kept.outputBytes), double(kept.outputBytes) / double(totalSize(files)),
-                    restored, lossless, kept.wall / alone.wall);
+                    megabytes(kept.outputBytes),
+                    double(kept.outputBytes) / double(totalSize(files)), restored, lossless,
+                    kept.wall / alone.wall);
         for (const JobResult& result : std::as_const(results))
             std::printf("            %-16s %-22s %s %s\n",
                         qPrintable(QFileInfo(result.input).fileName()), qPrintable(result.recipe),
@@ -435,8 +433,7 @@ int memoryChild(const QString& scratch, int jobs)
     QStringList files;
     for (int i = 0; i < jobs; ++i)
         files << corpus.at(i % corpus.size());
-    tollhavenRun(files, QStringLiteral("screen"),
-                 {std::max(1, QThread::idealThreadCount()), true, {}});
+    tollhavenRun(files, QStringLiteral("screen"), {std::max(1, QThread::idealThreadCount()), true});
     std::printf("%ld\n", peakResidentKb());
     return 0;
 }
@@ -582,7 +579,7 @@ void confinementCase(const QString& scratch, int repeat)
     QDir().mkpath(corpusFolder);
     const QStringList files = makeCorpus(corpusFolder);
     const int cores = std::max(1, QThread::idealThreadCount());
-    for (const EngineSide& side : {EngineSide{1, true, {}}, EngineSide{cores, true, {}}}) {
+    for (const EngineSide& side : {EngineSide{1, true}, EngineSide{cores, true}}) {
         std::vector<double> ratios;
         for (int round = 0; round < repeat; ++round) {
             double wall[2] = {0, 0};

@@ -5,16 +5,16 @@
 
 #include <QJsonDocument>
 #include <QProcess>
+#include <QStringList>
 #include <QTimer>
 
 #include <utility>
 
-PdfHelper::PdfHelper(QString program, QStringList arguments, QString folder,
+PdfHelper::PdfHelper(QString program, QString folder,
                      std::shared_ptr<const Confinement> confinement, QString recordFolder,
                      QObject* parent)
     : QObject(parent)
     , m_program(std::move(program))
-    , m_arguments(std::move(arguments))
     , m_folder(std::move(folder))
     , m_confinement(std::move(confinement))
     , m_recordFolder(std::move(recordFolder))
@@ -52,7 +52,7 @@ int PdfHelper::request(const QJsonObject& request)
             giveUpAll(m_broken);
         });
         connect(m_child, &ChildProcess::readyRead, this, &PdfHelper::readAnswers);
-        m_child->start(m_program, m_arguments, m_folder, m_confinement, m_recordFolder);
+        m_child->start(m_program, QStringList(), m_folder, m_confinement, m_recordFolder);
     }
     if (QProcess* process = m_child->process())
         process->write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');

@@ -2,10 +2,8 @@
 #pragma once
 
 #include <QJsonObject>
-#include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 
@@ -24,9 +22,8 @@ class PdfHelper final : public QObject
 public:
     // The helper starts with the first request, in `folder`, confined by
     // `confinement`; names in requests are relative to the folder.
-    PdfHelper(QString program, QStringList arguments, QString folder,
-              std::shared_ptr<const Confinement> confinement, QString recordFolder,
-              QObject* parent = nullptr);
+    PdfHelper(QString program, QString folder, std::shared_ptr<const Confinement> confinement,
+              QString recordFolder, QObject* parent = nullptr);
     ~PdfHelper() override;
     Q_DISABLE_COPY_MOVE(PdfHelper)
 
@@ -49,7 +46,6 @@ private:
     void giveUpAll(const QString& reason);
 
     const QString m_program;
-    const QStringList m_arguments;
     const QString m_folder;
     const std::shared_ptr<const Confinement> m_confinement;
     const QString m_recordFolder;

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -596,8 +595,7 @@ void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure, qint64 s
         finish(job, JobOutcome::Failed, QStringLiteral("could not be checked: ") + m_helperBroken);
         return;
     }
-    startHelper(job);
-    if (m_active.count(job.index) == 0)
+    if (!startHelper(job))
         return;
     moveTo(job, Phase::Checking);
     const int ticket = job.helper->request({{QStringLiteral("do"), QStringLiteral("check")},
@@ -610,7 +608,7 @@ QString ReductionEngine::helperProgram() const
     return m_settings.programFolder + QStringLiteral("/tollhaven-squeeze");
 }
 
-void ReductionEngine::startHelper(ActiveJob& job)
+bool ReductionEngine::startHelper(ActiveJob& job)
 {
     const QString program = helperProgram();
     std::shared_ptr<const Confinement> confinement;
@@ -619,10 +617,9 @@ void ReductionEngine::startHelper(ActiveJob& job)
                               m_settings.readTimeLimit + m_settings.squeezeTimeLimit, !kSanitized);
     } catch (const ProgramError& error) {
         finish(job, JobOutcome::Failed, error.description());
-        return;
+        return false;
     }
-    job.helper = new PdfHelper(program, m_settings.squeezeArguments, job.work(), confinement,
-                               recordFolder(), this);
+    job.helper = new PdfHelper(program, job.work(), confinement, recordFolder(), this);
     const int index = job.index;
     connect(job.helper, &PdfHelper::answered, this,
             [this, index](int ticket, const QJsonObject& answer) {
@@ -635,6 +632,7 @@ void ReductionEngine::startHelper(ActiveJob& job)
             emit notice(why);
         }
     });
+    return true;
 }
 
 void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& answer)
@@ -697,16 +695,12 @@ void ReductionEngine::afterInputCheck(ActiveJob& job, const QJsonObject& answer)
     if (!answer.value(QLatin1String("ok")).toBool()) {
         QString reason = answer.value(QLatin1String("reason")).toString();
         // Without "password" the answer is not the helper's own: it never
-        // started, was ended at the bound, or the document made it crash.
-        if (answer.contains(QLatin1String("password")))
-            ;
-        else if (!m_helperBroken.isEmpty())
-            reason = QStringLiteral("could not be checked: ") + m_helperBroken;
-        else if (job.timedOut)
-            reason = QStringLiteral("timed out after %1 while reading it")
-                         .arg(durationText(m_settings.readTimeLimit));
-        else
-            reason = QStringLiteral("could not be read: its structure made the reader fail");
+        // started, or the document made it crash. (At the bound the job ends
+        // without waiting for this answer.)
+        if (!answer.contains(QLatin1String("password")))
+            reason = m_helperBroken.isEmpty()
+                         ? QStringLiteral("could not be read: its structure made the reader fail")
+                         : QStringLiteral("could not be checked: ") + m_helperBroken;
         finish(job, JobOutcome::Failed, reason);
         return;
     }
@@ -883,20 +877,26 @@ void ReductionEngine::makeCandidates(ActiveJob& job)
         }
     }
     // A rewrite is asked for once what it is made from is whole. A lossless
-    // rewrite seldom takes half a file away, so once a whole candidate has,
-    // the processor time is better spent on the next job.
+    // rewrite seldom takes half a file away, so it waits until Ghostscript's
+    // candidates are judged, and once a whole one has, the processor time is
+    // better spent on the next job. The helper works through its requests
+    // one by one, so waiting costs no time.
     bool halved = false;
-    for (const ActiveJob::Made& made : job.candidates)
+    bool othersJudged = true;
+    for (int i = 0; i < recipes.size(); ++i) {
+        const ActiveJob::Made& made = job.candidates[size_t(i)];
         halved = halved
                  || (made.judged && made.report.unusable.isEmpty() && made.report.size >= 0
-                     && made.report.size * 2 <= job.result.sizeBefore);
+                     && !recipes[i].intermediate && made.report.size * 2 <= job.result.sizeBefore);
+        othersJudged = othersJudged && (recipes[i].lossless || made.judged);
+    }
     for (int i = 0; i < recipes.size(); ++i) {
         const Recipe& recipe = recipes[i];
         if ((recipe.step != Recipe::Step::Rewrite && recipe.step != Recipe::Step::Restore)
             || job.candidates[size_t(i)].asked)
             continue;
         const ActiveJob::Made& source = job.candidates[size_t(recipeIndex(recipe.from))];
-        if (!source.judged)
+        if (!source.judged || (recipe.lossless && !othersJudged))
             continue;
         if (!source.made || !source.report.unusable.isEmpty() || (recipe.lossless && halved)) {
             job.candidates[size_t(i)].asked = true;

@@ -22,8 +22,8 @@ class PrivateFolder;
 class RunFolder;
 
 // The reduction run without a window. It takes a run's jobs in order and
-// moves each forward on signals: the private copy and the PDF checks run on
-// worker threads, Ghostscript and the lossless rewrites in child processes,
+// moves each forward on signals: the private copy runs on worker threads,
+// Ghostscript, the PDF checks and the lossless rewrites in child processes,
 // and every step has a bound. Nothing here ever waits on the thread the
 // engine lives on, so a huge or hostile input costs its own job, never the
 // window.
@@ -59,8 +59,6 @@ public:
         // The percent of its size a result must save, or the job keeps its
         // input as it was.
         double minimumSaving = 0;
-        // Given to the squeeze helper (for the benchmark's comparisons).
-        QStringList squeezeArguments;
         // The most memory one Ghostscript or helper may take; 0 gives each a
         // share of the machine's memory.
         qint64 memoryLimit = 0;
@@ -118,7 +116,8 @@ private:
     void launch(int index);
     void moveTo(ActiveJob& job, Phase phase);
     void afterCopy(ActiveJob& job, const QString& failure, qint64 size);
-    void startHelper(ActiveJob& job);
+    // False when the job could not have one and has ended (and is gone).
+    bool startHelper(ActiveJob& job);
     void afterInputCheck(ActiveJob& job, const QJsonObject& answer);
     void startGhostscript(ActiveJob& job);
     void readGhostscript(ActiveJob& job);
