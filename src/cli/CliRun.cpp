@@ -7,7 +7,6 @@
 #include "TerminalText.h"
 #include "platform/DirectoryReader.h"
 #include "platform/FileHelpers.h"
-#include "platform/FileIdentity.h"
 #include "platform/ProgramError.h"
 #include "reduce/ReductionEngine.h"
 #include "results/ResultSummary.h"
@@ -130,7 +129,8 @@ void CliRun::startRun(const Found& found)
             m_sameFile[file.sameFileAs].append(i);
             continue;
         }
-        const qint64 bytes = IdentityOf(file.input).size;
+        // As planned, off this thread; a file refused before planning has none.
+        const qint64 bytes = file.save.inputIdentity.size;
         if (file.refusal.isEmpty()) {
             m_jobFile.append(i);
             jobs.append({file.input, m_options.preset});

@@ -165,6 +165,7 @@ private slots:
     void keepTimes();
     void hardLinks_areReducedOnce_data();
     void hardLinks_areReducedOnce();
+    void inPlace_throughASymbolicLink_replacesWhatItLeadsTo();
     void minSaving_keepsTheInput_data();
     void minSaving_keepsTheInput();
     void inPlace_keepsExtendedAttributes();
@@ -738,6 +739,20 @@ void TestCli::hardLinks_areReducedOnce()
         if (arguments.contains("--in-place"))
             QCOMPARE(inode(name), inode(reducedFiles.first()));
     }
+}
+
+void TestCli::inPlace_throughASymbolicLink_replacesWhatItLeadsTo()
+{
+    CliFixture f;
+    f.sample("a.pdf");
+    const qint64 size = QFileInfo(f.path("a.pdf")).size();
+    QVERIFY(QFile::link(QStringLiteral("a.pdf"), f.path("s.pdf")));
+
+    // The link is the only name given: no other name keeps the old content.
+    const Finished run = f.run({"--in-place", "s.pdf"});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QVERIFY(QFileInfo(f.path("s.pdf")).isSymLink());
+    QVERIFY(QFileInfo(f.path("a.pdf")).size() < size);
 }
 
 void TestCli::minSaving_keepsTheInput_data()

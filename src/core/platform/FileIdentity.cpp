@@ -69,12 +69,6 @@ QList<int> FirstOfSameFile(const QList<FileIdentity>& files)
     return first;
 }
 
-bool SetFileTimes(const QString& path, const FileIdentity& from)
-{
-    const timespec times[2] = {from.modified, from.modified};
-    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
-}
-
 void ReplaceWithHardLink(const QString& existing, const QString& path)
 {
     const QByteArray target = QFile::encodeName(existing);

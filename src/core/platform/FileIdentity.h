@@ -23,6 +23,11 @@ struct FileIdentity
     // The same file, unchanged since: same inode (so not swapped for another
     // file or a link), same size, same modification and change times.
     bool unchangedSince(const FileIdentity& earlier) const;
+    // Both name one file: the same device and inode.
+    bool isSameFile(const FileIdentity& other) const
+    {
+        return exists && other.exists && device == other.device && inode == other.inode;
+    }
 };
 
 FileIdentity IdentityOf(const QString& path);
@@ -30,10 +35,6 @@ FileIdentity IdentityOf(const QString& path);
 // For each path, the index of the first earlier path that names the same
 // file (through another hard link, or the same link), or -1.
 QList<int> FirstOfSameFile(const QList<FileIdentity>& files);
-
-// Gives the file the modification time (and the access time) of `from`.
-// False when it cannot.
-bool SetFileTimes(const QString& path, const FileIdentity& from);
 
 // Makes `path` another name of the file `existing` names (a hard link; a
 // symbolic link is followed), in one step: a link

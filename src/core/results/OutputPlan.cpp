@@ -7,23 +7,12 @@
 #include "platform/ProgramError.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
-
-#include <sys/stat.h>
+#include <QSet>
 
 namespace {
-
-bool sameFile(const QString& a, const QString& b)
-{
-    struct stat first;
-    struct stat second;
-    return ::stat(QFile::encodeName(a).constData(), &first) == 0
-           && ::stat(QFile::encodeName(b).constData(), &second) == 0
-           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
 
 QString folderFor(const OutputPolicy& policy, const OutputSource& source)
 {
@@ -44,12 +33,13 @@ OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& p
     OutputPlan plan;
     plan.reserve(sources.size());
     if (policy.inPlace) {
-        // The names of each file among the sources; a symbolic link is not
-        // one of the file's own names.
-        QHash<int, quint64> names;
+        // The names of each file among the sources: a symbolic link counts
+        // as the name it leads to, which is the one replaced.
+        QHash<int, QSet<QString>> names;
         for (int i = 0; i < sources.size(); ++i) {
-            if (identities[i].exists && !identities[i].isLink)
-                ++names[first[i] < 0 ? i : first[i]];
+            if (identities[i].exists)
+                names[first[i] < 0 ? i : first[i]].insert(
+                    QFileInfo(sources[i].input).canonicalFilePath());
         }
         for (int i = 0; i < sources.size(); ++i) {
             const OutputSource& source = sources[i];
@@ -64,7 +54,7 @@ OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& p
             item.inputIdentity = identities[i];
             item.sameFileAs = first[i];
             if (!policy.breakLinks && identities[i].exists
-                && identities[i].links > names.value(first[i] < 0 ? i : first[i]))
+                && identities[i].links > quint64(names.value(first[i] < 0 ? i : first[i]).size()))
                 item.refusal = kHasOtherLinks;
             plan.append(item);
         }
@@ -98,9 +88,11 @@ OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& p
         item.existing = policy.existing;
         item.existed = DestinationExists(item.destination);
         item.keepTime = policy.keepTimes;
+        item.inputIdentity = identities[i];
         item.sameFileAs = first[i];
         const QString key = QFileInfo(item.destination).absoluteFilePath().toCaseFolded();
-        if (!policy.mayReplaceInputs && sameFile(item.input, item.destination))
+        if (!policy.mayReplaceInputs && item.existed
+            && identities[i].isSameFile(IdentityOf(item.destination)))
             item.refusal = kReplacesItsInput;
         else if (claimed.contains(key))
             item.refusal = QStringLiteral("%1 is the result of %2 already")
@@ -130,17 +122,28 @@ void replaceInPlace(const OutputPlan& plan, int leader, const QList<int>& others
 {
     const PlannedOutput& item = plan[leader];
     const QList<int> names = QList<int>{leader} + others;
-    for (int name : names) {
-        if (!IdentityOf(plan[name].destination).unchangedSince(plan[name].inputIdentity)) {
-            failAll(reports, names, SaveStatus::Failed, kChangedDuringTheRun);
-            return;
+    const auto unchanged = [&plan, &names] {
+        for (int name : names) {
+            if (!IdentityOf(plan[name].destination).unchangedSince(plan[name].inputIdentity))
+                return false;
         }
+        return true;
+    };
+    // Looked at before the copy, so that a changed file costs no copy, and
+    // again just before the copy takes its place.
+    if (!unchanged()) {
+        failAll(reports, names, SaveStatus::Failed, kChangedDuringTheRun);
+        return;
     }
     try {
         CopyExtras extras;
         extras.attributes = ReadExtendedAttributes(item.destination);
         if (item.keepTime)
             extras.modified = item.inputIdentity.modified;
+        extras.beforePlacing = [&unchanged] {
+            if (!unchanged())
+                throw ProgramError(kChangedDuringTheRun);
+        };
         SaveCopy(item.holding, item.destination, ExistingFile::Replace, NewFileModeFor(item.input),
                  &cancel, &extras);
     } catch (const ProgramError& error) {
@@ -154,7 +157,7 @@ void replaceInPlace(const OutputPlan& plan, int leader, const QList<int>& others
         const PlannedOutput& other = plan[name];
         const FileIdentity now = IdentityOf(other.destination);
         try {
-            if (now.device != replaced.device || now.inode != replaced.inode) {
+            if (!now.isSameFile(replaced)) {
                 if (other.inputIdentity.isLink)
                     throw ProgramError(
                         QStringLiteral("a symbolic link to another name of %1; left as it is")
@@ -189,7 +192,7 @@ QList<SaveReport> SaveAll(const OutputPlan& plan, const CancelToken& cancel)
             continue;
         }
         if (item.inPlace) {
-            if (item.sameFileAs >= 0 && item.sameFileAs < i) {
+            if (item.sameFileAs >= 0) {
                 // Its file was not replaced under the name planned first.
                 report = reports[item.sameFileAs];
                 continue;

@@ -51,7 +51,7 @@ struct PlannedOutput
     ExistingFile existing = ExistingFile::Keep;
     QString refusal; // why it is not saved; empty when it is
     bool keepTime = false;
-    // In place: the input as it was planned. It must be the same file,
+    // The input as it was planned. In place it must be the same file,
     // unchanged, when it is replaced, or a change made meanwhile would be
     // lost; its extended attributes go over to the result.
     bool inPlace = false;

@@ -271,6 +271,8 @@ SaveOutcome copyInto(QIODevice& source, const QString& sourceName, const QString
     if (::fsync(partial.fd()) != 0 || !partial.close())
         throw ProgramError(
             QStringLiteral("%1 could not be written: %2").arg(destination, lastError()));
+    if (extras && extras->beforePlacing)
+        extras->beforePlacing();
 
     if (existing == ExistingFile::Keep || !there) {
         if (!placeIfFree(partial.path(), target, destination))

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <ctime>
+#include <functional>
 #include <optional>
 
 class CancelToken;
@@ -58,6 +59,9 @@ struct CopyExtras
 {
     std::optional<timespec> modified; // the modification time it gets
     ExtendedAttributes attributes;    // an access control list among them
+    // Called once the copy is whole, just before it takes the destination's
+    // place; a ProgramError it throws leaves the destination as it was.
+    std::function<void()> beforePlacing;
 };
 
 // What SaveCopy does with a file that is already at the destination.

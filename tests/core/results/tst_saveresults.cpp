@@ -120,6 +120,7 @@ private slots:
     void save_readErrorMidCopy_leavesDestination_data();
     void save_readErrorMidCopy_leavesDestination();
     void save_fileAppearingWhileKept_isLeftAlone();
+    void save_refusedJustBeforePlacing_leavesTheOriginal();
     void save_ofMissingHoldingCopy_leavesDestination();
     void save_longestName_inBothNamings();
     void defaultFolder_data();
@@ -503,6 +504,30 @@ void TestSaveResults::save_fileAppearingWhileKept_isLeftAlone()
     QCOMPARE(int(SaveCopy(source, destination, ExistingFile::Keep)), int(SaveOutcome::LeftAlone));
     QCOMPARE(ReadFile(destination), QByteArray("theirs"));
     QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("Report.pdf")});
+}
+
+void TestSaveResults::save_refusedJustBeforePlacing_leavesTheOriginal()
+{
+    QTemporaryDir dir;
+    const QString destination = WriteFile(dir.filePath(QStringLiteral("Report.pdf")), "original");
+    const QString holding = WriteFile(dir.filePath(QStringLiteral("holding")), "the result");
+    // In place, the file changed while its copy was written.
+    bool asked = false;
+    CopyExtras extras;
+    extras.beforePlacing = [&asked] {
+        asked = true;
+        throw ProgramError(QStringLiteral("changed meanwhile"));
+    };
+    try {
+        SaveCopy(holding, destination, ExistingFile::Replace, 0666, nullptr, &extras);
+        QFAIL("the copy took the file's place");
+    } catch (const ProgramError& error) {
+        QCOMPARE(error.description(), QStringLiteral("changed meanwhile"));
+    }
+    QVERIFY(asked);
+    QCOMPARE(ReadFile(destination), QByteArray("original"));
+    QCOMPARE(entries(dir.path()),
+             (QStringList{QStringLiteral("Report.pdf"), QStringLiteral("holding")}));
 }
 
 void TestSaveResults::save_ofMissingHoldingCopy_leavesDestination()
