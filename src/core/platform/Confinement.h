@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
 // What a process that reads a user's document may reach. Every such process
 // (Ghostscript, the helper that reads and rewrites PDFs) gets it, set up in
 // the child between fork and exec, so that a document that takes control of
@@ -57,8 +55,6 @@ public:
     // In the child, after fork and before exec: never returns when a step
     // fails, so that nothing runs unconfined by accident.
     void applyInChild() const noexcept;
-
-    bool landlocked() const { return m_ruleset >= 0; }
 
 private:
     int m_ruleset = -1;
