@@ -62,8 +62,7 @@ int main(int argc, char** argv)
         break;
     }
 
-    const QString noDisplay
-        = MissingDisplayText(QProcessEnvironment::systemEnvironment(), arguments);
+    const QString noDisplay = MissingDisplayText(QProcessEnvironment::systemEnvironment());
     if (!noDisplay.isEmpty()) {
         print(stderr, noDisplay);
         return 1;

@@ -34,14 +34,12 @@ void holdBack(QtMsgType type, const QMessageLogContext& context, const QString& 
 
 } // namespace
 
-QString MissingDisplayText(const QProcessEnvironment& environment, const QStringList& arguments)
+QString MissingDisplayText(const QProcessEnvironment& environment)
 {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         if (!environment.value(QLatin1String(name)).isEmpty())
             return {};
     }
-    if (arguments.contains(QStringLiteral("-platform")))
-        return {};
     return QStringLiteral("tollhaven: no display to open the window on (neither DISPLAY nor "
                           "WAYLAND_DISPLAY is set); tollhaven-cli works without one\n");
 }

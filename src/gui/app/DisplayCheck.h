@@ -3,12 +3,12 @@
 
 #include <QProcessEnvironment>
 #include <QString>
-#include <QStringList>
 
 // The one line the window program prints when it has no display to open on
 // (neither DISPLAY nor WAYLAND_DISPLAY set, and no platform chosen with
-// QT_QPA_PLATFORM or -platform); empty when it may try.
-QString MissingDisplayText(const QProcessEnvironment& environment, const QStringList& arguments);
+// QT_QPA_PLATFORM); empty when it may try. The program's own command line
+// takes no Qt options, so -platform cannot choose one.
+QString MissingDisplayText(const QProcessEnvironment& environment);
 
 // While it lives, Qt's messages are held back, and a failure to open the
 // display (which Qt makes fatal) prints one line and ends the program with
