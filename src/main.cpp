@@ -85,8 +85,6 @@ int main(int argc, char** argv)
     displayGuard.emplace();
     QApplication app(argc, argv);
     displayGuard.reset();
-    if (instance && !instance->listen())
-        instance.reset();
     // The window's class on X11 is the program's name, which the launcher's
     // StartupWMClass names; Wayland matches by the desktop file's name.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.brackwater.Tollhaven"));
@@ -112,13 +110,15 @@ int main(int argc, char** argv)
     if (instance) {
         QObject::connect(instance.get(), &InstanceServer::pathsArrived, &form1,
                          [&form1](const QStringList& paths) {
-                             form1.setWindowState((form1.windowState() & ~Qt::WindowMinimized)
-                                                  | Qt::WindowActive);
-                             form1.raise();
-                             form1.activateWindow();
+                             form1.comeForward();
                              if (!paths.isEmpty())
                                  form1.openPaths(paths);
                          });
+        // Only now: a message box of the start-up turns the event loop, and a
+        // later start's files taken then would have had nobody to go to (a
+        // later start waits for the socket meanwhile).
+        if (!instance->listen())
+            instance.reset();
     }
     return QApplication::exec();
 }

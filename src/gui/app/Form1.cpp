@@ -676,6 +676,15 @@ void Form1::openPaths(const QStringList& paths)
     startAdding({AddingWay::Opened, paths, QString()});
 }
 
+void Form1::comeForward()
+{
+    QWidget* shown
+        = m_results && m_results->isVisible() ? static_cast<QWidget*>(m_results.get()) : this;
+    shown->setWindowState((shown->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    shown->raise();
+    shown->activateWindow();
+}
+
 void Form1::endProgramOnSignal()
 {
     // A stopped run with results shows them; closing that window deletes

@@ -50,6 +50,9 @@ public:
     // searches them. Relative paths count from the current folder. Paths
     // that come while a run or a search is under way wait for its end.
     void openPaths(const QStringList& paths);
+    // Brings the program's window forward, out of the task bar: the results
+    // window while it is up, else this one.
+    void comeForward();
 
     // Ends the program for a termination signal: a run under way stops as
     // Stop stops it, and results not yet saved go as closing their window

@@ -171,6 +171,7 @@ private slots:
     void emptyList_touchesNothing();
     void preset_isTheShownMethodInLowerCase();
     void unconfinedRun_saysSoOverTheList();
+    void comingForward_withResultsUp_bringsTheResults();
     void badInput_givesNoResult_data();
     void badInput_givesNoResult();
     void awkwardPath_isReducedAndLeftAlone();
@@ -317,6 +318,21 @@ void TestForm1Run::unconfinedRun_saysSoOverTheList()
     // The whole notice is shown, on as many lines as it takes.
     QVERIFY(line->height() >= line->heightForWidth(line->width()));
     QVERIFY(f.messages().isEmpty());
+}
+
+void TestForm1Run::comingForward_withResultsUp_bringsTheResults()
+{
+    RunFixture f;
+    MakePdf(f.input(QStringLiteral("a.pdf")), 1);
+    f.add({"a.pdf"});
+    QVERIFY(f.start());
+    QVERIFY(f.results().isVisible());
+    f.results().setWindowState(Qt::WindowMinimized);
+
+    // What a second start of the program asks of the first.
+    f.window->form->comeForward();
+    QVERIFY(!(f.results().windowState() & Qt::WindowMinimized));
+    QVERIFY(!f.window->form->isVisible());
 }
 
 void TestForm1Run::badInput_givesNoResult_data()
