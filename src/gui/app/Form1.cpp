@@ -444,13 +444,14 @@ void Form1::setBusy(Busy busy)
     m_jobListView->setLocked(!idle);
     m_stopKey->setEnabled(busy == Busy::Running);
     m_pointer.set(idle ? MousePointer::Default : MousePointer::Busy);
-    // After what made the window idle has done its part, as adding the rows
-    // of a search that just ended.
-    if (idle && !m_openedMeanwhile.isEmpty())
-        QTimer::singleShot(0, this, [this] {
-            if (m_busy == Busy::Idle)
-                openPaths(std::exchange(m_openedMeanwhile, {}));
-        });
+    if (idle && !m_waitingRequests.isEmpty())
+        QTimer::singleShot(0, this, &Form1::startWaitingRequests);
+}
+
+void Form1::startWaitingRequests()
+{
+    while (m_busy == Busy::Idle && !m_waitingRequests.isEmpty())
+        startAdding(m_waitingRequests.takeFirst());
 }
 
 void Form1::PushButton3_Click()
@@ -495,15 +496,20 @@ void Form1::PushButton4_Click()
 
 void Form1::startAdding(const AddingRequest& request)
 {
-    if (m_busy == Busy::Idle && m_session.findFiles(request))
+    // A request made while busy (files handed over by a later start, a
+    // folder chosen in a dialog while they were searched) waits its turn.
+    if (m_busy != Busy::Idle)
+        m_waitingRequests.append(request);
+    else if (m_session.findFiles(request))
         setBusy(Busy::Walking);
 }
 
 void Form1::filesFound(const FoundFiles& found)
 {
-    setBusy(Busy::Idle);
-    if (found.cancelled)
+    if (found.cancelled) {
+        setBusy(Busy::Idle);
         return;
+    }
     for (const QString& error : found.errors)
         ErrorReport(m_platform, this,
                     QStringLiteral("in Sedgemoor2021/08/31.AddFolder.GetSubDirectories2016 "), 100,
@@ -514,6 +520,9 @@ void Form1::filesFound(const FoundFiles& found)
     GuardedProcedure add(m_platform, this,
                          QStringLiteral("in Ferncliffe2021/08/31.Form1.AddRows "));
     add.step(100, [&] { addRows(found.rows, tally); });
+    // Only now: an error box above turns the event loop, and a request
+    // waiting for the window must not overtake these rows.
+    setBusy(Busy::Idle);
     emit addingFinished();
 }
 
@@ -669,10 +678,6 @@ void Form1::ListView1_OLEDragDrop(const QStringList& items)
 
 void Form1::openPaths(const QStringList& paths)
 {
-    if (m_busy != Busy::Idle) {
-        m_openedMeanwhile += paths;
-        return;
-    }
     startAdding({AddingWay::Opened, paths, QString()});
 }
 

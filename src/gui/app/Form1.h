@@ -3,6 +3,7 @@
 
 #include "app/MousePointer.h"
 #include "joblist/AddFiles.h"
+#include "joblist/FilesToAdd.h"
 #include "progress/RunProgress.h"
 
 #include <QWidget>
@@ -12,7 +13,6 @@
 class Form2;
 class JobList;
 class Session;
-struct AddingRequest;
 struct FoundFiles;
 class QLabel;
 class JobListView;
@@ -94,6 +94,7 @@ private:
     // Drop, the start paths and Add All search folders off the window's
     // thread; the list is locked until filesFound adds what they found.
     void startAdding(const AddingRequest& request);
+    void startWaitingRequests();
     void filesFound(const FoundFiles& found);
     // Appends the rows not yet in the list and tells what was left out.
     void addRows(const QStringList& rows, AddingTally tally);
@@ -111,7 +112,7 @@ private:
     JobListView* m_jobListView = nullptr;
     std::unique_ptr<Form2> m_results;
     Busy m_busy = Busy::Idle;
-    QStringList m_openedMeanwhile; // paths handed over while busy
+    QList<AddingRequest> m_waitingRequests; // made while busy
     bool m_closing = false;
     RunProgress m_progress;
     QShortcut* m_stopKey = nullptr;

@@ -37,7 +37,8 @@ public:
     // follows.
     bool findFiles(const AddingRequest& request);
     bool isFindingFiles() const { return m_finder.isBusy(); }
-    // Ends the search under way without its filesFound.
+    // Ends the search under way early; its filesFound follows with what it
+    // found so far, marked cancelled.
     void cancelFinding() { m_finder.cancel(); }
 
 signals:
