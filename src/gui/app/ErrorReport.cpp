@@ -4,6 +4,8 @@
 #include "platform/Platform.h"
 #include "platform/ProgramError.h"
 
+#include <QDebug>
+
 #include <exception>
 #include <utility>
 
@@ -64,4 +66,13 @@ std::function<void(const QString& description)> ReportAt(Platform& platform, QWi
     return [&platform, owner, location, line](const QString& description) {
         ErrorReport(platform, owner, location, line, description);
     };
+}
+
+void WithoutReport(const char* handler, const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const ProgramError& error) {
+        qWarning().noquote() << handler << "failed:" << error.description();
+    }
 }

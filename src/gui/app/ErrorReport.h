@@ -24,6 +24,10 @@ void ErrorReport(Platform& platform, QWidget* owner, const QString& location, in
 std::function<void(const QString& description)> ReportAt(Platform& platform, QWidget* owner,
                                                          const QString& location, int line);
 
+// Runs a small handler that has no error report of its own: a failure is
+// logged and the program goes on.
+void WithoutReport(const char* handler, const std::function<void()>& body);
+
 // Runs the numbered steps of a procedure that guards its steps. A step that
 // fails is reported with the procedure's location and the number of the last
 // step reached, and the procedure goes on with its next step.

@@ -33,7 +33,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -74,18 +73,6 @@ int toWholeNumber16(const QString& text)
     if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
         throw ProgramError(QStringLiteral("Overflow"));
     return static_cast<int>(value);
-}
-
-// Runs a small handler that has no error report of its own: a failure is
-// logged and the program goes on.
-template <typename Body>
-void withoutReport(const char* handler, Body&& body)
-{
-    try {
-        body();
-    } catch (const ProgramError& error) {
-        qWarning().noquote() << handler << "failed:" << error.description();
-    }
 }
 
 // Shows its text as it is: a "%" in a file name is no placeholder.
@@ -563,9 +550,9 @@ void Form1::PushButton6_Click()
 void Form1::Combo1_Click(int index)
 {
     // The closed list tells what its shown method does, too.
-    Combo1->setToolTip(PresetTip(Combo1->itemText(index)));
+    Combo1->setToolTip(Combo1->itemData(index, Qt::ToolTipRole).toString());
     Combo1->setAccessibleDescription(Combo1->toolTip());
-    withoutReport("Combo1_Click", [&] {
+    WithoutReport("Combo1_Click", [&] {
         SettingsStore::WriteSetting(SettingsStore::Key::Combo1, QString::number(index));
     });
 }
@@ -584,7 +571,7 @@ void Form1::Option2_Click()
 
 void Form1::storeOptionStates()
 {
-    withoutReport("Option_Click", [&] {
+    WithoutReport("Option_Click", [&] {
         SettingsStore::WriteSetting(SettingsStore::Key::Option2,
                                     SettingsStore::TruthText(Option2->isChecked()));
         SettingsStore::WriteSetting(SettingsStore::Key::Option1,
@@ -636,7 +623,7 @@ void Form1::PushButton1_Click()
     if (add.test(102, [&] { return picked.isEmpty(); }))
         return;
     // The dialog opens where the user last picked files.
-    withoutReport("PushButton1_Click", [&] {
+    WithoutReport("PushButton1_Click", [&] {
         SettingsStore::WriteSetting(SettingsStore::Key::LastFileFolder,
                                     QFileInfo(picked.first()).absolutePath());
     });

@@ -21,7 +21,6 @@
 #include "settings/SettingsStore.h"
 
 #include <QCloseEvent>
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -294,11 +293,8 @@ bool Form2::mayDiscard()
 
 void Form2::Text1_Change(const QString& text)
 {
-    try {
-        SettingsStore::WriteSetting(SettingsStore::Key::OutputFolder, text);
-    } catch (const ProgramError& error) {
-        qWarning().noquote() << "Text1_Change failed:" << error.description();
-    }
+    WithoutReport("Text1_Change",
+                  [&text] { SettingsStore::WriteSetting(SettingsStore::Key::OutputFolder, text); });
 }
 
 void Form2::PushButton7_Click()
@@ -526,11 +522,9 @@ void Form2::resizeEvent(QResizeEvent* event)
 
 void Form2::Option_Click()
 {
-    try {
+    WithoutReport("Option_Click", [this] {
         SettingsStore::WriteSetting(SettingsStore::Key::OutputFilename, Option2->isChecked()
                                                                             ? QStringLiteral("1")
                                                                             : QStringLiteral("0"));
-    } catch (const ProgramError& error) {
-        qWarning().noquote() << "Option_Click failed:" << error.description();
-    }
+    });
 }
