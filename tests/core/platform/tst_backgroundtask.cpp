@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <future>
+#include <memory>
 
 using namespace std::chrono_literals;
 
@@ -52,7 +53,11 @@ void TestBackgroundTask::destructor_leavesAHungWorkerBehind()
     auto release = std::make_shared<std::promise<void>>();
     std::shared_future<void> released = release->get_future().share();
     auto sawCancel = std::make_shared<std::atomic_bool>(false);
-    bool handedOver = false;
+    auto handedOver = std::make_shared<bool>(false);
+    // Held only by the hand-over: it goes when the worker has dropped it, or
+    // when the call it posted has run.
+    auto handOverAlive = std::make_shared<int>(0);
+    const std::weak_ptr<int> handOverWatch = handOverAlive;
     {
         BackgroundTask task(50ms);
         task.run<int>(
@@ -62,13 +67,15 @@ void TestBackgroundTask::destructor_leavesAHungWorkerBehind()
                 sawCancel->store(cancel.isCancelled());
                 return 1;
             },
-            [&handedOver](int) { handedOver = true; });
+            [handedOver, handOverAlive](int) { *handedOver = true; });
     } // With an unbounded wait this would never end.
+    handOverAlive.reset();
 
     release->set_value();
     QTRY_VERIFY(sawCancel->load());
+    QTRY_VERIFY(handOverWatch.expired());
     QCoreApplication::processEvents();
-    QVERIFY(!handedOver);
+    QVERIFY(!*handedOver);
 }
 
 QTEST_GUILESS_MAIN(TestBackgroundTask)
