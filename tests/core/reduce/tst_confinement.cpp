@@ -7,6 +7,7 @@
 #include "reduce/WorkArea.h"
 #include "support/CorePdf.h"
 #include "support/FakeProgramFolder.h"
+#include "support/FeaturePdf.h"
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 
@@ -21,6 +22,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -108,37 +110,6 @@ bool runToEnd(ReductionEngine& engine, const QList<ReductionJob>& jobs)
 {
     QSignalSpy finished(&engine, &ReductionEngine::runFinished);
     return engine.start(jobs).started() && finished.wait(kRunLimitMs);
-}
-
-// A PDF of three pages whose page tree is `depth` levels deep.
-void makeDeepPageTree(const QString& path, int depth)
-{
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    const int first = 3; // objects 1 and 2: catalog and content
-    const int page = first + depth;
-    auto add = [&](const QByteArray& object) {
-        offsets.append(pdf.size());
-        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + object + "\nendobj\n";
-    };
-    add("<< /Type /Catalog /Pages " + QByteArray::number(first) + " 0 R >>");
-    const QByteArray text = "BT /F1 24 Tf 72 700 Td (deep) Tj ET";
-    add("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream");
-    for (int level = 0; level < depth; ++level) {
-        const int self = first + level;
-        add("<< /Type /Pages /Kids [" + QByteArray::number(self + 1) + " 0 R] /Count 1"
-            + (level > 0 ? " /Parent " + QByteArray::number(self - 1) + " 0 R" : QByteArray())
-            + " >>");
-    }
-    add("<< /Type /Page /Parent " + QByteArray::number(page - 1)
-        + " 0 R /MediaBox [0 0 595 842] /Contents 2 0 R >>");
-    const qsizetype xref = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (qsizetype offset : std::as_const(offsets))
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1)
-           + " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-    WriteFile(path, pdf);
 }
 
 // The test's own executable, run as a program that reduces one file with the
@@ -234,9 +205,11 @@ void TestConfinement::postscriptBeforeThePdf_isNeverRunAsPostScript()
     WriteFile(f.inputs.path(QStringLiteral("polyglot.pdf")),
               QByteArray(postscript).replace("@OUTSIDE@", QFile::encodeName(f.outside.path()))
                   + ReadFile(pdf));
-    for (const QString& confinement : {QString(), QStringLiteral("1")}) {
+    for (const bool confined : {true, false}) {
         // Without confinement too: the header rule alone holds it.
-        qputenv("TOLLHAVEN_UNCONFINED", confinement.toLatin1());
+        std::optional<Unconfined> unconfined;
+        if (!confined)
+            unconfined.emplace();
         ReductionEngine engine(f.settings());
         QVERIFY(runToEnd(engine, f.jobs({"polyglot.pdf"})));
         const JobResult& result = engine.results().at(0);
@@ -244,7 +217,6 @@ void TestConfinement::postscriptBeforeThePdf_isNeverRunAsPostScript()
         QCOMPARE(PageCount(result.holding), 2);
         QVERIFY(!QFileInfo::exists(f.outside.path(QStringLiteral("ran"))));
     }
-    qunsetenv("TOLLHAVEN_UNCONFINED");
 }
 
 void TestConfinement::presetWithShellWords_isRefused()
@@ -266,7 +238,7 @@ void TestConfinement::presetWithShellWords_isRefused()
 void TestConfinement::deepPageTree_failsItsOwnJobOnly()
 {
     Fixture f("#!/bin/sh\nexec gs \"$@\"\n");
-    makeDeepPageTree(f.inputs.path(QStringLiteral("deep.pdf")), 50000);
+    MakeDeepPdf(f.inputs.path(QStringLiteral("deep.pdf")), 50000, false);
     MakePlainPdf(f.inputs.path(QStringLiteral("a.pdf")), 2);
     MakePlainPdf(f.inputs.path(QStringLiteral("b.pdf")), 3);
     ReductionEngine engine(f.settings());

@@ -59,7 +59,9 @@ struct EngineFixture
     QString input(const QString& name) const { return inputs.path(name); }
     void copySample(const QString& name) const
     {
-        QFile::copy(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/Samples/") + name, input(name));
+        if (!QFile::copy(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/Samples/") + name,
+                         input(name)))
+            qFatal("cannot copy the sample %s", qPrintable(name));
     }
     QList<ReductionJob> jobs(const QStringList& names) const
     {

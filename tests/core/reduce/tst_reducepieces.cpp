@@ -8,8 +8,8 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QQueue>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestReducePieces : public QObject
@@ -49,8 +49,8 @@ void TestReducePieces::holdingName_data()
                                             << "ocarrick12345678";
     QTest::newRow("name ends with a dot") << "/docs/notes."
                                           << "ocarrick12345678.";
-    QTest::newRow("long extension") << QStringLiteral("/docs/a.") + QString(240, QLatin1Char('x'))
-                                    << "ocarrick12345678.pdf";
+    QTest::newRow("long extension")
+        << QStringLiteral("/docs/a.") + QString(240, QLatin1Char('x')) << "ocarrick12345678.pdf";
 }
 
 void TestReducePieces::holdingName()
@@ -102,12 +102,12 @@ void TestReducePieces::pdfCheck_data()
     QTest::addColumn<int>("pages");
     QTest::addColumn<QString>("reason");
     QTest::newRow("three pages") << "good" << int(PdfCheck::Outcome::Readable) << 3 << "";
-    QTest::newRow("open password") << "password" << int(PdfCheck::Outcome::NeedsPassword) << 0
-                                   << "needs a password";
+    QTest::newRow("open password")
+        << "password" << int(PdfCheck::Outcome::NeedsPassword) << 0 << "needs a password";
     QTest::newRow("zero bytes") << "empty" << int(PdfCheck::Outcome::Unreadable) << 0
                                 << "not a PDF file";
-    QTest::newRow("text named .pdf") << "text" << int(PdfCheck::Outcome::Unreadable) << 0
-                                     << "not a PDF file";
+    QTest::newRow("text named .pdf")
+        << "text" << int(PdfCheck::Outcome::Unreadable) << 0 << "not a PDF file";
     QTest::newRow("cut in half") << "cut" << int(PdfCheck::Outcome::Unreadable) << 0 << "damaged: ";
     QTest::newRow("missing") << "missing" << int(PdfCheck::Outcome::Unreadable) << 0
                              << "not a PDF file";

@@ -105,6 +105,7 @@ void TestResultFeatures::keptResult_carriesEveryFeature()
     FakeProgramFolder program;
     TreeMaker inputs;
     qputenv("TEMP", temp.path().toLocal8Bit());
+    const auto unsetTemp = qScopeGuard([] { qunsetenv("TEMP"); });
     program.writeExecutable(QStringLiteral("ps/gs"), gsScript);
     const QString input = inputs.path(QStringLiteral("features.pdf"));
     MakeFeaturePdf(input);
@@ -138,7 +139,6 @@ void TestResultFeatures::keptResult_carriesEveryFeature()
     QCOMPARE(result.outcome, JobOutcome::Kept);
     QVERIFY2(result.reason.startsWith(QLatin1String("kept the tags and layers")),
              qPrintable(result.reason));
-    qunsetenv("TEMP");
 }
 
 QTEST_GUILESS_MAIN(TestResultFeatures)

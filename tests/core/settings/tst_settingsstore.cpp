@@ -23,7 +23,6 @@ private slots:
     void write_overwritesEarlierValue();
     void brokenStore_isToldOnce_andDefaultsServe_data();
     void brokenStore_isToldOnce_andDefaultsServe();
-    void keyBeforeAFormatError_isNotTrusted();
 };
 
 void TestSettingsStore::absentKey_givesTheDefault_data()
@@ -85,6 +84,9 @@ void TestSettingsStore::brokenStore_isToldOnce_andDefaultsServe_data()
     QTest::newRow("random bytes") << "bytes";
     QTest::newRow("a folder") << "folder";
     QTest::newRow("inside a plain file") << "blocked";
+    // The stored choice reads well, but the file breaks further down: a file
+    // that is broken is not half believed.
+    QTest::newRow("format error below a good key") << "format";
 }
 
 void TestSettingsStore::brokenStore_isToldOnce_andDefaultsServe()
@@ -99,6 +101,9 @@ void TestSettingsStore::brokenStore_isToldOnce_andDefaultsServe()
                                               noise.size() / 4);
         QDir().mkpath(QFileInfo(file).path());
         WriteFile(file, noise);
+    } else if (kind == QLatin1String("format")) {
+        QDir().mkpath(QFileInfo(file).path());
+        WriteFile(file, "[Tollhaven]\nCombo1=3\n[broken\n");
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(file));
     } else {
@@ -120,23 +125,6 @@ void TestSettingsStore::brokenStore_isToldOnce_andDefaultsServe()
     QCOMPARE(told.size(), 1);
     QVERIFY2(told[0].contains(file), qPrintable(told[0]));
     SettingsStore::SetProblemHandler({});
-}
-
-void TestSettingsStore::keyBeforeAFormatError_isNotTrusted()
-{
-    TestSettings settings;
-    QDir().mkpath(QFileInfo(settings.filePath()).path());
-    // The stored choice reads well, but the file breaks further down: a file
-    // that is broken is not half believed.
-    WriteFile(settings.filePath(), "[Tollhaven]\nCombo1=3\n[broken\n");
-    QStringList told;
-    SettingsStore::SetProblemHandler([&told](const QString& message) { told << message; });
-
-    const QString read = SettingsStore::ReadSetting(QStringLiteral("Combo1"), QStringLiteral("0"));
-
-    SettingsStore::SetProblemHandler({});
-    QCOMPARE(read, QStringLiteral("0"));
-    QCOMPARE(told.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
