@@ -82,6 +82,7 @@ void PdfHelper::end()
 void PdfHelper::giveUpAll(const QString& reason)
 {
     while (m_answered < m_requested)
-        emit answered(m_answered++,
-                      {{QStringLiteral("ok"), false}, {QStringLiteral("reason"), reason}});
+        emit answered(m_answered++, {{QStringLiteral("ok"), false},
+                                     {QStringLiteral("reason"), reason},
+                                     {QStringLiteral("gaveUp"), true}});
 }

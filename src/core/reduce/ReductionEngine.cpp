@@ -249,6 +249,7 @@ struct ReductionEngine::ActiveJob
     QByteArray pending; // a line of Ghostscript's output not yet complete
     QTimer* bound = nullptr;
     bool timedOut = false;
+    bool cutShort = false; // a candidate was given up at the bound
     std::map<int, Ticket> tickets;
     std::vector<Made> candidates;
 
@@ -647,6 +648,18 @@ void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& a
     const ActiveJob::Ticket what = owner->second;
     job.tickets.erase(owner);
     const bool ok = answer.value(QLatin1String("ok")).toBool();
+    if (what.kind != ActiveJob::Ticket::Kind::CheckInput && job.timedOut
+        && answer.value(QLatin1String("gaveUp")).toBool()) {
+        // Ended at the bound: it says nothing of the candidate, which is
+        // simply not there.
+        ActiveJob::Made& made = job.candidates[size_t(what.recipe)];
+        made.made = false;
+        made.judged = true;
+        job.cutShort = true;
+        if (job.phase == Phase::Finishing)
+            makeCandidates(job);
+        return;
+    }
     switch (what.kind) {
     case ActiveJob::Ticket::Kind::CheckInput:
         afterInputCheck(job, answer);
@@ -957,13 +970,18 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
             return kept;
         },
         [this, choice, input = choice.best == 0](ActiveJob& active, Kept kept) {
+            // "Nothing smaller was possible" would not be the truth when the
+            // bound cut the steps short.
+            QString keptReason = choice.reason;
+            if (keptReason.isEmpty())
+                keptReason = active.cutShort
+                                 ? QStringLiteral("its last steps were stopped after %1")
+                                       .arg(durationText(m_settings.squeezeTimeLimit))
+                                 : QStringLiteral("nothing smaller was possible");
             if (!kept.ok)
                 finish(active, JobOutcome::Failed, QStringLiteral("no usable result"));
             else if (input)
-                finish(active, JobOutcome::Kept,
-                       choice.reason.isEmpty() ? QStringLiteral("nothing smaller was possible")
-                                               : choice.reason,
-                       kept.size);
+                finish(active, JobOutcome::Kept, keptReason, kept.size);
             else
                 finish(active, JobOutcome::Reduced, choice.reason, kept.size);
         });

@@ -55,7 +55,8 @@ int openOwnFolder(int parent, const QByteArray& name, QString* why)
         *why = QStringLiteral("could not be made (%1)").arg(qt_error_string(errno));
         return -1;
     }
-    const int own = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int own
+        = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (own < 0) {
         struct stat what;
         const bool link = ::fstatat(parent, name.constData(), &what, AT_SYMLINK_NOFOLLOW) == 0
@@ -110,8 +111,8 @@ PrivateFolder::PrivateFolder(const QString& folder)
     // The folders above are checked as they really are, links resolved.
     char* resolved = ::realpath(QFile::encodeName(parent).constData(), nullptr);
     if (!resolved)
-        throw ProgramError(refusal(folder, QStringLiteral("could not be made (%1)")
-                                               .arg(qt_error_string(errno))));
+        throw ProgramError(
+            refusal(folder, QStringLiteral("could not be made (%1)").arg(qt_error_string(errno))));
     const QByteArray real(resolved);
     ::free(resolved);
 
@@ -138,7 +139,8 @@ PrivateFolder::PrivateFolder(const QString& folder)
         if (part.isEmpty())
             continue;
         walked = walked.endsWith('/') ? walked + part : walked + '/' + part;
-        const int next = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next
+            = ::openat(fd, part.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         ::close(fd);
         fd = next;
         checkAbove();
@@ -150,8 +152,8 @@ PrivateFolder::PrivateFolder(const QString& folder)
     QString taken;
     int own = openOwnFolder(fd, name, &taken);
     if (own < 0) {
-        QByteArray fresh = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd) + '/'
-                           + name + "-XXXXXX";
+        QByteArray fresh
+            = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd) + '/' + name + "-XXXXXX";
         if (!::mkdtemp(fresh.data()))
             throw ProgramError(refusal(folder, QStringLiteral("%1, and no folder could be made "
                                                               "beside it (%2)")
@@ -195,8 +197,8 @@ RunFolder::RunFolder(const QString& privateFolder)
         if (fd >= 0)
             ::close(fd);
     }
-    throw ProgramError(QStringLiteral("A folder for the run could not be locked in %1.")
-                           .arg(privateFolder));
+    throw ProgramError(
+        QStringLiteral("A folder for the run could not be locked in %1.").arg(privateFolder));
 }
 
 RunFolder::~RunFolder()
@@ -208,8 +210,8 @@ RunFolder::~RunFolder()
 void RemoveStaleRunFolders(const QString& privateFolder)
 {
     const QDir folder(privateFolder);
-    const QStringList runs
-        = folder.entryList({kRunPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden);
+    const QStringList runs = folder.entryList({kRunPrefix + QLatin1Char('*')},
+                                              QDir::Dirs | QDir::NoSymLinks | QDir::Hidden);
     for (const QString& name : runs) {
         const QString path = folder.filePath(name);
         const int fd = lockFolder(path);

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 #include <qpdf/QPDF.hh>
 
@@ -102,6 +103,7 @@ private slots:
     void ghostscriptThatMetErrors_givesNoCandidate();
     void pageProgress_followsGhostscript();
     void helperThatCannotStart_failsFast_saysSoOnce();
+    void helperPastItsBound_keepsTheInput_andSaysWhy();
     void stop_endsEveryProcess_andRunsNoFurtherJob();
     void privateFolderRenamedAway_getsNothingOfTheRun();
 };
@@ -251,6 +253,7 @@ void TestEngine::outputWithOtherPageCount_isNeverKept()
 
     // The input itself is the one whole candidate left.
     const JobResult& result = engine.results().at(0);
+    qWarning() << "DEBUG" << result.recipe << result.reason;
     QCOMPARE(result.outcome, JobOutcome::Kept);
     QCOMPARE(result.reason, reason);
     QCOMPARE(ReadFile(result.holding), ReadFile(f.input(QStringLiteral("three.pdf"))));
@@ -425,6 +428,40 @@ void TestEngine::helperThatCannotStart_failsFast_saysSoOnce()
                  qPrintable(result.reason));
     }
     QCOMPARE(notices.count(), 1);
+}
+
+void TestEngine::helperPastItsBound_keepsTheInput_andSaysWhy()
+{
+    EngineFixture f;
+    // The wrapper runs the built helper from the build folder.
+    Unconfined unconfined;
+    // The helper answers every request but the restoring, which never ends.
+    QFile::remove(f.program.squeezeHelper());
+    f.program.writeExecutable(QStringLiteral("tollhaven-squeeze"),
+                              "#!/bin/sh\nwhile IFS= read -r line; do\n"
+                              "  case \"$line\" in *'\"restore\"'*) exec sleep 300;; esac\n"
+                              "  printf '%s\\n' \"$line\" | '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
+                              "/tollhaven-squeeze'\ndone\n");
+    // As many files as cores, so that every core is busy and the inputs'
+    // rewrites wait for Ghostscript's candidates rather than run beside them.
+    const int cores = std::max(1, QThread::idealThreadCount());
+    QStringList names;
+    for (int i = 0; i < cores; ++i) {
+        names << QStringLiteral("%1.pdf").arg(i);
+        MakePlainPdf(f.input(names.last()), 2);
+    }
+    ReductionEngine::Settings settings = f.settings(cores);
+    settings.squeezeTimeLimit = std::chrono::seconds(2);
+    ReductionEngine engine(settings);
+
+    QVERIFY(EngineFixture::run(engine, f.jobs(names)));
+
+    for (const JobResult& result : engine.results()) {
+        QCOMPARE(result.outcome, JobOutcome::Kept);
+        // Not that Ghostscript's output was broken, nor that nothing smaller
+        // was possible.
+        QCOMPARE(result.reason, QStringLiteral("its last steps were stopped after 2 s"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
