@@ -153,14 +153,16 @@ bool sameData(QPDFObjectHandle a, QPDFObjectHandle b)
     const auto first = a.getRawStreamData();
     const auto second = b.getRawStreamData();
     return first->getSize() == second->getSize()
-        && std::memcmp(first->getBuffer(), second->getBuffer(), first->getSize()) == 0;
+           && std::memcmp(first->getBuffer(), second->getBuffer(), first->getSize()) == 0;
 }
 
 class Merger
 {
 public:
     Merger(QPDF& pdf, Clock::time_point deadline)
-        : m_pdf(pdf), m_reachable(findReachable(pdf)), m_deadline(deadline)
+        : m_pdf(pdf)
+        , m_reachable(findReachable(pdf))
+        , m_deadline(deadline)
     {
     }
 
@@ -254,4 +256,9 @@ private:
 int MergeDuplicates(QPDF& pdf, Clock::time_point deadline)
 {
     return Merger(pdf, deadline).run();
+}
+
+std::vector<QPDFObjectHandle> ReachableObjects(QPDF& pdf)
+{
+    return findReachable(pdf).all;
 }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <qpdf/QPDFObjectHandle.hh>
+
 #include <chrono>
+#include <vector>
 
 class QPDF;
 
@@ -18,3 +21,7 @@ class QPDF;
 //
 // Returns how many objects were merged away.
 int MergeDuplicates(QPDF& pdf, std::chrono::steady_clock::time_point deadline);
+
+// Every object the document's trailer leads to: what a writer writes. Copies
+// merged away and objects nothing refers to are not among them.
+std::vector<QPDFObjectHandle> ReachableObjects(QPDF& pdf);

@@ -63,14 +63,15 @@ struct Deflate
 
 } // namespace
 
-long long RecompressFlate(QPDF& pdf, std::chrono::steady_clock::time_point deadline)
+long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects,
+                          std::chrono::steady_clock::time_point deadline)
 {
     Deflate deflate;
     if (!deflate.inflater || !deflate.deflater)
         return 0;
     long long saved = 0;
     std::vector<unsigned char> inflated;
-    for (QPDFObjectHandle object : pdf.getAllObjects()) {
+    for (QPDFObjectHandle object : objects) {
         if (std::chrono::steady_clock::now() >= deadline)
             break;
         if (!object.isStream())

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <chrono>
+#include <qpdf/QPDFObjectHandle.hh>
 
-class QPDF;
+#include <chrono>
+#include <vector>
 
 // Deflates anew, as tightly as libdeflate can, every stream whose only filter
 // is Flate, and keeps the new data where it is smaller. Only the Flate layer
@@ -12,6 +13,9 @@ class QPDF;
 // decoding streams (qpdf_dl_none) and without recompressing Flate, or the
 // writer undoes the work.
 //
+// Only the `objects` given are looked at: those the document will be written
+// with, since deflating what the writer leaves out is time lost.
 // Streams that do not inflate cleanly are left alone. Past `deadline` it
 // stops between streams. Returns how many bytes of stream data it saved.
-long long RecompressFlate(QPDF& pdf, std::chrono::steady_clock::time_point deadline);
+long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects,
+                          std::chrono::steady_clock::time_point deadline);

@@ -66,7 +66,7 @@ bool rewrite(const std::string& in, const std::string& out, const Options& optio
         const auto deadline = std::chrono::steady_clock::now() + options.mergeTime;
         if (options.merge)
             MergeDuplicates(pdf, deadline);
-        RecompressFlate(pdf, deadline);
+        RecompressFlate(ReachableObjects(pdf), deadline);
         QPDFWriter writer(pdf, partial.c_str());
         writer.setObjectStreamMode(qpdf_o_generate);
         writer.setCompressStreams(true);

@@ -145,7 +145,8 @@ void TestSqueezeRecompress::streams()
     QPDF pdf;
     pdf.processFile(QFile::encodeName(in).constData());
 
-    const long long saved = RecompressFlate(pdf, Clock::now() + std::chrono::seconds(60));
+    const long long saved
+        = RecompressFlate(pdf.getAllObjects(), Clock::now() + std::chrono::seconds(60));
 
     QCOMPARE(saved > 0, smaller);
     const std::string changed = bytesOf(drawn(pdf), qpdf_dl_none);
@@ -179,7 +180,7 @@ void TestSqueezeRecompress::pastDeadline_changesNothing()
     QPDF pdf;
     pdf.processFile(QFile::encodeName(in).constData());
 
-    QCOMPARE(RecompressFlate(pdf, Clock::now()), 0LL);
+    QCOMPARE(RecompressFlate(pdf.getAllObjects(), Clock::now()), 0LL);
 }
 
 QTEST_GUILESS_MAIN(TestSqueezeRecompress)
