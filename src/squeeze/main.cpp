@@ -22,7 +22,7 @@
 //   {"do":"restore","from":I,"onto":G,"out":O}
 //       writes G, a rewrite of I, into O with what the rewrite dropped given
 //       back where that is faithful
-//       -> {"ok":B,"lost":[what O still lacks],"restored":[what it was given back]}
+//       -> {"ok":B,"restored":[what it was given back]}
 // An output appears only when it is complete.
 #include "MergeDuplicates.h"
 #include "Recompress.h"
@@ -82,7 +82,7 @@ bool rewrite(const std::string& in, const std::string& out, const Options& optio
 }
 
 bool restore(const std::string& from, const std::string& onto, const std::string& out,
-             QStringList* lost, QStringList* restored)
+             QStringList* restored)
 {
     const std::string partial = out + ".part";
     try {
@@ -92,11 +92,12 @@ bool restore(const std::string& from, const std::string& onto, const std::string
         QPDF output;
         output.setSuppressWarnings(true);
         output.processFile(onto.c_str());
-        const QStringList dropped = MissingFeatures(TakeInventory(input), TakeInventory(output));
+        QStringList dropped;
         // The program tells Ghostscript to leave annotations undrawn.
-        *lost = RestoreFeatures(input, output, DroppedAnnotations::NotDrawn);
-        for (const QString& feature : dropped) {
-            if (!lost->contains(feature))
+        const QStringList lost
+            = RestoreFeatures(input, output, DroppedAnnotations::NotDrawn, &dropped);
+        for (const QString& feature : std::as_const(dropped)) {
+            if (!lost.contains(feature))
                 restored->append(feature);
         }
         QPDFWriter writer(output, partial.c_str());
@@ -135,12 +136,10 @@ QJsonObject serve(const QJsonObject& request, const Options& options)
         return {{QStringLiteral("ok"),
                  rewrite(fileName(request, "in"), fileName(request, "out"), options)}};
     if (verb == QLatin1String("restore")) {
-        QStringList lost;
         QStringList restored;
         const bool ok = restore(fileName(request, "from"), fileName(request, "onto"),
-                                fileName(request, "out"), &lost, &restored);
+                                fileName(request, "out"), &restored);
         return {{QStringLiteral("ok"), ok},
-                {QStringLiteral("lost"), QJsonArray::fromStringList(lost)},
                 {QStringLiteral("restored"), QJsonArray::fromStringList(restored)}};
     }
     return {{QStringLiteral("ok"), false},

@@ -382,10 +382,12 @@ public:
     {
     }
 
-    QStringList restore()
+    QStringList restore(QStringList* lackedBefore)
     {
         const PdfInventory before = TakeInventory(m_input);
         const QStringList missing = MissingFeatures(before, TakeInventory(m_output));
+        if (lackedBefore)
+            *lackedBefore = missing;
         if (missing.isEmpty() || m_inPages.size() != m_outPages.size())
             return missing;
         auto lacks = [&](const char* words) { return missing.contains(QLatin1String(words)); };
@@ -592,7 +594,8 @@ private:
 
 } // namespace
 
-QStringList RestoreFeatures(QPDF& input, QPDF& output, DroppedAnnotations dropped)
+QStringList RestoreFeatures(QPDF& input, QPDF& output, DroppedAnnotations dropped,
+                            QStringList* lackedBefore)
 {
-    return Restorer(input, output, dropped).restore();
+    return Restorer(input, output, dropped).restore(lackedBefore);
 }

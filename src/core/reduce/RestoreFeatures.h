@@ -20,7 +20,9 @@ enum class DroppedAnnotations { MayBeDrawn, NotDrawn };
 // still carry the marked content they refer to.
 //
 // Returns the features `output` still lacks, in the words of
-// MissingFeatures(); empty when it is whole. `input` must outlive the writing
-// of `output`: copied streams read their data from it then.
+// MissingFeatures(); empty when it is whole. `lackedBefore`, when given, gets
+// those it lacked before. `input` must outlive the writing of `output`:
+// copied streams read their data from it then.
 QStringList RestoreFeatures(QPDF& input, QPDF& output,
-                            DroppedAnnotations dropped = DroppedAnnotations::MayBeDrawn);
+                            DroppedAnnotations dropped = DroppedAnnotations::MayBeDrawn,
+                            QStringList* lackedBefore = nullptr);
