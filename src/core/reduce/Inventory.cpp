@@ -33,11 +33,6 @@ QString nameOf(Handle value)
     return value.isName() ? QString::fromStdString(value.getName().substr(1)) : QString();
 }
 
-bool visitOnce(std::set<QPDFObjGen>& seen, Handle object)
-{
-    return !object.isIndirect() || seen.insert(object.getObjGen()).second;
-}
-
 class DigestPipeline final : public Pipeline
 {
 public:
@@ -188,7 +183,7 @@ private:
         std::vector<Handle> siblingsLeft;
         Handle item = Entry(outlines, "/First");
         while (inventory.bookmarks.size() < kMaxWalkItems) {
-            if (!item.isDictionary() || !visitOnce(seen, item)) {
+            if (!item.isDictionary() || !VisitOnce(seen, item)) {
                 if (siblingsLeft.empty())
                     break;
                 item = siblingsLeft.back();
@@ -246,7 +241,7 @@ private:
         while (!pending.empty() && ++nodes < kMaxWalkItems) {
             auto [field, parentName] = pending.back();
             pending.pop_back();
-            if (!field.isDictionary() || !visitOnce(seen, field))
+            if (!field.isDictionary() || !VisitOnce(seen, field))
                 continue;
             const QString name = textOf(Entry(field, "/T"));
             const QString fullName = parentName.isEmpty() ? name
@@ -262,7 +257,7 @@ private:
                 if (kid.isDictionary() && kid.hasKey("/T")) {
                     terminal = false;
                     pending.emplace_back(kid, fullName);
-                } else if (kid.isDictionary() && visitOnce(seen, kid)) {
+                } else if (kid.isDictionary() && VisitOnce(seen, kid)) {
                     widgets.push_back(kid);
                 }
             }
@@ -299,7 +294,7 @@ private:
         while (!pending.empty() && ++nodes < kMaxWalkItems) {
             Handle node = pending.back();
             pending.pop_back();
-            if (!visitOnce(seen, node))
+            if (!VisitOnce(seen, node))
                 continue;
             if (node.isArray()) {
                 for (int i = node.getArrayNItems() - 1; i >= 0; --i)

@@ -11,24 +11,6 @@ namespace {
 
 using Handle = QPDFObjectHandle;
 
-bool readBox(Handle value, double (&box)[4])
-{
-    if (!value.isArray() || value.getArrayNItems() != 4)
-        return false;
-    double numbers[4];
-    for (int i = 0; i < 4; ++i) {
-        Handle item = value.getArrayItem(i);
-        if (!item.isNumber())
-            return false;
-        numbers[i] = item.getNumericValue();
-    }
-    box[0] = std::min(numbers[0], numbers[2]);
-    box[1] = std::min(numbers[1], numbers[3]);
-    box[2] = std::max(numbers[0], numbers[2]);
-    box[3] = std::max(numbers[1], numbers[3]);
-    return true;
-}
-
 int readRotation(Handle value, int inherited)
 {
     if (!value.isNumber())
@@ -53,10 +35,10 @@ PdfPage makePage(Handle node, const Inherited& inherited)
     PdfPage page;
     page.object = node;
     double media[4] = {0, 0, 612, 792};
-    readBox(inherited.mediaBox, media);
+    ReadBox(inherited.mediaBox, media);
     std::copy(std::begin(media), std::end(media), std::begin(page.box));
     double crop[4];
-    if (readBox(inherited.cropBox, crop)) {
+    if (ReadBox(inherited.cropBox, crop)) {
         page.box[0] = std::max(media[0], crop[0]);
         page.box[1] = std::max(media[1], crop[1]);
         page.box[2] = std::max(page.box[0], std::min(media[2], crop[2]));
@@ -76,7 +58,7 @@ std::vector<PdfPage> PdfPages(QPDF& pdf)
     while (!pending.empty() && static_cast<int>(seen.size()) < kMaxWalkItems) {
         auto [node, inherited] = pending.back();
         pending.pop_back();
-        if (!node.isDictionary() || (node.isIndirect() && !seen.insert(node.getObjGen()).second))
+        if (!node.isDictionary() || !VisitOnce(seen, node))
             continue;
         for (auto [key, slot] : {std::pair{"/MediaBox", &Inherited::mediaBox},
                                  std::pair{"/CropBox", &Inherited::cropBox},
@@ -114,7 +96,7 @@ std::vector<std::pair<Handle, Handle>> TreeItems(Handle root, const std::string&
            && static_cast<int>(items.size()) < kMaxWalkItems) {
         Handle node = pending.back();
         pending.pop_back();
-        if (!node.isDictionary() || (node.isIndirect() && !seen.insert(node.getObjGen()).second))
+        if (!node.isDictionary() || !VisitOnce(seen, node))
             continue;
         Handle entries = node.getKey(itemsKey);
         if (entries.isArray()) {
@@ -129,4 +111,22 @@ std::vector<std::pair<Handle, Handle>> TreeItems(Handle root, const std::string&
         }
     }
     return items;
+}
+
+bool ReadBox(QPDFObjectHandle value, double (&box)[4])
+{
+    if (!value.isArray() || value.getArrayNItems() != 4)
+        return false;
+    double numbers[4];
+    for (int i = 0; i < 4; ++i) {
+        QPDFObjectHandle item = value.getArrayItem(i);
+        if (!item.isNumber())
+            return false;
+        numbers[i] = item.getNumericValue();
+    }
+    box[0] = std::min(numbers[0], numbers[2]);
+    box[1] = std::min(numbers[1], numbers[3]);
+    box[2] = std::max(numbers[0], numbers[2]);
+    box[3] = std::max(numbers[1], numbers[3]);
+    return true;
 }

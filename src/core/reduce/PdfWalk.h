@@ -5,6 +5,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,17 @@ class QPDF;
 
 // No real document comes near this many bookmarks, tree items or pages.
 constexpr int kMaxWalkItems = 1000000;
+
+// True the first time an indirect object is met (and for every direct one,
+// which cannot be met twice).
+inline bool VisitOnce(std::set<QPDFObjGen>& seen, QPDFObjectHandle object)
+{
+    return !object.isIndirect() || seen.insert(object.getObjGen()).second;
+}
+
+// Reads a rectangle of four numbers as lower left x, y and upper right x, y,
+// whichever corners it names; false, and `box` as it was, when it is not one.
+bool ReadBox(QPDFObjectHandle value, double (&box)[4]);
 
 // The entry `key` of a dictionary; null, without a warning, for anything else.
 inline QPDFObjectHandle Entry(QPDFObjectHandle object, const std::string& key)

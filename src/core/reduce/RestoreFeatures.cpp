@@ -203,18 +203,10 @@ std::pair<double, double> mapPoint(const PdfPage& from, const PdfPage& to, doubl
 
 std::optional<std::array<double, 4>> rectOf(Handle annotation)
 {
-    Handle rect = Entry(annotation, "/Rect");
-    if (!rect.isArray() || rect.getArrayNItems() != 4)
+    double box[4];
+    if (!ReadBox(Entry(annotation, "/Rect"), box))
         return std::nullopt;
-    std::array<double, 4> numbers{};
-    for (int i = 0; i < 4; ++i) {
-        if (!rect.getArrayItem(i).isNumber())
-            return std::nullopt;
-        numbers[i] = rect.getArrayItem(i).getNumericValue();
-    }
-    return std::array<double, 4>{std::min(numbers[0], numbers[2]), std::min(numbers[1], numbers[3]),
-                                 std::max(numbers[0], numbers[2]),
-                                 std::max(numbers[1], numbers[3])};
+    return std::array<double, 4>{box[0], box[1], box[2], box[3]};
 }
 
 // Whether the two pages show the same size, however each is laid out.
