@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -49,6 +50,30 @@ int lockFolder(const QString& folder)
 // Makes the folder `name` in `parent` (mode 0700) when it is missing and opens
 // it: only a real folder, not a link, that belongs to the user and that
 // nobody else can write in. Otherwise returns -1 and says why in `why`.
+// The name of a folder in `parent` that mkdtemp made beside `name` and that
+// is the user's own; empty when there is none.
+QByteArray earlierFreshFolder(int parent, const QByteArray& name)
+{
+    const int listed = ::dup(parent);
+    DIR* folder = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!folder) {
+        if (listed >= 0)
+            ::close(listed);
+        return {};
+    }
+    const auto closeFolder = qScopeGuard([folder] { ::closedir(folder); });
+    const QByteArray prefix = name + '-';
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray candidate(entry->d_name);
+        struct stat info;
+        if (candidate.size() == prefix.size() + 6 && candidate.startsWith(prefix)
+            && ::fstatat(parent, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid())
+            return candidate;
+    }
+    return {};
+}
+
 int openOwnFolder(int parent, const QByteArray& name, QString* why)
 {
     if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST) {
@@ -147,10 +172,20 @@ PrivateFolder::PrivateFolder(const QString& folder)
     }
 
     // The folder of that name, or, when someone else has taken the name, a
-    // fresh one beside it that nobody else can have taken.
+    // fresh one beside it that nobody else can have taken: one of ours made
+    // earlier (a crash may have left runs in it to clean up), else a new one.
     const QByteArray name = QFile::encodeName(shown.fileName());
     QString taken;
     int own = openOwnFolder(fd, name, &taken);
+    if (own < 0) {
+        const QByteArray earlier = earlierFreshFolder(fd, name);
+        if (!earlier.isEmpty()) {
+            QString why;
+            own = openOwnFolder(fd, earlier, &why);
+            if (own >= 0)
+                m_fresh = QFile::decodeName(real + '/' + earlier);
+        }
+    }
     if (own < 0) {
         QByteArray fresh
             = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd) + '/' + name + "-XXXXXX";

@@ -27,6 +27,7 @@ private slots:
     void privateFolder_isMadeForTheUserOnly();
     void privateFolder_neverUsesWhatOthersCouldChange_data();
     void privateFolder_neverUsesWhatOthersCouldChange();
+    void takenName_freshFolderLeftWithFiles_isUsedAgain();
     void copyPSFiles_stagesTheFlatFolder();
     void copyPSFiles_reportsEachFailedCopy();
     void runFolder_isPrivateAndGoesWithTheRun();
@@ -200,6 +201,24 @@ void TestWorkArea::privateFolder_neverUsesWhatOthersCouldChange()
         QVERIFY2(error.description().contains(why), qPrintable(error.description()));
         QVERIFY(error.description().contains(folder));
     }
+}
+
+void TestWorkArea::takenName_freshFolderLeftWithFiles_isUsedAgain()
+{
+    const QString folder = m_temp->path(QStringLiteral("tollhaven-%1").arg(::geteuid()));
+    WriteFile(folder, QByteArray()); // the name is taken
+    QString first;
+    {
+        const PrivateFolder fresh(folder);
+        first = QFileInfo(fresh.path()).canonicalFilePath();
+        // What a run that crashed leaves behind.
+        WriteFile(fresh.path() + QStringLiteral("/left"), "x");
+    }
+    QVERIFY(QFileInfo::exists(first + QStringLiteral("/left")));
+
+    // The next start looks there again, where it can clean up.
+    const PrivateFolder again(folder);
+    QCOMPARE(QFileInfo(again.path()).canonicalFilePath(), first);
 }
 
 void TestWorkArea::copyPSFiles_stagesTheFlatFolder()
