@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a rewrite dropped comes back where that is faithful, leading to the
 // same pages; what cannot come back is named, and nothing is drawn twice.
+#include "reduce/BatchScript.h"
 #include "reduce/Inventory.h"
 #include "reduce/RestoreFeatures.h"
 #include "support/FeaturePdf.h"
@@ -79,12 +80,12 @@ void TestRestoreFeatures::ghostscript_data()
     // would refer to nothing.
     const QStringList flat{QStringLiteral("form fields"), QStringLiteral("tags"),
                            QStringLiteral("layers")};
+    QTest::newRow("screen, annotations shown") << QStringLiteral("screen") << true << flat;
+    // As the program runs it, told not to show annotations: it neither draws
+    // nor keeps them.
     for (const char* preset : {"default", "screen", "ebook", "printer", "prepress"})
-        QTest::newRow(preset) << QString::fromLatin1(preset) << true << flat;
-    // Told not to show annotations, it neither draws nor keeps them.
-    QTest::newRow("screen, annotations not shown")
-        << QStringLiteral("screen") << false
-        << QStringList{QStringLiteral("tags"), QStringLiteral("layers")};
+        QTest::newRow(preset) << QString::fromLatin1(preset) << false
+                              << QStringList{QStringLiteral("tags"), QStringLiteral("layers")};
 }
 
 void TestRestoreFeatures::ghostscript()
@@ -93,17 +94,16 @@ void TestRestoreFeatures::ghostscript()
     QFETCH(bool, showAnnotations);
     QFETCH(QStringList, left);
     const QString rewritten = path(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()));
-    QStringList arguments{QStringLiteral("-q"),
-                          QStringLiteral("-dSAFER"),
-                          QStringLiteral("-sDEVICE=pdfwrite"),
-                          QStringLiteral("-dNOPAUSE"),
-                          QStringLiteral("-dBATCH"),
-                          QStringLiteral("-dAutoRotatePages=/None"),
-                          QStringLiteral("-dPDFSETTINGS=/") + preset,
-                          QStringLiteral("-sOutputFile=") + rewritten,
-                          m_input};
-    if (!showAnnotations)
-        arguments.prepend(QStringLiteral("-dShowAnnots=false"));
+    // What the program tells Ghostscript, on this test's files.
+    QStringList arguments = GhostscriptArguments(preset);
+    for (QString& argument : arguments) {
+        if (argument.startsWith(QLatin1String("-sOutputFile=")))
+            argument = QStringLiteral("-sOutputFile=") + rewritten;
+    }
+    arguments.last() = m_input;
+    arguments.prepend(QStringLiteral("-q"));
+    if (showAnnotations)
+        QVERIFY(arguments.removeAll(QStringLiteral("-dShowAnnots=false")) == 1);
     QProcess gs;
     gs.start(kGhostscript, arguments);
     QVERIFY(gs.waitForFinished(60000));
