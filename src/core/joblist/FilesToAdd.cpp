@@ -23,9 +23,11 @@ FolderCollection walkTree(const DirectoryReader& reader, const QString& folder, 
     return folders;
 }
 
-// The files of each walked folder that match the pattern, as Add All takes them.
-QStringList matchingFiles(const DirectoryReader& reader, const QString& folder,
-                          const QString& pattern, FoundFiles& found, const CancelToken& cancel)
+// The rows `take` makes of the files of each walked folder that match the
+// pattern; an empty row leaves the file out.
+template <typename Take>
+QStringList filesBelow(const DirectoryReader& reader, const QString& folder, const QString& pattern,
+                       FoundFiles& found, const CancelToken& cancel, Take take)
 {
     QStringList rows;
     for (const QString& entry : walkTree(reader, folder, found, cancel)) {
@@ -34,8 +36,9 @@ QStringList matchingFiles(const DirectoryReader& reader, const QString& folder,
         const QString walked = entry.chopped(1);
         try {
             for (const QString& name : ListFolderFiles(reader, walked, pattern, &found.skipped)) {
-                if (IsAddedFolderFile(walked, name))
-                    rows.append(CollapseBackslashes(walked + kPathSeparator + name));
+                const QString row = take(walked, name);
+                if (!row.isEmpty())
+                    rows.append(row);
             }
         } catch (const ProgramError& error) {
             found.errors.append(error.description());
@@ -44,27 +47,28 @@ QStringList matchingFiles(const DirectoryReader& reader, const QString& folder,
     return rows;
 }
 
+// The files as Add All takes them.
+QStringList matchingFiles(const DirectoryReader& reader, const QString& folder,
+                          const QString& pattern, FoundFiles& found, const CancelToken& cancel)
+{
+    return filesBelow(reader, folder, pattern, found, cancel,
+                      [](const QString& walked, const QString& name) {
+                          return IsAddedFolderFile(walked, name)
+                                     ? CollapseBackslashes(walked + kPathSeparator + name)
+                                     : QString();
+                      });
+}
+
 } // namespace
 
 QStringList DroppedFolderFiles(const DirectoryReader& reader, const QString& folder,
                                FoundFiles& found, const CancelToken& cancel)
 {
-    QStringList files;
-    for (const QString& entry : walkTree(reader, folder, found, cancel)) {
-        if (cancel.isCancelled())
-            break;
-        const QString walked = entry.chopped(1);
-        try {
-            for (const QString& name :
-                 ListFolderFiles(reader, walked, QStringLiteral("*.*"), &found.skipped)) {
-                if (!name.startsWith(QLatin1Char('~')))
-                    files.append(walked + kPathSeparator + name);
-            }
-        } catch (const ProgramError& error) {
-            found.errors.append(error.description());
-        }
-    }
-    return files;
+    return filesBelow(reader, folder, QStringLiteral("*.*"), found, cancel,
+                      [](const QString& walked, const QString& name) {
+                          return name.startsWith(QLatin1Char('~')) ? QString()
+                                                                   : walked + kPathSeparator + name;
+                      });
 }
 
 FoundFiles FindFilesToAdd(const DirectoryReader& reader, const AddingRequest& request,
