@@ -63,10 +63,6 @@ QString TotalsText(const RunTotals& totals)
                        .arg(totals.failed);
     if (totals.stopped > 0)
         text += QStringLiteral(", %1 stopped").arg(totals.stopped);
-    if (totals.skipped > 0)
-        text += QStringLiteral(", %1 skipped").arg(totals.skipped);
-    if (totals.leftOut > 0)
-        text += QStringLiteral(", %1 left out").arg(totals.leftOut);
     if (totals.reduced + totals.kept > 0)
         text += QStringLiteral(" \u00b7 %1 \u2192 %2 (%3)")
                     .arg(FormatFileSize(totals.sizeBefore), FormatFileSize(totals.sizeAfter),
