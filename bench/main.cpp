@@ -532,8 +532,6 @@ void walkCase(const QString& scratch, int repeat)
     std::fflush(stdout);
 }
 
-} // namespace
-
 // What confining the processes that read documents costs: setting it up for
 // one process, and a whole batch run with and without it.
 void confinementCase(const QString& scratch, int repeat)
@@ -597,6 +595,8 @@ void confinementCase(const QString& scratch, int repeat)
     }
     std::fflush(stdout);
 }
+
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -11,13 +11,14 @@ namespace {
 
 using Handle = QPDFObjectHandle;
 
-int readRotation(Handle value, int inherited)
+// 0, 90, 180 or 270; 0 for anything that is not a sensible number.
+int readRotation(Handle value)
 {
     if (!value.isNumber())
-        return inherited;
+        return 0;
     const double turned = value.getNumericValue();
     if (!std::isfinite(turned) || std::fabs(turned) > 1e6)
-        return inherited;
+        return 0;
     const int degrees = ((static_cast<int>(std::lround(turned)) % 360) + 360) % 360;
     return degrees - degrees % 90;
 }
@@ -44,7 +45,7 @@ PdfPage makePage(Handle node, const Inherited& inherited)
         page.box[2] = std::max(page.box[0], std::min(media[2], crop[2]));
         page.box[3] = std::max(page.box[1], std::min(media[3], crop[3]));
     }
-    page.rotation = readRotation(inherited.rotation, 0);
+    page.rotation = readRotation(inherited.rotation);
     return page;
 }
 
