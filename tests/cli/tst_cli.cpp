@@ -160,6 +160,7 @@ private slots:
     void filesFrom_takesANulListFromStandardInput();
     void dryRun_listsWhatWouldBeDone_writesNothing_data();
     void dryRun_listsWhatWouldBeDone_writesNothing();
+    void dryRun_inJson_oneObjectPerFile();
     void skipExisting_secondRunExitsZeroAndWritesNothing();
     void keepTimes_data();
     void keepTimes();
@@ -629,6 +630,29 @@ void TestCli::dryRun_listsWhatWouldBeDone_writesNothing()
     QVERIFY(!QFileInfo::exists(f.path("new")));
     QCOMPARE(ReadFile(f.path("in/a.pdf")), a);
     QCOMPARE(f.leftInTemp(), QStringList({"no private folder"}));
+}
+
+void TestCli::dryRun_inJson_oneObjectPerFile()
+{
+    CliFixture f;
+    f.pdf("in/a.pdf", 1);
+    f.pdf("in/b.pdf", 1);
+    QDir().mkpath(f.path("out"));
+    WriteFile(f.path("out/b-reduced.pdf"), "an earlier result");
+
+    const Finished run = f.run({"--dry-run", "--json", "-o", "out", "in"});
+    QCOMPARE(run.exitCode, 1);
+    const QList<QJsonObject> files = jsonLines(run.out);
+    QCOMPARE(files.size(), 2);
+    QCOMPARE(files[0]["input"].toString(), QStringLiteral("in/a.pdf"));
+    QCOMPARE(files[0]["output"].toString(), QStringLiteral("out/a-reduced.pdf"));
+    QCOMPARE(files[0]["action"].toString(), QStringLiteral("reduce"));
+    QVERIFY(files[0]["reason"].isNull());
+    QCOMPARE(files[1]["action"].toString(), QStringLiteral("skip"));
+    QVERIFY(files[1]["output"].isNull());
+    QCOMPARE(files[1]["reason"].toString(),
+             QStringLiteral("out/b-reduced.pdf exists; use --overwrite to replace it"));
+    QCOMPARE(filesBelow(f.path("out")), QStringList{"b-reduced.pdf"});
 }
 
 void TestCli::skipExisting_secondRunExitsZeroAndWritesNothing()
