@@ -49,6 +49,10 @@ install_missing_packages() {
 build_tree() {
     local dir=$1
     shift
+    # A compiler cache, where one is installed, makes rebuilds in fresh clones cheap.
+    if command -v ccache >/dev/null 2>&1; then
+        set -- -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@"
+    fi
     cmake -S "$TOLLHAVEN_ROOT" -B "$dir" -G Ninja "$@" >/dev/null || return 1
     cmake --build "$dir" --parallel "$(nproc)"
 }
