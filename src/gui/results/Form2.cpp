@@ -206,7 +206,7 @@ void Form2::Form_Load()
                                     QStringLiteral("Size After"), QStringLiteral("Saved")});
         ListView1->setColumnWidth(SizeBeforeColumn, Twips(1200));
         ListView1->setColumnWidth(SizeAfterColumn, Twips(1200));
-        ListView1->setColumnWidth(SavedColumn, Twips(1000));
+        ListView1->setColumnWidth(SavedColumn, Twips(1400));
         // The file column takes whatever room the others leave.
         ListView1->header()->setStretchLastSection(false);
         ListView1->header()->setSectionResizeMode(PreviewColumn, QHeaderView::Stretch);

@@ -597,11 +597,13 @@ void TestSaveResults::savedText_data()
     QTest::addColumn<qint64>("before");
     QTest::addColumn<qint64>("after");
     QTest::addColumn<QString>("text");
-    QTest::newRow("reduced") << qint64(1000) << qint64(620) << QStringLiteral("\u221238 %");
-    QTest::newRow("a little") << qint64(100000) << qint64(99999) << QStringLiteral("\u2212<1 %");
-    QTest::newRow("nearly all") << qint64(100000) << qint64(1) << QStringLiteral("\u221299 %");
-    QTest::newRow("nothing") << qint64(500) << qint64(500) << QStringLiteral("0 %");
-    QTest::newRow("larger") << qint64(100) << qint64(105) << QStringLiteral("+5 %");
+    QTest::newRow("reduced") << qint64(1000) << qint64(620) << QStringLiteral("38 % smaller");
+    QTest::newRow("a little") << qint64(100000) << qint64(99999) << QStringLiteral("<1 % smaller");
+    QTest::newRow("nearly all") << qint64(100000) << qint64(1) << QStringLiteral("99 % smaller");
+    QTest::newRow("nothing") << qint64(500) << qint64(500) << QStringLiteral("same size");
+    QTest::newRow("larger") << qint64(100) << qint64(105) << QStringLiteral("5 % larger");
+    QTest::newRow("a little larger")
+        << qint64(100000) << qint64(100001) << QStringLiteral("<1 % larger");
     QTest::newRow("no size") << qint64(0) << qint64(0) << QString();
 }
 
@@ -629,7 +631,7 @@ void TestSaveResults::totals_countEveryOutcome()
     QCOMPARE(totals.stopped, 1);
     QCOMPARE(TotalsText(totals),
              QStringLiteral("1 reduced, 1 kept, 1 failed, 1 stopped \u00b7 4. MB \u2192 2. MB "
-                            "(\u221250 %)"));
+                            "(50 % smaller)"));
     QCOMPARE(FailureLines(results), (QStringList{QStringLiteral("/in/2.pdf: needs a password"),
                                                  QStringLiteral("/in/3.pdf: stopped")}));
     QCOMPARE(TotalsText(TotalsOf({results[2]})), QStringLiteral("0 reduced, 0 kept, 1 failed"));

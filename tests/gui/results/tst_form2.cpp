@@ -306,7 +306,7 @@ void TestForm2::rows_oneForEachJob_withWhatCameOfIt()
 
     // In job order whatever order the jobs ended in; a job without a result
     // shows why where its sizes would be.
-    QCOMPARE(r.row(0), (QStringList{"/in/a.pdf", "10. MB", "6. MB", "\u221240 %"}));
+    QCOMPARE(r.row(0), (QStringList{"/in/a.pdf", "10. MB", "6. MB", "40 % smaller"}));
     QCOMPARE(r.row(1), (QStringList{"/in/b.pdf", "needs a password", "", ""}));
     QCOMPARE(r.row(2), (QStringList{"/in/c.pdf", "2. MB", "2. MB", "kept"}));
     QCOMPARE(r.row(3), (QStringList{"/in/d.pdf", "Ghostscript failed (exit 1)", "", ""}));
@@ -319,7 +319,7 @@ void TestForm2::rows_oneForEachJob_withWhatCameOfIt()
     QCOMPARE(list->topLevelItem(2)->toolTip(3), QStringLiteral("nothing smaller was possible"));
     QCOMPARE(r.control<QLabel>("Label1")->text(),
              QStringLiteral("1 reduced, 1 kept, 2 failed, 1 stopped \u00b7 12. MB \u2192 8. MB "
-                            "(\u221233 %)"));
+                            "(33 % smaller)"));
     QCOMPARE(r.form->resultCount(), 2);
     // The reasons are drawn across the size columns.
     r.form->show();
