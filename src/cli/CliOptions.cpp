@@ -394,7 +394,9 @@ Options:
   -0, --null             the names in --files-from end with NUL, as
                          find -print0 writes them
   -n, --dry-run          list what would be done to each file and why, and
-                         write nothing
+                         write nothing; each file is read as the run reads
+                         it first, so one that is not a PDF, needs a
+                         password or cannot be read is listed as failing
       --extension=EXT    extension of the files taken from folders
                          (default: pdf)
   -j, --jobs=N           reduce N files at once (default: the number of

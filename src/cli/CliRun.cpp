@@ -8,6 +8,7 @@
 #include "platform/DirectoryReader.h"
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
+#include "reduce/ProgramFiles.h"
 #include "reduce/ReductionEngine.h"
 #include "results/ResultSummary.h"
 #include "results/SaveResults.h"
@@ -55,6 +56,13 @@ int CliRun::exec()
 {
     m_clock.start();
     m_bar = !m_options.quiet && ::isatty(STDERR_FILENO);
+    // Without Ghostscript nothing can be reduced: the run, and so the dry
+    // run, says so and ends. The program's own text keeps its line breaks.
+    if (!GhostscriptFound(m_programFolder)) {
+        put(stderr,
+            QStringLiteral("%1: %2\n").arg(QLatin1String(kCliName), NoGhostscriptMessage()).toUtf8());
+        return 1;
+    }
     const QString outputFolder = m_options.inPlace ? QString() : m_options.outputFolder;
     if (!outputFolder.isEmpty() && !m_options.dryRun) {
         try {
@@ -118,7 +126,7 @@ void CliRun::startRun(const Found& found)
     m_planned = found.planned;
     m_tally.files = int(m_planned.size());
     if (m_options.dryRun) {
-        QCoreApplication::exit(listPlan());
+        checkPlan();
         return;
     }
 
@@ -174,6 +182,52 @@ void CliRun::startRun(const Found& found)
     if (m_bar)
         m_tick.start();
     drawBar();
+}
+
+// The dry run has each file read as the run reads it before Ghostscript,
+// confined the same way: its header, whether it needs a password, whether its
+// structure can be read. What would fail there is listed as failing.
+void CliRun::checkPlan()
+{
+    QList<ReductionJob> jobs;
+    for (int i = 0; i < m_planned.size(); ++i) {
+        const PlannedFile& file = m_planned[i];
+        if (file.refusal.isEmpty() && file.sameFileAs < 0) {
+            m_jobFile.append(i);
+            jobs.append({file.input, m_options.preset});
+        }
+    }
+    if (jobs.isEmpty()) {
+        QCoreApplication::exit(listPlan());
+        return;
+    }
+    ReductionEngine::Settings settings;
+    settings.programFolder = m_programFolder;
+    settings.jobs = m_options.jobs;
+    settings.checkOnly = true;
+    m_engine = std::make_unique<ReductionEngine>(settings);
+    connect(m_engine.get(), &ReductionEngine::jobFinished, this, [this](const JobResult& result) {
+        if (result.outcome != JobOutcome::Failed)
+            return;
+        // The file fails under each of its names.
+        const int leader = m_jobFile[result.index];
+        for (int i = 0; i < m_planned.size(); ++i) {
+            PlannedFile& file = m_planned[i];
+            if (i == leader || (file.sameFileAs == leader && file.refusal.isEmpty())) {
+                file.refusal = result.reason;
+                file.refusedAs = JobOutcome::Failed;
+            }
+        }
+    });
+    connect(m_engine.get(), &ReductionEngine::notice, this, &CliRun::warn);
+    connect(m_engine.get(), &ReductionEngine::runFinished, this, [this] {
+        QCoreApplication::exit(m_stopSignal != 0 ? 128 + m_stopSignal : listPlan());
+    });
+    const ReductionEngine::Start start = m_engine->start(jobs);
+    if (!start.started()) {
+        warn(start.refusal);
+        QCoreApplication::exit(1);
+    }
 }
 
 int CliRun::listPlan()

@@ -45,6 +45,7 @@ private:
     };
     void startRun(const Found& found);
     void stopSignal(int signal);
+    void checkPlan();
     int listPlan();
     void jobStarted(int index, const QString& input);
     void jobProgress(int index, int page, int pageCount);

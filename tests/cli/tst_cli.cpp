@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TerminalText.h"
+#include "reduce/ProgramFiles.h"
 #include "support/CorePdf.h"
 #include "support/FakeProgramFolder.h"
 #include "support/TestFiles.h"
@@ -161,6 +162,9 @@ private slots:
     void dryRun_listsWhatWouldBeDone_writesNothing_data();
     void dryRun_listsWhatWouldBeDone_writesNothing();
     void dryRun_inJson_oneObjectPerFile();
+    void dryRun_failsWhatTheRunWouldFail();
+    void noGhostscript_saysHowToInstallIt_data();
+    void noGhostscript_saysHowToInstallIt();
     void skipExisting_secondRunExitsZeroAndWritesNothing();
     void keepTimes_data();
     void keepTimes();
@@ -629,7 +633,7 @@ void TestCli::dryRun_listsWhatWouldBeDone_writesNothing()
     QCOMPARE(filesBelow(f.files.path()), before);
     QVERIFY(!QFileInfo::exists(f.path("new")));
     QCOMPARE(ReadFile(f.path("in/a.pdf")), a);
-    QCOMPARE(f.leftInTemp(), QStringList({"no private folder"}));
+    QCOMPARE(f.leftInTemp(), QStringList());
 }
 
 void TestCli::dryRun_inJson_oneObjectPerFile()
@@ -653,6 +657,60 @@ void TestCli::dryRun_inJson_oneObjectPerFile()
     QCOMPARE(files[1]["reason"].toString(),
              QStringLiteral("out/b-reduced.pdf exists; use --overwrite to replace it"));
     QCOMPARE(filesBelow(f.path("out")), QStringList{"b-reduced.pdf"});
+}
+
+void TestCli::dryRun_failsWhatTheRunWouldFail()
+{
+    CliFixture f;
+    f.pdf("in/a.pdf", 2);
+    WriteFile(f.path("in/notes.pdf"), "plain text under a PDF's name");
+    // The header is looked for in the first kilobyte only.
+    WriteFile(f.path("in/late.pdf"), QByteArray(2048, ' ') + ReadFile(f.path("in/a.pdf")));
+    MakeEncryptedPdf(f.path("in/a.pdf"), f.path("in/locked.pdf"), QStringLiteral("secret"));
+
+    const Finished dry = f.run({"--dry-run", "-o", "out", "in"});
+    QCOMPARE(dry.exitCode, 1);
+    const QStringList failing{"in/late.pdf: not a PDF file", "in/locked.pdf: needs a password",
+                              "in/notes.pdf: not a PDF file"};
+    QCOMPARE(QString::fromUtf8(dry.out), "reduce  in/a.pdf -> out/a-reduced.pdf\n"
+                                         "fail    "
+                                             + failing.join("\nfail    ") + "\n");
+    QVERIFY(!QFileInfo::exists(f.path("out")));
+    QCOMPARE(f.leftInTemp(), QStringList());
+
+    // The run fails the same files for the same reasons.
+    const Finished run = f.run({"-o", "out", "in"});
+    QCOMPARE(run.exitCode, 1);
+    for (const QString& failure : failing)
+        QVERIFY2(run.err.contains("failed   " + failure.toUtf8() + "\n"), run.err.constData());
+    QCOMPARE(filesBelow(f.path("out")), QStringList{"a-reduced.pdf"});
+}
+
+void TestCli::noGhostscript_saysHowToInstallIt_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("run") << QStringList{"-o", "out", "a.pdf"};
+    QTest::newRow("dry run") << QStringList{"--dry-run", "-o", "out", "a.pdf"};
+}
+
+void TestCli::noGhostscript_saysHowToInstallIt()
+{
+    QFETCH(QStringList, arguments);
+    CliFixture f;
+    f.pdf("a.pdf", 1);
+    const QString cli = f.program.copyCli();
+    QVERIFY(QDir(f.program.path("ps")).removeRecursively());
+    // No gs on the PATH either.
+    f.env.insert(QStringLiteral("PATH"), f.logs.path());
+
+    const Finished run = f.run(arguments, cli);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(run.err), "tollhaven-cli: " + NoGhostscriptMessage() + "\n");
+    // Lines of their own, not an escaped "\n".
+    QVERIFY(NoGhostscriptMessage().contains("\n\nInstall it"));
+    QVERIFY(!run.err.contains('\\'));
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(!QFileInfo::exists(f.path("out")));
 }
 
 void TestCli::skipExisting_secondRunExitsZeroAndWritesNothing()

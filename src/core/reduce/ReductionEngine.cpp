@@ -360,7 +360,7 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
             return start;
         }
     }
-    if (!GhostscriptFound(m_settings.programFolder)) {
+    if (!m_settings.checkOnly && !GhostscriptFound(m_settings.programFolder)) {
         start.refusal = NoGhostscriptMessage();
         return start;
     }
@@ -383,7 +383,8 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
     QDir().mkdir(run + QStringLiteral("/holding"));
     // Ghostscript is staged once per run, and each slot sees it under its own
     // name through a link.
-    start.stagingFailures = CopyPSFiles(m_settings.programFolder, run);
+    if (!m_settings.checkOnly)
+        start.stagingFailures = CopyPSFiles(m_settings.programFolder, run);
     m_staged = QDir(run).entryList(QDir::Files | QDir::Hidden);
 
     ++m_runId;
@@ -715,6 +716,10 @@ void ReductionEngine::afterInputCheck(ActiveJob& job, const QJsonObject& answer)
                          ? QStringLiteral("could not be read: its structure made the reader fail")
                          : QStringLiteral("could not be checked: ") + m_helperBroken;
         finish(job, JobOutcome::Failed, reason);
+        return;
+    }
+    if (m_settings.checkOnly) {
+        finish(job, JobOutcome::Skipped, QStringLiteral("checked"));
         return;
     }
     job.pageCount = answer.value(QLatin1String("pages")).toInt();
