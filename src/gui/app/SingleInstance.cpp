@@ -33,7 +33,7 @@ constexpr int kClientLimitMs = 10000;
 
 // The display's name keeps this much of its end, so that the key and the
 // socket's path stay short.
-constexpr qsizetype kShownDisplay = 24;
+constexpr qsizetype kShownDisplay = 16;
 
 QString socketPath(const QString& folder, const QString& key)
 {
