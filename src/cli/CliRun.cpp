@@ -59,8 +59,9 @@ int CliRun::exec()
     // Without Ghostscript nothing can be reduced: the run, and so the dry
     // run, says so and ends. The program's own text keeps its line breaks.
     if (!GhostscriptFound(m_programFolder)) {
-        put(stderr,
-            QStringLiteral("%1: %2\n").arg(QLatin1String(kCliName), NoGhostscriptMessage()).toUtf8());
+        put(stderr, QStringLiteral("%1: %2\n")
+                        .arg(QLatin1String(kCliName), NoGhostscriptMessage())
+                        .toUtf8());
         return 1;
     }
     const QString outputFolder = m_options.inPlace ? QString() : m_options.outputFolder;

@@ -125,8 +125,8 @@ bool InstanceServer::lock()
 {
     // The lock says who listens, so two starts at once never both take the
     // socket's name.
-    const QByteArray lockPath
-        = QFile::encodeName(m_folder + QStringLiteral("/window-") + m_key + QStringLiteral(".lock"));
+    const QByteArray lockPath = QFile::encodeName(m_folder + QStringLiteral("/window-") + m_key
+                                                  + QStringLiteral(".lock"));
     m_lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_lock < 0)
         return false;

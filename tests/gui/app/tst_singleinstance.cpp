@@ -27,9 +27,8 @@ const QString kKey = QStringLiteral("test-display");
 std::future<bool> handOverAside(const QString& folder, const QStringList& paths,
                                 uid_t owner = ::getuid())
 {
-    return std::async(std::launch::async, [=] {
-        return HandToRunningInstance(folder, kKey, paths, kLimitMs, owner);
-    });
+    return std::async(std::launch::async,
+                      [=] { return HandToRunningInstance(folder, kKey, paths, kLimitMs, owner); });
 }
 
 bool isDone(const std::future<bool>& future)
@@ -177,8 +176,7 @@ void TestSingleInstance::instanceKey_isTheSessionsDisplay_data()
     QTest::addColumn<bool>("same");
     const QString run = QStringLiteral("/run/user/1000");
     QTest::newRow("the same display") << session(run, {}, ":0") << session(run, {}, ":0") << true;
-    QTest::newRow("another X display")
-        << session(run, {}, ":0") << session(run, {}, ":1") << false;
+    QTest::newRow("another X display") << session(run, {}, ":0") << session(run, {}, ":1") << false;
     QTest::newRow("another Wayland display")
         << session(run, "wayland-0", ":0") << session(run, "wayland-1", ":0") << false;
     QTest::newRow("Wayland or X alone")
