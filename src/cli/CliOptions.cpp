@@ -4,6 +4,7 @@
 #include "joblist/AddFolder.h"
 #include "platform/Confinement.h"
 #include "platform/FileHelpers.h"
+#include "platform/ShownName.h"
 #include "reduce/CompressionPreset.h"
 
 #include <QFile>
@@ -206,7 +207,7 @@ private:
 
     void addPath(const QByteArray& raw)
     {
-        m_line.options.paths.append({QFile::decodeName(raw), NameRoundTrips(raw)});
+        m_line.options.paths.append({ShownName(raw), NameRoundTrips(raw)});
     }
 
     void apply(const KnownOption& known, const QByteArray& raw)
