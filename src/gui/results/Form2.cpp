@@ -338,7 +338,7 @@ void Form2::PushButton6_Click()
         for (int i = 0; i < m_inputs.size() && i < mColFiles.size(); ++i) {
             if (!mColFiles.at(i).isEmpty()) {
                 sources.append({m_inputs.at(i), QString(), mColFiles.at(i)});
-                bytes += FileSize2(mColFiles.at(i));
+                bytes += m_results.value(i).sizeAfter;
             }
         }
         OutputPolicy policy;

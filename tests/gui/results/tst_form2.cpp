@@ -518,7 +518,7 @@ void TestForm2::save_intoAFolderThatCannotBeWritten_saysSoOnce_data()
     QTest::addColumn<QString>("why");
     QTest::newRow("read-only") << EROFS << "it is on a disk that can only be read";
     QTest::newRow("not the user's") << EACCES << "you may not write in it";
-    QTest::newRow("full") << ENOSPC << "its disk is full (18 Bytes needed)";
+    QTest::newRow("full") << ENOSPC << "its disk is full (120 Bytes needed)";
 }
 
 void TestForm2::save_intoAFolderThatCannotBeWritten_saysSoOnce()
