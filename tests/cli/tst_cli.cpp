@@ -322,7 +322,8 @@ void TestCli::inPlace_anotherUsersFile_isLeftAloneWithAReason()
 
     const Finished run = f.run({"--in-place", "shared"});
 
-    QCOMPARE(run.exitCode, 0);
+    // One left out: not everything was done, as the status says.
+    QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("theirs.pdf: belongs to another user; left as it is"),
              run.err.constData());
     QCOMPARE(ReadFile(f.path("shared/theirs.pdf")), before);
