@@ -377,7 +377,8 @@ Options:
       --same-name        give each result its input's name
       --in-place         replace each input with its result, in one step,
                          keeping the file's mode and extended attributes; a
-                         file changed during the run is left as it is
+                         file changed during the run, another user's, or one
+                         you may not write is left as it is
       --overwrite        replace files that already exist in DIR; without it
                          they are reported and skipped
       --skip-existing    leave a result that already exists in DIR alone and
