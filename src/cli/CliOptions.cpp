@@ -4,6 +4,7 @@
 #include "joblist/AddFolder.h"
 #include "platform/Confinement.h"
 #include "platform/FileHelpers.h"
+#include "platform/ShownName.h"
 #include "reduce/CompressionPreset.h"
 
 #include <QFile>
@@ -206,7 +207,7 @@ private:
 
     void addPath(const QByteArray& raw)
     {
-        m_line.options.paths.append({QFile::decodeName(raw), NameRoundTrips(raw)});
+        m_line.options.paths.append({ShownName(raw), NameRoundTrips(raw)});
     }
 
     void apply(const KnownOption& known, const QByteArray& raw)
@@ -376,7 +377,8 @@ Options:
       --same-name        give each result its input's name
       --in-place         replace each input with its result, in one step,
                          keeping the file's mode and extended attributes; a
-                         file changed during the run is left as it is
+                         file changed during the run, another user's, or one
+                         you may not write is left as it is
       --overwrite        replace files that already exist in DIR; without it
                          they are reported and skipped
       --skip-existing    leave a result that already exists in DIR alone and

@@ -146,6 +146,8 @@ private slots:
     void inPlace_keepsTheModeOfA0600File();
     void newOutput_ofA0600Input_isPrivateToo();
     void anotherUsersLink_inASharedFolder_isLeftAlone();
+    void anotherUsersLink_belowTheOutputFolder_isNotFollowed();
+    void inPlace_anotherUsersFile_isLeftAloneWithAReason();
     void walkLeavingFilesOut_namesThem_andExitsWithOne();
     void ghostscriptOutputLarger_theInputComesBack();
     void existingOutput_isReplacedOnlyWithOverwrite();
@@ -280,6 +282,59 @@ void TestCli::anotherUsersLink_inASharedFolder_isLeftAlone()
     QCOMPARE(ReadFile(victim), QByteArray("the user's own file\n"));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(f.leftInTemp(), QStringList());
+}
+
+void TestCli::anotherUsersLink_belowTheOutputFolder_isNotFollowed()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs the superuser to make a link of another user");
+    const uid_t other = OtherUser();
+    QVERIFY2(other != uid_t(-1), "no other user could be made");
+    CliFixture f;
+    f.pdf("in/sub/paper.pdf", 1);
+    // out/sub leads to the user's own documents, put there by someone else.
+    const QString documents = f.path("Documents");
+    QVERIFY(QDir().mkpath(documents));
+    const QString victim = WriteFile(f.path("Documents/paper-reduced.pdf"), "the user's own\n");
+    QVERIFY(QDir().mkpath(f.path("out")));
+    const QString link = f.path("out/sub");
+    QVERIFY(QFile::link(documents, link));
+    QVERIFY(::lchown(QFile::encodeName(link).constData(), other, other) == 0);
+
+    const Finished run = f.run({"-o", "out", "--overwrite", "in"});
+
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("is a link that another user could have made"),
+             run.err.constData());
+    QCOMPARE(ReadFile(victim), QByteArray("the user's own\n"));
+    QCOMPARE(filesBelow(documents), QStringList{"paper-reduced.pdf"});
+}
+
+void TestCli::inPlace_anotherUsersFile_isLeftAloneWithAReason()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs the superuser to make a file of another user");
+    const uid_t other = OtherUser();
+    QVERIFY2(other != uid_t(-1), "no other user could be made");
+    CliFixture f;
+    f.pdf("shared/theirs.pdf", 3);
+    f.pdf("shared/mine.pdf", 3);
+    const QByteArray theirs = QFile::encodeName(f.path("shared/theirs.pdf"));
+    QVERIFY(::chown(theirs.constData(), other, other) == 0);
+    QVERIFY(::chmod(theirs.constData(), 0644) == 0);
+    const QByteArray before = ReadFile(f.path("shared/theirs.pdf"));
+
+    const Finished run = f.run({"--in-place", "shared"});
+
+    // One left out: not everything was done, as the status says.
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("theirs.pdf: belongs to another user; left as it is"),
+             run.err.constData());
+    QCOMPARE(ReadFile(f.path("shared/theirs.pdf")), before);
+    struct stat info;
+    QVERIFY(::stat(theirs.constData(), &info) == 0);
+    QCOMPARE(info.st_uid, other);
+    QCOMPARE(info.st_mode & 07777, mode_t(0644));
 }
 
 void TestCli::walkLeavingFilesOut_namesThem_andExitsWithOne()

@@ -3,6 +3,7 @@
 #include "CliPlan.h"
 #include "CliReport.h"
 #include "platform/DirectoryReader.h"
+#include "platform/ShownName.h"
 #include "results/ResultSummary.h"
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
@@ -137,7 +138,7 @@ void TestCliPlan::nameThatIsNotText_isRefused()
 
     SkippedEntries skipped;
     const QList<CliInput> inputs = CollectInputs(
-        {{tree.path("in"), true}, {QFile::decodeName(bad), false}}, QStringLiteral("pdf"),
+        {{tree.path("in"), true}, {ShownName(bad), false}}, QStringLiteral("pdf"),
         DirectoryReader(), QString(), [](const QString& error) { QFAIL(qPrintable(error)); },
         skipped);
 
@@ -147,6 +148,10 @@ void TestCliPlan::nameThatIsNotText_isRefused()
     QCOMPARE(inputs[1].refusal, QStringLiteral("name is not valid text"));
     QCOMPARE(skipped.invalidNames, 1);
     QCOMPARE(LeftOutText(skipped), QStringLiteral("1 skipped: name is not valid text"));
+    // Both the one named and the one the walk found are told by their bytes.
+    const QString shown = tree.path("in/") + QStringLiteral("caf\\xe9.pdf");
+    QCOMPARE(inputs[1].path, shown);
+    QCOMPARE(LeftOutLines(skipped), QStringList{shown + QStringLiteral(": name is not valid text")});
 }
 
 void TestCliPlan::outputs_thatWouldLoseAFile_areSkipped()

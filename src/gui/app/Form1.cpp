@@ -345,9 +345,13 @@ void Form1::PushButton2_Click()
     m_progress = RunProgress(reductionEngine().jobCount());
     setBusy(Busy::Running);
     ProgressBar1->setValue(0);
-    for (const QString& failure : start.stagingFailures)
-        ErrorReport(m_platform, this, QStringLiteral("in Ferncliffe2021/08/31.Form1.CopyPSFiles "),
-                    102, failure);
+    // The user's files are not at fault: told plainly, once.
+    if (!start.stagingFailures.isEmpty())
+        m_platform.messageBox(this,
+                              QStringLiteral("Some of Ghostscript's files could not be made ready, "
+                                             "so reducing may fail:\n")
+                                  + start.stagingFailures.join(QLatin1Char('\n')),
+                              AppTitle(), Platform::Buttons::Ok, Platform::Icon::Warning);
 }
 
 void Form1::jobStarted(int index, const QString& input)
@@ -497,10 +501,13 @@ void Form1::filesFound(const FoundFiles& found)
         setBusy(Busy::Idle);
         return;
     }
-    for (const QString& error : found.errors)
-        ErrorReport(m_platform, this,
-                    QStringLiteral("in Sedgemoor2021/08/31.AddFolder.GetSubDirectories2016 "), 100,
-                    error);
+    // A folder the user picked that cannot be read is told plainly, once.
+    if (!found.errors.isEmpty())
+        m_platform.messageBox(this,
+                              QStringLiteral("Some folders could not be searched, so their files "
+                                             "were not added:\n")
+                                  + found.errors.join(QLatin1Char('\n')),
+                              AppTitle(), Platform::Buttons::Ok, Platform::Icon::Warning);
     AddingTally tally;
     tally.missing = found.missing;
     tally.skipped = found.skipped;
