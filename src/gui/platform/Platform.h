@@ -15,6 +15,8 @@ public:
     enum class Buttons { Ok, YesNo };
     enum class Icon { None, Warning };
     enum class Answer { Ok, Yes, No };
+    // A Yes/No question's default button, the one Enter presses, is No:
+    // where Yes throws something away, the safe answer is the easy one.
 
     virtual ~Platform();
 
@@ -55,6 +57,10 @@ public:
 
     // A uniformly distributed value in [0, 1).
     virtual double randomFraction() = 0;
+
+    // Milliseconds on a clock that only moves forward, from an arbitrary
+    // start: for how long something took, never for the time of day.
+    virtual qint64 clockMilliseconds() = 0;
 
     // Leaves the event loop at once; no window's closing steps run.
     virtual void endProgram() = 0;

@@ -9,6 +9,8 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <chrono>
+
 namespace {
 
 // The program's texts break lines with bare carriage returns as well as CR LF;
@@ -32,6 +34,8 @@ Platform::Answer QtPlatform::messageBox(QWidget* owner, const QString& text, con
         buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
     if (!details.isEmpty())
         box.setDetailedText(shownText(details));
+    if (buttons == Buttons::YesNo)
+        box.setDefaultButton(QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -75,6 +79,13 @@ bool QtPlatform::openUrl(const QUrl& url)
 double QtPlatform::randomFraction()
 {
     return QRandomGenerator::global()->generateDouble();
+}
+
+qint64 QtPlatform::clockMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void QtPlatform::endProgram()
