@@ -2,14 +2,23 @@
 #include "support/FakePlatform.h"
 
 Platform::Answer FakePlatform::messageBox(QWidget*, const QString& text, const QString& title,
-                                          Buttons buttons, Icon icon, const QString& details)
+                                          Buttons buttons, Icon icon, const QString& details,
+                                          Answer defaultButton)
 {
-    messageBoxes.append({text, title, buttons, icon, details});
+    messageBoxes.append({text, title, buttons, icon, details, defaultButton});
     if (whileAsked)
         whileAsked();
     if (!answers.isEmpty())
         return answers.dequeue();
-    return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    switch (buttons) {
+    case Buttons::YesNo:
+        return Answer::No;
+    case Buttons::YesCancel:
+        return Answer::Cancel;
+    case Buttons::Ok:
+        break;
+    }
+    return Answer::Ok;
 }
 
 QString FakePlatform::inputBox(QWidget*, const QString& prompt, const QString& title,

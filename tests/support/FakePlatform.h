@@ -23,6 +23,7 @@ public:
         Buttons buttons;
         Icon icon;
         QString details;
+        Answer defaultButton; // as asked for
     };
 
     struct InputBoxCall
@@ -44,7 +45,8 @@ public:
     };
 
     Answer messageBox(QWidget* owner, const QString& text, const QString& title, Buttons buttons,
-                      Icon icon, const QString& details = QString()) override;
+                      Icon icon, const QString& details = QString(),
+                      Answer defaultButton = Answer::Ok) override;
     QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
                      const QString& preset) override;
     QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
@@ -57,7 +59,7 @@ public:
     void endProgram() override;
 
     // Answers for the next message boxes in order; unscripted boxes answer
-    // OK, or No when they ask Yes or No.
+    // OK, No when they ask Yes or No, Cancel when they offer it.
     QQueue<Answer> answers;
     // Runs while a message box is up, as something else might meanwhile.
     std::function<void()> whileAsked;

@@ -679,7 +679,7 @@ void Form1::closeEvent(QCloseEvent* event)
     // says so.
     if (reductionEngine().isRunning()
         && ShowMessage(m_platform, this, StopRunQuestion(m_results ? m_results->resultCount() : 0),
-                       Platform::Buttons::YesNo)
+                       Platform::Buttons::YesNo, Platform::Answer::No)
                != Platform::Answer::Yes) {
         event->ignore();
         return;

@@ -12,19 +12,21 @@ class QWidget;
 class Platform
 {
 public:
-    enum class Buttons { Ok, YesNo };
+    enum class Buttons { Ok, YesNo, YesCancel };
     enum class Icon { None, Warning };
-    enum class Answer { Ok, Yes, No };
-    // A Yes/No question's default button, the one Enter presses, is No:
-    // where Yes throws something away, the safe answer is the easy one.
+    enum class Answer { Ok, Yes, No, Cancel };
 
     virtual ~Platform();
 
     // A modal message box. The text is passed exactly as the program composed
     // it; how line breaks look on screen is the implementation's business.
     // Details, when there are any, are a longer text the user can unfold.
+    // The default button is the one Enter presses; when it is not among the
+    // buttons, the first one is. Escape and closing the box answer No or
+    // Cancel.
     virtual Answer messageBox(QWidget* owner, const QString& text, const QString& title,
-                              Buttons buttons, Icon icon, const QString& details = QString())
+                              Buttons buttons, Icon icon, const QString& details = QString(),
+                              Answer defaultButton = Answer::Ok)
         = 0;
 
     // A modal text-input box with a preset answer; the empty text when the

@@ -23,27 +23,58 @@ QString shownText(const QString& text)
     return shown;
 }
 
+QMessageBox::StandardButton standardButton(Platform::Answer answer)
+{
+    switch (answer) {
+    case Platform::Answer::Ok:
+        return QMessageBox::Ok;
+    case Platform::Answer::Yes:
+        return QMessageBox::Yes;
+    case Platform::Answer::No:
+        return QMessageBox::No;
+    case Platform::Answer::Cancel:
+        return QMessageBox::Cancel;
+    }
+    return QMessageBox::NoButton;
+}
+
 } // namespace
 
 Platform::Answer QtPlatform::messageBox(QWidget* owner, const QString& text, const QString& title,
-                                        Buttons buttons, Icon icon, const QString& details)
+                                        Buttons buttons, Icon icon, const QString& details,
+                                        Answer defaultButton)
 {
     const QString shown = shownText(text);
-    QMessageBox box(
-        icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, title, shown,
-        buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+    QMessageBox::StandardButtons standard = QMessageBox::Ok;
+    if (buttons == Buttons::YesNo)
+        standard = QMessageBox::Yes | QMessageBox::No;
+    else if (buttons == Buttons::YesCancel)
+        standard = QMessageBox::Yes | QMessageBox::Cancel;
+    QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, title,
+                    shown, standard, owner);
+    if (standard.testFlag(standardButton(defaultButton)))
+        box.setDefaultButton(standardButton(defaultButton));
     if (!details.isEmpty())
         box.setDetailedText(shownText(details));
-    if (buttons == Buttons::YesNo)
-        box.setDefaultButton(QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
         return Answer::No;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
     default:
-        return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+        break;
     }
+    switch (buttons) {
+    case Buttons::YesNo:
+        return Answer::No;
+    case Buttons::YesCancel:
+        return Answer::Cancel;
+    case Buttons::Ok:
+        break;
+    }
+    return Answer::Ok;
 }
 
 QString QtPlatform::inputBox(QWidget* owner, const QString& prompt, const QString& title,

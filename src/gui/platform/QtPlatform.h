@@ -8,7 +8,8 @@ class QtPlatform final : public Platform
 {
 public:
     Answer messageBox(QWidget* owner, const QString& text, const QString& title, Buttons buttons,
-                      Icon icon, const QString& details = QString()) override;
+                      Icon icon, const QString& details = QString(),
+                      Answer defaultButton = Answer::Ok) override;
     QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
                      const QString& preset) override;
     QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;

@@ -287,7 +287,8 @@ bool Form2::mayDiscard()
 {
     const QString question = DiscardQuestion(unsavedCount());
     return question.isEmpty()
-           || ShowMessage(m_platform, this, question, Platform::Buttons::YesNo)
+           || ShowMessage(m_platform, this, question, Platform::Buttons::YesNo,
+                          Platform::Answer::No)
                   == Platform::Answer::Yes;
 }
 

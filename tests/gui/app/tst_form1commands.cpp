@@ -149,8 +149,8 @@ void TestForm1Commands::hint()
 void TestForm1Commands::questions_enterGivesTheSafeAnswer_data()
 {
     QTest::addColumn<bool>("question");
-    // "Stop the run?", "Throw the results away?", "Replace them?": Enter
-    // keeps what there is.
+    // "Stop the run?", "Throw the results away?": Enter keeps what there is
+    // where No is the default asked for.
     QTest::newRow("yes or no") << true;
     QTest::newRow("a message") << false;
 }
@@ -173,7 +173,8 @@ void TestForm1Commands::questions_enterGivesTheSafeAnswer()
     enter.start();
 
     QCOMPARE(platform.messageBox(&owner, QStringLiteral("Throw them away?"),
-                                 QStringLiteral("Tollhaven"), buttons, Platform::Icon::None),
+                                 QStringLiteral("Tollhaven"), buttons, Platform::Icon::None,
+                                 QString(), answer),
              answer);
 }
 

@@ -638,6 +638,8 @@ void TestForm1Run::closingMainWindow_asksBeforeStoppingTheRun()
     QCOMPARE(f.window->form->close(), yes);
 
     QCOMPARE(f.messages(), QStringList{QStringLiteral("Reducing is still under way. Stop it?")});
+    // Enter keeps the run going.
+    QCOMPARE(f.window->platform.messageBoxes.first().defaultButton, Platform::Answer::No);
     QCOMPARE(f.window->platform.endProgramCalls, yes ? 1 : 0);
     QCOMPARE(f.engine().isRunning(), !yes);
     if (!yes) {

@@ -578,8 +578,11 @@ void TestForm2::leaving_withUnsavedResults_asksOnce()
     QCOMPARE(r.messages(),
              savedFirst ? QStringList()
                         : QStringList{QStringLiteral("2 results are not saved. Discard them?")});
-    if (!savedFirst)
+    if (!savedFirst) {
         QCOMPARE(r.platform.messageBoxes[0].buttons, Platform::Buttons::YesNo);
+        // Enter keeps them.
+        QCOMPARE(r.platform.messageBoxes[0].defaultButton, Platform::Answer::No);
+    }
     QCOMPARE(QFileInfo::exists(holding[0]), kept);
     QCOMPARE(QFileInfo::exists(holding[2]), kept);
     QCOMPARE(r.form->isVisible(), kept);
