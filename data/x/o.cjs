@@ -3,8 +3,8 @@
    role of the desktop's palette, and the text on it takes the role's partner
    (button and button text, base and text, highlight and highlighted text),
    so that the controls follow a light or a dark desktop and their text stays
-   readable on either. The progress bar draws its own text, in the partner of
-   whatever lies under each letter. */
+   readable on either. The progress bar draws its part done and its text
+   itself. */
 
 QPushButton {
     color: palette(button-text);
@@ -31,10 +31,6 @@ QProgressBar {
     background-color: palette(base);
     border: 1px solid palette(mid);
     border-radius: 4px;
-}
-QProgressBar::chunk {
-    background-color: palette(highlight);
-    border-radius: 3px;
 }
 
 QTreeView {

@@ -78,9 +78,47 @@ int toWholeNumber16(const QString& text)
     return static_cast<int>(value);
 }
 
-// Shows its text as it is: a "%" in a file name is no placeholder. The text
-// takes the colour that goes with what lies under each letter, whatever the
-// style: the highlighted text's over the part done, the text's over the rest.
+// Relative luminance, as the web's accessibility guidelines define it.
+double luminance(const QColor& colour)
+{
+    const auto channel
+        = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
+           + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The part done of the bar: the base tinted with the highlight, as far as
+// the text drawn on the base still reads on it (4.5 to 1, the guidelines'
+// floor for ordinary text). So one text colour, the base's partner, serves
+// the whole bar on any palette; the palette's own highlighted text does not
+// always reach that floor on its highlight.
+QColor partDoneColour(const QPalette& palette)
+{
+    const QColor base = palette.color(QPalette::Base);
+    const QColor highlight = palette.color(QPalette::Highlight);
+    const QColor text = palette.color(QPalette::Text);
+    const auto tint = [&](double part) {
+        return QColor::fromRgbF(float(base.redF() + (highlight.redF() - base.redF()) * part),
+                                float(base.greenF() + (highlight.greenF() - base.greenF()) * part),
+                                float(base.blueF() + (highlight.blueF() - base.blueF()) * part));
+    };
+    for (double part = 0.5; part > 0.05; part -= 0.05) {
+        if (contrast(tint(part), text) >= 4.5)
+            return tint(part);
+    }
+    return tint(0.1);
+}
+
+// Shows its text as it is: a "%" in a file name is no placeholder. Draws the
+// part done itself, in a colour on which the palette's text reads, and the
+// text over it.
 class LiteralProgressBar final : public QProgressBar
 {
 public:
@@ -93,10 +131,7 @@ protected:
         QStylePainter painter(this);
         QStyleOptionProgressBar option;
         initStyleOption(&option);
-        option.textVisible = false;
-        painter.drawControl(QStyle::CE_ProgressBar, option);
-        if (!isTextVisible() || format().isEmpty())
-            return;
+        painter.drawControl(QStyle::CE_ProgressBarGroove, option);
         const QRect contents
             = style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this);
         const double part = maximum() > minimum()
@@ -104,15 +139,13 @@ protected:
                                 : 0.0;
         QRect done = contents;
         done.setWidth(int(std::lround(contents.width() * part)));
+        painter.fillRect(done, partDoneColour(palette()));
+        if (!isTextVisible() || format().isEmpty())
+            return;
         // A line longer than the bar loses its middle; the tool tip has it whole.
-        const QString shown
-            = fontMetrics().elidedText(format(), Qt::ElideMiddle, contents.width() - 8);
-        painter.setClipRect(done);
-        painter.setPen(palette().color(QPalette::HighlightedText));
-        painter.drawText(contents, Qt::AlignCenter, shown);
-        painter.setClipRegion(QRegion(rect()).subtracted(done));
         painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(contents, Qt::AlignCenter, shown);
+        painter.drawText(contents, Qt::AlignCenter,
+                         fontMetrics().elidedText(format(), Qt::ElideMiddle, contents.width() - 8));
     }
 };
 
@@ -140,7 +173,7 @@ void selectListPosition(QComboBox* combo, int position)
 } // namespace
 
 Form1::Form1(Platform& platform, Session& session, QWidget* parent)
-    : QWidget(parent, FixedWindowFlags())
+    : QWidget(parent, ResizableWindowFlags())
     , m_platform(platform)
     , m_session(session)
     , m_programFolder(session.programFolder())

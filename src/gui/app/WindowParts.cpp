@@ -25,16 +25,11 @@ QString spokenName(const QString& caption)
 
 } // namespace
 
-Qt::WindowFlags FixedWindowFlags()
-{
-    return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-           | Qt::MSWindowsFixedSizeDialogHint;
-}
-
 Qt::WindowFlags ResizableWindowFlags()
 {
-    return FixedWindowFlags() | Qt::WindowMaximizeButtonHint;
+    return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+           | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+           | Qt::WindowCloseButtonHint;
 }
 
 namespace {

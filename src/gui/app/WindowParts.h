@@ -11,10 +11,7 @@ class QPushButton;
 // Building blocks of the program's two windows, whose controls are drawn at
 // fixed positions.
 
-// A window with a title bar, a close box and a minimise box, but no maximise.
-Qt::WindowFlags FixedWindowFlags();
-
-// The same with a maximise box, for a window that can grow.
+// A window with a title bar, a close box, a minimise and a maximise box.
 Qt::WindowFlags ResizableWindowFlags();
 
 // Lets screen readers present the window as a window of its own, under the

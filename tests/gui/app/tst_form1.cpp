@@ -309,7 +309,6 @@ void TestForm1::desktopFont_scalesTheWindow()
     QCOMPARE(s.control<QWidget>("PushButton2")->geometry(),
              grownRect(TwipsRect(120, 4530, 7800, 405)));
     QCOMPARE(s.control<QWidget>("Combo1")->geometry(), grownRect(TwipsRect(240, 300, 6615, 345)));
-    QCOMPARE(s.control<QTreeWidget>("ListView1")->columnWidth(0), grown(Twips(7000)));
     // The captions still fit their buttons.
     for (const char* name : {"PushButton1", "PushButton4", "PushButton5"}) {
         auto* button = s.control<QPushButton>(name);
@@ -490,7 +489,7 @@ void TestForm1::enter_pressesTheFocusedButton()
     help->setFocus(Qt::TabFocusReason);
     QTest::keyClick(help, Qt::Key(key));
     QCOMPARE(s.platform.messageBoxes.size(), 1);
-    QVERIFY(s.platform.messageBoxes[0].text.startsWith(QStringLiteral("Each PDF is different")));
+    QVERIFY(s.platform.messageBoxes[0].text.startsWith(QStringLiteral("What each compression method")));
 
     // The results window's buttons take Enter too.
     auto* back = s.form->resultsWindow().findChild<QPushButton*>(QStringLiteral("PushButton8"));

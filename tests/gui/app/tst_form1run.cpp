@@ -514,6 +514,8 @@ void TestForm1Run::progress_movesByPages_andNamesTheFileGhostscriptIsOn()
     connect(&f.engine(), &ReductionEngine::jobFinished, bar,
             [&] { states << rows.JobState(1) + QLatin1Char('|') + rows.JobState(2); });
     f.window->platform.clock = 500000;
+    // What an earlier run left on a row goes when the next one starts.
+    rows.SetJobState(2, JobOutcome::Failed, QStringLiteral("damaged"));
 
     QVERIFY(f.start());
 

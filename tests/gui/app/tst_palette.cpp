@@ -216,9 +216,8 @@ void TestPalette::text_standsOutFromItsBackground()
         = lookOf(bar, QRect(QPoint(middle + 3, inside.top()), inside.bottomRight()));
     for (auto it = looks.cbegin(); it != looks.cend(); ++it) {
         contrasts[it.key()] = it.value().contrast;
-        // Under a dark palette nothing stays light; the bar's part done is
-        // the highlight.
-        if (dark && !it.key().endsWith(QLatin1String("part done")))
+        // Under a dark palette nothing stays light.
+        if (dark)
             QVERIFY2(it.value().background < 0.2,
                      qPrintable(QStringLiteral("%1 is light: %2")
                                     .arg(it.key())
