@@ -17,7 +17,6 @@
 #include <QEvent>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -144,7 +143,6 @@ void CliRun::startRun(const Found& found)
             m_jobFile.append(i);
             jobs.append({file.input, m_options.preset});
             m_jobBytes.append(bytes);
-            m_bytesTotal += bytes;
             continue;
         }
         FileReport report;
@@ -169,9 +167,12 @@ void CliRun::startRun(const Found& found)
     m_engine = std::make_unique<ReductionEngine>(settings);
     connect(m_engine.get(), &ReductionEngine::jobStarted, this, &CliRun::jobStarted);
     connect(m_engine.get(), &ReductionEngine::jobProgress, this, &CliRun::jobProgress);
+    connect(m_engine.get(), &ReductionEngine::jobChecking, this,
+            [this](int index) { m_progress.jobChecking(index); });
     connect(m_engine.get(), &ReductionEngine::jobFinished, this, &CliRun::jobFinished);
     connect(m_engine.get(), &ReductionEngine::notice, this, &CliRun::warn);
     connect(m_engine.get(), &ReductionEngine::runFinished, this, &CliRun::runEnded);
+    m_progress = RunProgress(m_jobBytes);
     const ReductionEngine::Start start = m_engine->start(jobs);
     if (!start.started()) {
         warn(start.refusal);
@@ -259,21 +260,16 @@ void CliRun::stopSignal(int signal)
         exitWhenDone();
 }
 
-void CliRun::jobStarted(int index, const QString& /*input*/)
+void CliRun::jobStarted(int index, const QString& input)
 {
     m_running[index].start();
-    m_shownJob = index;
-    m_page = 0;
-    m_pageCount = 0;
+    m_progress.jobStarted(index, input);
     drawBar();
 }
 
 void CliRun::jobProgress(int index, int page, int pageCount)
 {
-    if (index != m_shownJob)
-        return;
-    m_page = page;
-    m_pageCount = pageCount;
+    m_progress.jobProgress(index, page, pageCount);
     drawBar();
 }
 
@@ -290,15 +286,8 @@ void CliRun::jobFinished(const JobResult& result)
     // A job that ended before its Ghostscript started took no time of its own.
     const QElapsedTimer started = m_running.take(result.index);
     report.seconds = started.isValid() ? double(started.elapsed()) / 1000.0 : 0.0;
-    m_bytesDone += m_jobBytes[result.index];
-    if (result.index == m_shownJob) {
-        // The bar moves on to the newest job still under way.
-        m_shownJob = m_running.isEmpty()
-                         ? -1
-                         : *std::max_element(m_running.keyBegin(), m_running.keyEnd());
-        m_page = 0;
-        m_pageCount = 0;
-    }
+    // The bar moves on to the newest job still under way.
+    m_progress.jobFinished(result.index);
     // The file's own name first, then its other hard links named in the run.
     const QList<int> names = QList<int>{leader} + m_sameFile.value(leader);
     if (!result.hasResult()) {
@@ -429,15 +418,13 @@ void CliRun::drawBar()
     TerminalProgress progress;
     progress.done = m_tally.done();
     progress.files = m_tally.files;
-    // The pages done of the file shown count as that part of its bytes.
-    progress.bytesDone = m_bytesDone;
-    if (m_shownJob >= 0 && m_pageCount > 0)
-        progress.bytesDone += m_jobBytes[m_shownJob] * std::max(m_page - 1, 0) / m_pageCount;
-    progress.bytesTotal = m_bytesTotal;
     progress.elapsedMs = m_clock.elapsed();
-    progress.current = m_shownJob >= 0 ? m_planned[m_jobFile[m_shownJob]].input : QString();
-    progress.page = m_page;
-    progress.pageCount = m_pageCount;
+    // The pages done of each file under way count as that part of its bytes.
+    progress.secondsLeft = m_progress.secondsLeft(progress.elapsedMs);
+    const RunProgress::Shown shown = m_progress.shown();
+    progress.current = shown.input;
+    progress.page = shown.page;
+    progress.pageCount = shown.pageCount;
     // One column stays free: a line that fills the last one wraps on some
     // terminals.
     put(stderr,

@@ -65,6 +65,11 @@ double FakePlatform::randomFraction()
     return randomValues.isEmpty() ? random.generateDouble() : randomValues.dequeue();
 }
 
+qint64 FakePlatform::clockMilliseconds()
+{
+    return clock;
+}
+
 void FakePlatform::endProgram()
 {
     ++endProgramCalls;

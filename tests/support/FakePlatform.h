@@ -57,6 +57,7 @@ public:
     void requestAttention(QWidget* window) override;
     bool openUrl(const QUrl& url) override;
     double randomFraction() override;
+    qint64 clockMilliseconds() override;
     void endProgram() override;
 
     // Answers for the next message boxes in order; unscripted boxes answer
@@ -77,6 +78,8 @@ public:
     // generator with a fixed seed.
     QQueue<double> randomValues;
     QRandomGenerator random{20261212};
+    // What the clock reads; tests move it on.
+    qint64 clock = 0;
 
     QList<MessageBoxCall> messageBoxes;
     QList<InputBoxCall> inputBoxes;

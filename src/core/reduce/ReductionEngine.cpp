@@ -847,6 +847,7 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
             "Ghostscript reported errors in the file, so its output may lack content");
     }
     moveTo(job, Phase::Finishing);
+    emit jobChecking(job.index);
     // Past the bound the helper is ended; the job keeps what it has.
     armBound(job, m_settings.squeezeTimeLimit, QString());
     makeCandidates(job);

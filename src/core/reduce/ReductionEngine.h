@@ -105,6 +105,8 @@ signals:
     void jobStarted(int index, const QString& input);
     // Ghostscript's page progress within the job: `page` of `pageCount`.
     void jobProgress(int index, int page, int pageCount);
+    // Ghostscript has ended on the job; what it made is being checked.
+    void jobChecking(int index);
     void jobFinished(const JobResult& result);
     void runFinished(bool stopped);
     // Something a person should know about the whole run, said once a run:

@@ -65,6 +65,10 @@ public:
     // A uniformly distributed value in [0, 1).
     virtual double randomFraction() = 0;
 
+    // Milliseconds on a clock that only moves forward, from an arbitrary
+    // start: for how long something took, never for the time of day.
+    virtual qint64 clockMilliseconds() = 0;
+
     // Leaves the event loop at once; no window's closing steps run.
     virtual void endProgram() = 0;
 };

@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <chrono>
+
 namespace {
 
 // The program's texts break lines with bare carriage returns as well as CR LF;
@@ -115,6 +117,13 @@ bool QtPlatform::openUrl(const QUrl& url)
 double QtPlatform::randomFraction()
 {
     return QRandomGenerator::global()->generateDouble();
+}
+
+qint64 QtPlatform::clockMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void QtPlatform::endProgram()

@@ -19,5 +19,6 @@ public:
     void requestAttention(QWidget* window) override;
     bool openUrl(const QUrl& url) override;
     double randomFraction() override;
+    qint64 clockMilliseconds() override;
     void endProgram() override;
 };

@@ -138,11 +138,11 @@ void Form2::setupControls()
     Text1->setAccessibleName(Frame1->title());
     PushButton7 = MakeCommandButton(Frame1, "PushButton7", QStringLiteral("..."),
                                     TwipsRect(6840, 300, 720, 345));
-    PushButton8 = MakeCommandButton(this, "PushButton8", QStringLiteral("< Back"),
+    PushButton8 = MakeCommandButton(this, "PushButton8", QStringLiteral("< &Back"),
                                     TwipsRect(120, 5355, 3720, 405));
-    PushButton6 = MakeCommandButton(this, "PushButton6", QStringLiteral("Save Results"),
+    PushButton6 = MakeCommandButton(this, "PushButton6", QStringLiteral("&Save Results"),
                                     TwipsRect(3960, 5355, 2040, 405));
-    PushButton9 = MakeCommandButton(this, "PushButton9", QStringLiteral("Open Folder"),
+    PushButton9 = MakeCommandButton(this, "PushButton9", QStringLiteral("&Open Folder"),
                                     TwipsRect(6120, 5355, 1800, 405));
     PushButton9->setEnabled(false);
 
@@ -287,7 +287,8 @@ bool Form2::mayDiscard()
 {
     const QString question = DiscardQuestion(unsavedCount());
     return question.isEmpty()
-           || ShowMessage(m_platform, this, question, Platform::Buttons::YesNo)
+           || ShowMessage(m_platform, this, question, Platform::Buttons::YesNo,
+                          Platform::Answer::No)
                   == Platform::Answer::Yes;
 }
 

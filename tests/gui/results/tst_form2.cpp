@@ -190,13 +190,13 @@ void TestForm2::layout_data()
                                  << "..." << QRect(6840, 300, 720, 345);
     QTest::newRow("PushButton8") << "PushButton8"
                                  << "Form2"
-                                 << "< Back" << QRect(120, 5355, 3720, 405);
+                                 << "< &Back" << QRect(120, 5355, 3720, 405);
     QTest::newRow("PushButton6") << "PushButton6"
                                  << "Form2"
-                                 << "Save Results" << QRect(3960, 5355, 2040, 405);
+                                 << "&Save Results" << QRect(3960, 5355, 2040, 405);
     QTest::newRow("PushButton9") << "PushButton9"
                                  << "Form2"
-                                 << "Open Folder" << QRect(6120, 5355, 1800, 405);
+                                 << "&Open Folder" << QRect(6120, 5355, 1800, 405);
 }
 
 void TestForm2::layout()
@@ -697,8 +697,11 @@ void TestForm2::leaving_withUnsavedResults_asksOnce()
     QCOMPARE(r.messages(),
              savedFirst ? QStringList()
                         : QStringList{QStringLiteral("2 results are not saved. Discard them?")});
-    if (!savedFirst)
+    if (!savedFirst) {
         QCOMPARE(r.platform.messageBoxes[0].buttons, Platform::Buttons::YesNo);
+        // Enter keeps them.
+        QCOMPARE(r.platform.messageBoxes[0].defaultButton, Platform::Answer::No);
+    }
     QCOMPARE(QFileInfo::exists(holding[0]), kept);
     QCOMPARE(QFileInfo::exists(holding[2]), kept);
     QCOMPARE(r.form->isVisible(), kept);
