@@ -389,9 +389,9 @@ void MakeEntryPdf(const QString& path, const QString& entry)
         pages[0].replaceKey("/Metadata", m.stream("<< /Type /Metadata /Subtype /XML >>", xmp));
     } else if (entry == QLatin1String("image metadata") || entry == QLatin1String("alternates")) {
         std::string pixels;
-        for (int i = 0; i < 16 * 16; ++i)
+        for (int i = 0; i < 64 * 64; ++i)
             pixels += {char(i), char(255 - i), char(i * 7)};
-        const std::string imageDict = "<< /Type /XObject /Subtype /Image /Width 16 /Height 16 "
+        const std::string imageDict = "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 "
                                       "/ColorSpace /DeviceRGB /BitsPerComponent 8 >>";
         Handle image = m.stream(imageDict, pixels);
         if (entry == QLatin1String("image metadata")) {
