@@ -422,8 +422,8 @@ void MakeRepeatedLinkPdf(const QString& path)
 {
     Maker m;
     Handle page = addPage(m, "0 0 1 rg 40 40 100 100 re f");
-    page.replaceKey("/MediaBox", box({0, 0, 200, 200}));
-    Handle link = m.object("<< /Type /Annot /Subtype /Link /Rect [40 40 140 140] "
+    page.replaceKey("/MediaBox", box({100, 100, 300, 300}));
+    Handle link = m.object("<< /Type /Annot /Subtype /Link /Rect [140 140 240 240] "
                            "/A << /S /URI >> >>");
     link.getKey("/A").replaceKey("/URI",
                                  Handle::newString("https://example.org/" + std::string(4096, 'a')));

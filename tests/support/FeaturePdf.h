@@ -45,8 +45,8 @@ void MakeSharedAppearancePdf(const QString& path, int rotation, int sharers, int
 // degrees and its media box does not start at 0,0.
 void MakeEntryPdf(const QString& path, const QString& entry);
 
-// A document of under a kilobyte whose page lists one link with a 4 KB
-// address 20,000 times.
+// A document of under a kilobyte whose page (its media box from 100,100)
+// lists one link with a 4 KB address 20,000 times.
 void MakeRepeatedLinkPdf(const QString& path);
 
 // A document whose outline (`outline`) or page tree (otherwise) nests

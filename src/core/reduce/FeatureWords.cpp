@@ -29,7 +29,7 @@ const std::vector<FeatureEntry>& FeatureTable()
          {},
          {}},
         {Feature::OutputIntents, "output intents", {"/OutputIntents"}, {}, {}},
-        {Feature::IntentColours, "colours its output intent describes", {}, {}, {}},
+        {Feature::IntentColours, "output intent's colours", {}, {}, {}},
         {Feature::Scripts, "scripts", {}, {"/JavaScript"}, {}},
         {Feature::Actions, "document and page actions", {"/AA"}, {}, {"/AA"}},
         {Feature::Portfolio, "portfolio", {"/Collection"}, {}, {}},

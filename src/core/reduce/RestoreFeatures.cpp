@@ -279,7 +279,7 @@ void mapPoints(Handle points, const PdfPage& from, const PdfPage& to)
 
 // Moves a copied annotation from `from`'s user space into `to`'s, where the
 // rewrite drew the page turned or moved: its rectangle and points.
-void place(Handle annotation, const PdfPage& from, const PdfPage& to)
+void move(Handle annotation, const PdfPage& from, const PdfPage& to)
 {
     if (const auto rect = rectOf(annotation)) {
         const auto [x0, y0] = MapPoint(from, to, (*rect)[0], (*rect)[1]);
@@ -379,18 +379,14 @@ Feature featureOf(Handle annotation)
     return Feature::Comments;
 }
 
-// A page's annotations, each object once.
 std::vector<Handle> annotationsOf(Handle page)
 {
     std::vector<Handle> found;
-    std::set<QPDFObjGen> met;
     Handle annotations = Entry(page, "/Annots");
     const int count = annotations.isArray() ? annotations.getArrayNItems() : 0;
-    for (int i = 0; i < count && i < kMaxWalkItems; ++i) {
-        Handle annotation = annotations.getArrayItem(i);
-        if (annotation.isDictionary() && VisitOnce(met, annotation))
-            found.push_back(annotation);
-    }
+    for (int i = 0; i < count && i < kMaxWalkItems; ++i)
+        if (annotations.getArrayItem(i).isDictionary())
+            found.push_back(annotations.getArrayItem(i));
     return found;
 }
 
@@ -608,8 +604,9 @@ private:
             std::vector<bool> matched(plan.present.size(), false);
             const bool alike = showAlike(m_inPages[i], m_outPages[i]);
             for (Handle original : annotationsOf(m_inPages[i].object)) {
-                // An annotation several pages list is given back once, where
-                // the inventory counts it.
+                // An annotation listed more than once, on one page or on
+                // several, is given back and moved once, where the inventory
+                // counts it.
                 if (!wanted(original) || !VisitOnce(planned, original))
                     continue;
                 const bool link = Entry(original, "/Subtype").isNameAndEquals("/Link");
@@ -645,7 +642,7 @@ private:
                 if (m_refused.contains(featureOf(original)))
                     continue;
                 result.push_back(m_copier.copy(original));
-                placeOnce(result.back(), m_inPages[i], m_outPages[i]);
+                place(result.back(), m_inPages[i], m_outPages[i]);
             }
             if (result.empty())
                 m_outPages[i].object.removeKey("/Annots");
@@ -657,15 +654,12 @@ private:
     }
 
     // Moves a copied annotation with its page, and its appearances with the
-    // page's content. A popup or field reached from several pages is moved
-    // once; an appearance several annotations share is turned once, and
-    // copied when they need it turned differently.
-    void placeOnce(Handle annotation, const PdfPage& from, const PdfPage& to)
+    // page's content. An appearance several annotations share is turned
+    // once, and copied when they need it turned differently.
+    void place(Handle annotation, const PdfPage& from, const PdfPage& to)
     {
-        if (!VisitOnce(m_placed, annotation))
-            return;
         if (!sameGeometry(from, to))
-            place(annotation, from, to);
+            move(annotation, from, to);
         const int degrees = turnBetween(from, to);
         Handle appearances = Entry(annotation, "/AP");
         for (const char* key : {"/N", "/R", "/D"}) {
@@ -781,7 +775,6 @@ private:
     std::vector<PdfPage> m_outPages;
     Copier m_copier;
     QList<Feature> m_refused;
-    std::set<QPDFObjGen> m_placed;
     std::map<QPDFObjGen, int> m_turns; // each appearance's turn
     std::map<std::pair<QPDFObjGen, int>, Handle> m_variants;
 };

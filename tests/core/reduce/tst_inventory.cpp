@@ -182,7 +182,7 @@ void TestInventory::missingFeatures_data()
     }) << words("image metadata");
     QTest::newRow("colours no longer fit the intent")
         << Change([](PdfInventory& i) { i.coloursFitIntent = false; })
-        << words("colours its output intent describes");
+        << words("output intent's colours");
     QTest::newRow("labels gone") << Change([](PdfInventory& i) { i.pageLabels.clear(); })
                                  << words("page labels");
     QTest::newRow("attachment gone")

@@ -104,6 +104,7 @@ private slots:
     void sharedAppearance_turnedOnce();
     void entries_comeBack_data();
     void entries_comeBack();
+    void repeatedLink_givenBackOnce();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -354,7 +355,7 @@ void TestRestoreFeatures::entries_comeBack_data()
     // Ghostscript's screen preset draws CMYK colours as RGB, which the
     // intent's profile no longer describes.
     row("output intent, CMYK", "output intents",
-        {QStringLiteral("colours its output intent describes")});
+        {QStringLiteral("output intent's colours")});
     row("JavaScript", "scripts");
     row("document actions", "document and page actions");
     row("page actions", "document and page actions");
@@ -392,6 +393,30 @@ void TestRestoreFeatures::entries_comeBack()
     const QString restored = input + QStringLiteral(".restored.pdf");
     write(*out, restored);
     QCOMPARE(MissingFeatures(before, TakeInventory(*open(restored))), left);
+}
+
+void TestRestoreFeatures::repeatedLink_givenBackOnce()
+{
+    const QString input = path(QStringLiteral("repeated.pdf"));
+    const QString rewritten = input + QStringLiteral(".gs.pdf");
+    MakeRepeatedLinkPdf(input);
+    QVERIFY(runGhostscript(input, rewritten, QStringLiteral("screen")));
+    auto in = open(input);
+    auto out = open(rewritten);
+
+    QCOMPARE(RestoreFeatures(*in, *out, DroppedAnnotations::NotDrawn), QStringList());
+
+    const QString restored = input + QStringLiteral(".restored.pdf");
+    write(*out, restored);
+    auto reread = open(restored);
+    QPDFObjectHandle page = reread->getAllPages().at(0);
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    QCOMPARE(annots.getArrayNItems(), 1);
+    // Moved once with the page's origin.
+    const QPDFObjectHandle::Rectangle rect
+        = annots.getArrayItem(0).getKey("/Rect").getArrayAsRectangle();
+    QCOMPARE(QList<double>({rect.llx, rect.lly, rect.urx, rect.ury}),
+             QList<double>({40, 40, 140, 140}));
 }
 
 QTEST_GUILESS_MAIN(TestRestoreFeatures)
