@@ -617,16 +617,19 @@ private:
         return images;
     }
 
+    // Each distinct digest once: the lossless rewrite merges equal images.
     void readImages(Handle page, QMap<QString, QString>& entries)
     {
+        std::vector<Handle> images = imagesOf(page);
         for (const char* key : {"/Metadata", "/Alternates"}) {
             QStringList digests;
-            for (Handle image : imagesOf(page)) {
+            for (Handle image : images) {
                 const QString digest = m_digester.digest(Entry(image.getDict(), key));
                 if (!digest.isEmpty())
                     digests.append(digest);
             }
             digests.sort();
+            digests.removeDuplicates();
             if (!digests.isEmpty())
                 entries.insert(QStringLiteral("images") + QString::fromLatin1(key),
                                shortText(digests.join(QLatin1Char(' '))));
