@@ -76,6 +76,19 @@ bool runGhostscript(const QString& input, const QString& output, const QString& 
            && gs.exitCode() == 0;
 }
 
+// Page 1 as poppler draws it, annotations and all, small and gray.
+QByteArray drawnByPoppler(const QString& pdf)
+{
+    QProcess pdftoppm;
+    pdftoppm.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-gray"),
+                    QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                    QStringLiteral("1"), pdf});
+    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0)
+        return {};
+    return pdftoppm.readAllStandardOutput();
+}
+
 // The numbers of a matrix, rounded.
 QList<double> matrixOf(QPDFObjectHandle stream)
 {
@@ -338,6 +351,10 @@ void TestRestoreFeatures::sharedAppearance_turnedOnce()
         }
     }
     QCOMPARE(stamps, sharers + upright);
+    // Another reader draws the restored page as it drew the input's.
+    const QByteArray drawn = drawnByPoppler(input);
+    QVERIFY(!drawn.isEmpty());
+    QVERIFY(drawn == drawnByPoppler(restored));
     QCOMPARE(values, (QStringList{QStringLiteral("Name 0"), QStringLiteral("Name 1"),
                                   QStringLiteral("Name 2")}));
 }
