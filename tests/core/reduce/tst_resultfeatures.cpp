@@ -156,6 +156,9 @@ void TestResultFeatures::repeatedLink_smallAnswer()
     MakeRepeatedLinkPdf(input);
     ReductionEngine::Settings settings;
     settings.programFolder = program.path();
+    // The input's inventory, Ghostscript's output given back its link and
+    // that one's inventory are what is judged.
+    settings.losslessSqueeze = false;
     ReductionEngine engine(settings);
     QSignalSpy done(&engine, &ReductionEngine::runFinished);
 
