@@ -27,6 +27,7 @@ private slots:
     void missingFeatures_data();
     void missingFeatures();
     void repeatedLink_countsOnceAndStaysSmall();
+    void mergedImages_keepTheirMetadata();
     void hostileStructure_isBounded_data();
     void hostileStructure_isBounded();
 
@@ -246,6 +247,38 @@ void TestInventory::repeatedLink_countsOnceAndStaysSmall()
     const QByteArray line
         = QJsonDocument(InventoryToJson(inventory)).toJson(QJsonDocument::Compact);
     QVERIFY2(line.size() < 4096, QByteArray::number(line.size()));
+}
+
+// The lossless rewrite merges equal images into one: the page's images still
+// carry the same metadata.
+void TestInventory::mergedImages_keepTheirMetadata()
+{
+    auto inventoryWith = [](bool merged) {
+        QPDF pdf;
+        pdf.emptyPDF();
+        auto image = [&pdf] {
+            QPDFObjectHandle made = pdf.newStream(std::string(64 * 64, '\x80'));
+            made.replaceDict(QPDFObjectHandle::parse(
+                "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 "
+                "/ColorSpace /DeviceGray /BitsPerComponent 8 >>"));
+            made.getDict().replaceKey("/Metadata", pdf.newStream(std::string("<x:xmpmeta/>")));
+            return made;
+        };
+        QPDFObjectHandle first = image();
+        QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Page /MediaBox [0 0 200 200] /Resources << /XObject << >> >> >>"));
+        page.getKey("/Resources").getKey("/XObject").replaceKey("/A", first);
+        page.getKey("/Resources").getKey("/XObject").replaceKey("/B", merged ? first : image());
+        page.replaceKey("/Contents", pdf.newStream(std::string("/A Do /B Do")));
+        pdf.getRoot().getKey("/Pages").replaceKey("/Kids", QPDFObjectHandle::newArray({page}));
+        pdf.getRoot().getKey("/Pages").replaceKey("/Count", QPDFObjectHandle::newInteger(1));
+        page.replaceKey("/Parent", pdf.getRoot().getKey("/Pages"));
+        return TakeInventory(pdf);
+    };
+    const PdfInventory apart = inventoryWith(false);
+    QVERIFY(apart.pages.value(0).entries.contains(QStringLiteral("images/Metadata")));
+
+    QCOMPARE(MissingFeatures(apart, inventoryWith(true)), QStringList());
 }
 
 void TestInventory::hostileStructure_isBounded_data()
