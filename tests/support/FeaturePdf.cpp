@@ -241,9 +241,14 @@ void MakeDestinationsPdf(const QString& path, const PageGeometry& geometry)
     if (geometry.rotation != 0)
         page.replaceKey("/Rotate", Handle::newInteger(geometry.rotation));
     const std::vector<std::pair<std::string, std::vector<double>>> kinds{
-        {"XYZ", {left, top, 1.5}}, {"Fit", {}},      {"FitH", {top}},
-        {"FitV", {left}},          {"FitR", {left, bottom, right, top}},
-        {"FitB", {}},              {"FitBH", {bottom}}, {"FitBV", {right}}};
+        {"XYZ", {left, top, 1.5}},
+        {"Fit", {}},
+        {"FitH", {top}},
+        {"FitV", {left}},
+        {"FitR", {left, bottom, right, top}},
+        {"FitB", {}},
+        {"FitBH", {bottom}},
+        {"FitBV", {right}}};
     Handle root = m.pdf.getRoot();
     Handle outlines = m.object("<< /Type /Outlines >>");
     root.replaceKey("/Outlines", outlines);
@@ -271,7 +276,7 @@ void MakeDestinationsPdf(const QString& path, const PageGeometry& geometry)
         for (bool action : {false, true}) {
             Handle link = m.object("<< /Type /Annot /Subtype /Link /Border [0 0 0] >>");
             link.replaceKey("/Rect", box({visible[0] + (action ? 30 : 4), y,
-                                         visible[0] + (action ? 50 : 24), y + 8}));
+                                          visible[0] + (action ? 50 : 24), y + 8}));
             if (action)
                 link.replaceKey("/A", Handle::parse("<< /S /GoTo >>"));
             (action ? link.getKey("/A") : link)
@@ -312,9 +317,9 @@ void MakeSharedAppearancePdf(const QString& path, int rotation, int sharers, int
     }
     // Widgets that no field tree reaches, as a scanner's filled-in form has.
     for (int i = 0; i < 3; ++i) {
-        Handle own = m.stream("<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] >>",
-                              "0 0 0 rg BT /Helv 12 Tf 2 5 Td (Name " + std::to_string(i)
-                                  + ") Tj ET");
+        Handle own
+            = m.stream("<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] >>",
+                       "0 0 0 rg BT /Helv 12 Tf 2 5 Td (Name " + std::to_string(i) + ") Tj ET");
         Handle widget = m.object("<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /AP << >> >>");
         widget.replaceKey("/T", Handle::newString("field" + std::to_string(i)));
         widget.replaceKey("/V", Handle::newString("Name " + std::to_string(i)));
@@ -354,16 +359,16 @@ void MakeEntryPdf(const QString& path, const QString& entry)
         root.replaceKey("/AA", Handle::parse("<< /WC << /S /JavaScript /JS (1;) >> >>"));
     } else if (entry == QLatin1String("page actions")) {
         pages[1].replaceKey("/AA", Handle::parse("<< /O << /S /GoTo >> >>"));
-        pages[1].getKey("/AA").getKey("/O").replaceKey(
-            "/D", destination(pages[0], "XYZ", {120, 600, 0}));
+        pages[1].getKey("/AA").getKey("/O").replaceKey("/D",
+                                                       destination(pages[0], "XYZ", {120, 600, 0}));
     } else if (entry == QLatin1String("portfolio")) {
         root.replaceKey("/Collection", Handle::parse("<< /Type /Collection /View /D >>"));
     } else if (entry == QLatin1String("threads")) {
         Handle thread = m.object("<< /Type /Thread /I << /Title (Story) >> >>");
         Handle first = m.object("<< /Type /Bead /R [60 120 200 300] >>");
         Handle second = m.object("<< /Type /Bead /R [40 40 300 200] >>");
-        for (auto [bead, next, page] : {std::tuple{first, second, pages[0]},
-                                        std::tuple{second, first, pages[1]}}) {
+        for (auto [bead, next, page] :
+             {std::tuple{first, second, pages[0]}, std::tuple{second, first, pages[1]}}) {
             bead.replaceKey("/T", thread);
             bead.replaceKey("/N", next);
             bead.replaceKey("/V", next);
@@ -404,8 +409,10 @@ void MakeEntryPdf(const QString& path, const QString& entry)
         }
         pages[0].getKey("/Resources").replaceKey("/XObject", Handle::newDictionary());
         pages[0].getKey("/Resources").getKey("/XObject").replaceKey("/Im1", image);
-        pages[0].getKey("/Contents").replaceStreamData("q 200 0 0 200 100 300 cm /Im1 Do Q",
-                                                       Handle::newNull(), Handle::newNull());
+        pages[0]
+            .getKey("/Contents")
+            .replaceStreamData("q 200 0 0 200 100 300 cm /Im1 Do Q", Handle::newNull(),
+                               Handle::newNull());
     } else if (entry == QLatin1String("tabs")) {
         pages[0].replaceKey("/Tabs", Handle::newName("/S"));
     } else if (entry == QLatin1String("information")) {
@@ -425,8 +432,8 @@ void MakeRepeatedLinkPdf(const QString& path)
     page.replaceKey("/MediaBox", box({100, 100, 300, 300}));
     Handle link = m.object("<< /Type /Annot /Subtype /Link /Rect [140 140 240 240] "
                            "/A << /S /URI >> >>");
-    link.getKey("/A").replaceKey("/URI",
-                                 Handle::newString("https://example.org/" + std::string(4096, 'a')));
+    link.getKey("/A").replaceKey(
+        "/URI", Handle::newString("https://example.org/" + std::string(4096, 'a')));
     std::vector<Handle> references(20000, link);
     page.replaceKey("/Annots", m.pdf.makeIndirectObject(Handle::newArray(references)));
     writeTo(m.pdf, path, true);

@@ -94,7 +94,6 @@ QString digestOf(Handle stream)
     }
 }
 
-
 // Digests of whole entries (an /AA dictionary, a thread, an output intent)
 // as a reader sees them, so that the input's and a rewrite's compare: a page
 // stands for its index, a destination or bead for its place on the page as
@@ -156,8 +155,9 @@ public:
                 && pageOf(object.getArrayItem(0)) >= 0) {
                 const PdfPage& on = m_pages[size_t(pageOf(object.getArrayItem(0)))];
                 if (MapDestination(object, on, ViewOf(on), view)) {
-                    std::string token = "destination " + std::to_string(pageOf(object.getArrayItem(0)))
-                                        + " " + view.kind;
+                    std::string token = "destination "
+                                        + std::to_string(pageOf(object.getArrayItem(0))) + " "
+                                        + view.kind;
                     for (double number : view.numbers)
                         token += " " + numberText(number);
                     add(token);
@@ -807,13 +807,15 @@ bool PdfInventory::Page::operator==(const Page& other) const
 
 bool PdfInventory::Target::operator==(const Target& other) const
 {
-    return std::tie(page, action, uri, fit) == std::tie(other.page, other.action, other.uri, other.fit)
+    return std::tie(page, action, uri, fit)
+               == std::tie(other.page, other.action, other.uri, other.fit)
            && sameNumbers(view, other.view);
 }
 
 bool PdfInventory::Target::operator<(const Target& other) const
 {
-    if (std::tie(page, action, uri, fit) != std::tie(other.page, other.action, other.uri, other.fit))
+    if (std::tie(page, action, uri, fit)
+        != std::tie(other.page, other.action, other.uri, other.fit))
         return std::tie(page, action, uri, fit)
                < std::tie(other.page, other.action, other.uri, other.fit);
     // Nulls first, then by value.
@@ -868,15 +870,14 @@ QJsonObject InventoryToJson(const PdfInventory& inventory)
     for (auto it = inventory.destinations.begin(); it != inventory.destinations.end(); ++it)
         destinations.insert(it.key(), targetToJson(it.value()));
     return {
-        {QStringLiteral("pages"), arrayOf(inventory.pages,
-                                          [](const PdfInventory::Page& page) {
-                                              return QJsonObject{
-                                                  {QStringLiteral("width"), page.width},
-                                                  {QStringLiteral("height"), page.height},
-                                                  {QStringLiteral("rotation"), page.rotation},
-                                                  {QStringLiteral("entries"),
-                                                   mapToJson(page.entries)}};
-                                          })},
+        {QStringLiteral("pages"),
+         arrayOf(inventory.pages,
+                 [](const PdfInventory::Page& page) {
+                     return QJsonObject{{QStringLiteral("width"), page.width},
+                                        {QStringLiteral("height"), page.height},
+                                        {QStringLiteral("rotation"), page.rotation},
+                                        {QStringLiteral("entries"), mapToJson(page.entries)}};
+                 })},
         {QStringLiteral("bookmarks"),
          arrayOf(inventory.bookmarks,
                  [](const PdfInventory::Bookmark& bookmark) {

@@ -174,8 +174,8 @@ bool MapDestination(QPDFObjectHandle destination, const PdfPage& from, const Pdf
         mapped.numbers = {x, y, number(4)};
     } else if (kind == "FitH" || kind == "FitBH" || kind == "FitV" || kind == "FitBV") {
         const bool horizontal = kind.back() == 'H';
-        const auto [x, y] = horizontal ? MapPoint(from, to, nan, number(2))
-                                       : MapPoint(from, to, number(2), nan);
+        const auto [x, y]
+            = horizontal ? MapPoint(from, to, nan, number(2)) : MapPoint(from, to, number(2), nan);
         // A line across the page stays across the page as it shows.
         const bool nowHorizontal = horizontal != quarter;
         mapped.kind = kind.substr(0, kind.size() - 1) + (nowHorizontal ? "H" : "V");
@@ -184,8 +184,8 @@ bool MapDestination(QPDFObjectHandle destination, const PdfPage& from, const Pdf
         const auto [x0, y0] = MapPoint(from, to, number(2), number(3));
         const auto [x1, y1] = MapPoint(from, to, number(4), number(5));
         mapped.kind = kind;
-        mapped.numbers = {std::fmin(x0, x1), std::fmin(y0, y1), std::fmax(x0, x1),
-                          std::fmax(y0, y1)};
+        mapped.numbers
+            = {std::fmin(x0, x1), std::fmin(y0, y1), std::fmax(x0, x1), std::fmax(y0, y1)};
     } else if (kind == "Fit" || kind == "FitB") {
         mapped.kind = kind;
     } else {

@@ -180,9 +180,9 @@ private:
             return;
         const auto [x0, y0] = MapPoint(*pages->first, *pages->second, box[0], box[1]);
         const auto [x1, y1] = MapPoint(*pages->first, *pages->second, box[2], box[3]);
-        to.replaceKey("/R", Handle::newArray(Handle::Rectangle(std::min(x0, x1), std::min(y0, y1),
-                                                               std::max(x0, x1),
-                                                               std::max(y0, y1))));
+        to.replaceKey("/R",
+                      Handle::newArray(Handle::Rectangle(std::min(x0, x1), std::min(y0, y1),
+                                                         std::max(x0, x1), std::max(y0, y1))));
     }
 
     QPDF& m_to;
@@ -242,7 +242,6 @@ MarkedContent markedContentOf(Handle page)
     }
     return reader.found();
 }
-
 
 std::optional<std::array<double, 4>> rectOf(Handle annotation)
 {
@@ -306,23 +305,31 @@ int turnBetween(const PdfPage& from, const PdfPage& to)
 void turnAppearance(Handle stream, int degrees)
 {
     // Where the unit vectors go.
-    const double turn[4] = {degrees == 0 ? 1.0 : degrees == 180 ? -1.0 : 0.0,
-                            degrees == 90 ? -1.0 : degrees == 270 ? 1.0 : 0.0,
-                            degrees == 90 ? 1.0 : degrees == 270 ? -1.0 : 0.0,
-                            degrees == 0 ? 1.0 : degrees == 180 ? -1.0 : 0.0};
+    const double turn[4] = {degrees == 0     ? 1.0
+                            : degrees == 180 ? -1.0
+                                             : 0.0,
+                            degrees == 90    ? -1.0
+                            : degrees == 270 ? 1.0
+                                             : 0.0,
+                            degrees == 90    ? 1.0
+                            : degrees == 270 ? -1.0
+                                             : 0.0,
+                            degrees == 0     ? 1.0
+                            : degrees == 180 ? -1.0
+                                             : 0.0};
     double m[6] = {1, 0, 0, 1, 0, 0};
     Handle matrix = Entry(stream.getDict(), "/Matrix");
     for (int k = 0; matrix.isArray() && matrix.getArrayNItems() == 6 && k < 6; ++k)
         if (matrix.getArrayItem(k).isNumber())
             m[k] = matrix.getArrayItem(k).getNumericValue();
-    stream.getDict().replaceKey("/Matrix",
-                                Handle::newArray(std::vector<Handle>{
-                                    Handle::newReal(m[0] * turn[0] + m[1] * turn[2], 5),
-                                    Handle::newReal(m[0] * turn[1] + m[1] * turn[3], 5),
-                                    Handle::newReal(m[2] * turn[0] + m[3] * turn[2], 5),
-                                    Handle::newReal(m[2] * turn[1] + m[3] * turn[3], 5),
-                                    Handle::newReal(m[4] * turn[0] + m[5] * turn[2], 5),
-                                    Handle::newReal(m[4] * turn[1] + m[5] * turn[3], 5)}));
+    stream.getDict().replaceKey(
+        "/Matrix",
+        Handle::newArray(std::vector<Handle>{Handle::newReal(m[0] * turn[0] + m[1] * turn[2], 5),
+                                             Handle::newReal(m[0] * turn[1] + m[1] * turn[3], 5),
+                                             Handle::newReal(m[2] * turn[0] + m[3] * turn[2], 5),
+                                             Handle::newReal(m[2] * turn[1] + m[3] * turn[3], 5),
+                                             Handle::newReal(m[4] * turn[0] + m[5] * turn[2], 5),
+                                             Handle::newReal(m[4] * turn[1] + m[5] * turn[3], 5)}));
 }
 
 // Whether a copy of `annotation` shows on `to` as it did on `from`.

@@ -65,11 +65,11 @@ void TestInventory::fixture_listsEverything()
     QVERIFY((inventory.bookmarks
              == QList<PdfInventory::Bookmark>{{QStringLiteral("Second page"), second},
                                               {QStringLiteral("Third page"), third}}));
-    QVERIFY((inventory.links
-             == QList<PdfInventory::Link>{
-                 {0, Target{-1, QStringLiteral("URI"), QStringLiteral("https://example.org/"), {},
-                            {}}},
-                 {0, Target{2, {}, {}, QStringLiteral("Fit"), {}}}}));
+    QVERIFY(
+        (inventory.links
+         == QList<PdfInventory::Link>{
+             {0, Target{-1, QStringLiteral("URI"), QStringLiteral("https://example.org/"), {}, {}}},
+             {0, Target{2, {}, {}, QStringLiteral("Fit"), {}}}}));
     QVERIFY(inventory.fillable);
     QCOMPARE(inventory.fieldCount, 2);
     QCOMPARE(inventory.widgetCount, 2);
@@ -151,33 +151,32 @@ void TestInventory::missingFeatures_data()
     QTest::newRow("destination leads elsewhere")
         << Change([](PdfInventory& i) { i.destinations[QStringLiteral("third")].page = -1; })
         << words("named destinations");
-    QTest::newRow("destination a little off") << Change([](PdfInventory& i) {
-        i.destinations[QStringLiteral("third")].view[1] -= 1;
-    }) << QStringList();
-    QTest::newRow("destination moved on its page") << Change([](PdfInventory& i) {
-        i.destinations[QStringLiteral("third")].view[1] -= 10;
-    }) << words("named destinations");
-    QTest::newRow("bookmark fitted otherwise") << Change([](PdfInventory& i) {
-        i.bookmarks[0].target.fit = QStringLiteral("FitH");
-    }) << words("bookmarks");
-    QTest::newRow("opening view moved") << Change([](PdfInventory& i) {
-        i.openTarget = i.destinations[QStringLiteral("third")];
-    }) << words("opening view");
-    QTest::newRow("widget gone") << Change([](PdfInventory& i) {
-        i.annotations.removeFirst();
-    }) << words("form fields");
+    QTest::newRow("destination a little off")
+        << Change([](PdfInventory& i) { i.destinations[QStringLiteral("third")].view[1] -= 1; })
+        << QStringList();
+    QTest::newRow("destination moved on its page")
+        << Change([](PdfInventory& i) { i.destinations[QStringLiteral("third")].view[1] -= 10; })
+        << words("named destinations");
+    QTest::newRow("bookmark fitted otherwise")
+        << Change([](PdfInventory& i) { i.bookmarks[0].target.fit = QStringLiteral("FitH"); })
+        << words("bookmarks");
+    QTest::newRow("opening view moved")
+        << Change([](PdfInventory& i) { i.openTarget = i.destinations[QStringLiteral("third")]; })
+        << words("opening view");
+    QTest::newRow("widget gone") << Change([](PdfInventory& i) { i.annotations.removeFirst(); })
+                                 << words("form fields");
     QTest::newRow("creation date changed") << Change([](PdfInventory& i) {
         i.information[QStringLiteral("CreationDate")] = QStringLiteral("D:20261213");
     }) << words("document information");
-    QTest::newRow("page entry gone") << Change([](PdfInventory& i) {
-        i.pages[1].entries.remove(QStringLiteral("/Trans"));
-    }) << words("page transitions");
+    QTest::newRow("page entry gone")
+        << Change([](PdfInventory& i) { i.pages[1].entries.remove(QStringLiteral("/Trans")); })
+        << words("page transitions");
     QTest::newRow("catalog entry changed") << Change([](PdfInventory& i) {
         i.entries[QStringLiteral("/OutputIntents")] = QStringLiteral("x");
     }) << words("output intents");
-    QTest::newRow("name tree gone") << Change([](PdfInventory& i) {
-        i.entries.remove(QStringLiteral("/Names/JavaScript"));
-    }) << words("scripts");
+    QTest::newRow("name tree gone")
+        << Change([](PdfInventory& i) { i.entries.remove(QStringLiteral("/Names/JavaScript")); })
+        << words("scripts");
     QTest::newRow("image metadata gone") << Change([](PdfInventory& i) {
         i.pages[0].entries.remove(QStringLiteral("images/Metadata"));
     }) << words("image metadata");
@@ -258,9 +257,9 @@ void TestInventory::mergedImages_keepTheirMetadata()
         pdf.emptyPDF();
         auto image = [&pdf] {
             QPDFObjectHandle made = pdf.newStream(std::string(64 * 64, '\x80'));
-            made.replaceDict(QPDFObjectHandle::parse(
-                "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 "
-                "/ColorSpace /DeviceGray /BitsPerComponent 8 >>"));
+            made.replaceDict(
+                QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /Width 64 /Height 64 "
+                                        "/ColorSpace /DeviceGray /BitsPerComponent 8 >>"));
             made.getDict().replaceKey("/Metadata", pdf.newStream(std::string("<x:xmpmeta/>")));
             return made;
         };

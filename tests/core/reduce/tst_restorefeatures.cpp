@@ -264,8 +264,7 @@ void TestRestoreFeatures::destinations_followThePage()
     const PdfInventory before = TakeInventory(*in);
     // The XYZ point lies a third across and two thirds up the visible box;
     // as the page shows, turned clockwise:
-    const QList<double> visible = geometry.cropBox.isEmpty() ? geometry.mediaBox
-                                                             : geometry.cropBox;
+    const QList<double> visible = geometry.cropBox.isEmpty() ? geometry.mediaBox : geometry.cropBox;
     const double w = visible[2] - visible[0];
     const double h = visible[3] - visible[1];
     const QList<QList<double>> shown{{w / 3, 2 * h / 3, 1.5},
@@ -330,10 +329,8 @@ void TestRestoreFeatures::sharedAppearance_turnedOnce()
     auto reread = open(restored);
     QCOMPARE(MissingFeatures(before, TakeInventory(*reread)), QStringList());
     // Turned clockwise with the page's content, once.
-    const QList<QList<double>> turns{{1, 0, 0, 1, 0, 0},
-                                     {0, -1, 1, 0, 0, 0},
-                                     {-1, 0, 0, -1, 0, 0},
-                                     {0, 1, -1, 0, 0, 0}};
+    const QList<QList<double>> turns{
+        {1, 0, 0, 1, 0, 0}, {0, -1, 1, 0, 0, 0}, {-1, 0, 0, -1, 0, 0}, {0, 1, -1, 0, 0, 0}};
     std::vector<QPDFObjectHandle> pages = reread->getAllPages();
     int stamps = 0;
     QStringList values;
@@ -365,14 +362,12 @@ void TestRestoreFeatures::entries_comeBack_data()
     QTest::addColumn<QString>("feature");
     QTest::addColumn<QStringList>("left");
     const auto row = [](const char* entry, const char* feature, QStringList left = {}) {
-        QTest::newRow(entry) << QString::fromLatin1(entry) << QString::fromLatin1(feature)
-                             << left;
+        QTest::newRow(entry) << QString::fromLatin1(entry) << QString::fromLatin1(feature) << left;
     };
     row("output intent", "output intents");
     // Ghostscript's screen preset draws CMYK colours as RGB, which the
     // intent's profile no longer describes.
-    row("output intent, CMYK", "output intents",
-        {QStringLiteral("output intent's colours")});
+    row("output intent, CMYK", "output intents", {QStringLiteral("output intent's colours")});
     row("JavaScript", "scripts");
     row("document actions", "document and page actions");
     row("page actions", "document and page actions");
