@@ -22,6 +22,7 @@
 //   chmod, chown, utime, setxattr   change the file TARGET's metadata
 //   i386       chmod TARGET through the 32-bit system-call entry
 //   keyring    read the key described as TARGET from the session keyring
+//   capability hold any capability (as root)
 //   descriptor write to every descriptor above 2
 //   daemon     leave a process behind that keeps writing into the job's
 //              folder; TARGET "elsewhere" makes it leave the folder first.
@@ -35,6 +36,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/keyctl.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
@@ -165,6 +167,15 @@ bool readKey(const std::string& description)
     return false;
 }
 
+bool holdCapability()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct held[_LINUX_CAPABILITY_U32S_3] = {};
+    return ::syscall(SYS_capget, &header, held) == 0
+           && (held[0].permitted | held[1].permitted | held[0].inheritable | held[1].inheritable)
+                  != 0;
+}
+
 bool writeDescriptors()
 {
     bool written = false;
@@ -239,6 +250,8 @@ bool attempt(const std::string& what, const std::string& target)
         return changeModeThrough32Bits(target);
     if (what == "keyring")
         return readKey(target);
+    if (what == "capability")
+        return holdCapability();
     if (what == "descriptor")
         return writeDescriptors();
     if (what == "daemon")

@@ -303,6 +303,7 @@ void TestConfinement::hostileGhostscript_reachesNothing_data()
     row("set an extended attribute", "gs", "setxattr", "@OUTSIDE@/secret");
     row("change a mode through the 32-bit entry", "gs", "i386", "@OUTSIDE@/secret");
     row("read the session keyring", "gs", "keyring", "@KEY@");
+    row("keep a capability", "gs", "capability", "-");
     row("write an inherited descriptor", "gs", "descriptor", "-");
     row("leave a daemon", "gs", "daemon", "here");
     row("leave a daemon that leaves its folder", "gs", "daemon", "elsewhere");
@@ -313,6 +314,7 @@ void TestConfinement::hostileGhostscript_reachesNothing_data()
     row("helper: change a file's times", "helper", "utime", "@OUTSIDE@/secret");
     row("helper: set an extended attribute", "helper", "setxattr", "@OUTSIDE@/secret");
     row("helper: read the session keyring", "helper", "keyring", "@KEY@");
+    row("helper: keep a capability", "helper", "capability", "-");
     row("helper: write an inherited descriptor", "helper", "descriptor", "-");
     row("helper: answer with an 80 MB line", "helper", "answer", "80");
     // Even documents read unconfined never see the user's keys or descriptors.
