@@ -111,7 +111,9 @@ private slots:
 
 void TestEngine::resultsAreInJobOrder_whenJobsEndOutOfOrder()
 {
-    // Ghostscript holds a Letter-sized document until the test lets it go.
+    // Ghostscript holds a Letter-sized document until the test lets it go;
+    // unconfined, since a confined one starts no process to wait with.
+    Unconfined unconfined;
     EngineFixture f("#!/bin/sh\nif grep -q '612 792' current.pdf; then\n"
                     "  while [ ! -e @LOGS@/go ]; do sleep 0.05; done\nfi\nexec gs \"$@\"\n");
     MakePlainPdf(f.input(QStringLiteral("slow.pdf")), 1, 612, 792);
