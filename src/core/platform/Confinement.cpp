@@ -362,7 +362,9 @@ Confinement::Confinement(const ConfinementRules& rules)
             addRule(m_ruleset, rules.writable,
                     read | kWriteFile | kRemoveFile | kRemoveDir | kMakeReg | kMakeDir | kTruncate,
                     attr.handledAccessFs);
-        m_filter = systemCallFilter();
+        // The same for every process: built once.
+        static const std::vector<std::uint64_t> filter = systemCallFilter();
+        m_filter = filter;
     } catch (...) {
         ::close(m_ruleset);
         throw;
