@@ -71,8 +71,10 @@ void PdfHelper::readAnswers()
                 endTooLong();
             return;
         }
-        const QByteArray line = process->readLine(kLongestAnswer + 2);
-        if (!line.endsWith('\n')) {
+        // Read as it comes, so no more than one pipe's worth lies beyond the
+        // bound when the line ends.
+        const QByteArray line = process->readLine();
+        if (line.size() > kLongestAnswer + 1) {
             endTooLong();
             return;
         }
