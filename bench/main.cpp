@@ -16,6 +16,7 @@
 #include "reduce/ReductionEngine.h"
 #include "support/MainWindowFixture.h"
 #include "support/PdfMaker.h"
+#include "support/TestFiles.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -533,7 +534,9 @@ void walkCase(const QString& scratch, int repeat)
 }
 
 // What confining the processes that read documents costs: setting it up for
-// one process, and a whole batch run with and without it.
+// one process (the system-call filter, the namespaces, the capabilities, the
+// descriptors and the keyring included), the fresh folder each job's
+// Ghostscript gets, and a whole batch run with and without it.
 void confinementCase(const QString& scratch, int repeat)
 {
     std::printf("Case 5, confinement (Landlock %d)\n", LandlockVersion());
@@ -569,9 +572,26 @@ void confinementCase(const QString& scratch, int repeat)
             (confine ? confined : plain).push_back(seconds * 1000);
         }
     }
-    std::printf("  starting /bin/true: %.2f ms plain, %.2f ms confined: %.2f ms a process "
-                "(target < 5 ms a job)\n",
-                median(plain), median(confined), median(confined) - median(plain));
+    // The fresh folder of a job's Ghostscript: made with its links to the
+    // staged Ghostscript and the input, removed when it ends.
+    std::vector<double> fresh;
+    WriteFile(folder + QStringLiteral("/gs"), "staged");
+    for (int i = 0; i < kStarts; ++i) {
+        fresh.push_back(1000 * secondsOf([&] {
+            const QString own = folder + QStringLiteral("/gs-%1").arg(i);
+            QDir().mkdir(own);
+            QFile::link(QStringLiteral("../gs"), own + QStringLiteral("/gs"));
+            QFile::link(QStringLiteral("../job-0/input.pdf"), own + QStringLiteral("/current.pdf"));
+            QDir(own).removeRecursively();
+        }));
+    }
+    const double perProcess = median(confined) - median(plain);
+    std::printf("  starting /bin/true: %.2f ms plain, %.2f ms confined: %.2f ms a process\n",
+                median(plain), median(confined), perProcess);
+    std::printf("  a fresh folder for Ghostscript: %.2f ms\n", median(fresh));
+    std::printf("  a job (Ghostscript and its helper confined, one fresh folder): %.2f ms "
+                "(target < 5 ms)\n",
+                2 * perProcess + median(fresh));
 
     const QString corpusFolder = scratch + QStringLiteral("/corpus");
     QDir().mkpath(corpusFolder);
@@ -590,7 +610,8 @@ void confinementCase(const QString& scratch, int repeat)
             }
             ratios.push_back(wall[0] / wall[1]);
         }
-        std::printf("  batch run, /screen, %d job(s) at once: confined / unconfined %.3f\n",
+        std::printf("  batch run, /screen, %d job(s) at once: confined / unconfined %.3f "
+                    "(target <= 1.02)\n",
                     side.jobs, median(ratios));
     }
     std::fflush(stdout);

@@ -31,6 +31,36 @@ void FakeProgramFolder::setGsLines(const QByteArray& lines) const
                         + lines + "\nexec '" + QFile::encodeName(kBuilt) + "/ps/gs' \"$@\"\n");
 }
 
+namespace {
+
+// The hostile program where the confined process may run it, and the line
+// that starts it.
+QByteArray hostileCall(const FakeProgramFolder& folder, const char* role,
+                       const QByteArray& attempt, const QByteArray& target)
+{
+    if (!QFile::exists(folder.hostileProgram())
+        && !QFile::copy(QStringLiteral(TOLLHAVEN_HOSTILE_PROGRAM), folder.hostileProgram()))
+        qFatal("cannot copy the hostile program to %s", qPrintable(folder.path()));
+    return "exec '" + QFile::encodeName(folder.hostileProgram()) + "' " + role + " " + attempt
+           + " '" + target + "'";
+}
+
+} // namespace
+
+void FakeProgramFolder::setHostileGs(const QByteArray& attempt, const QByteArray& target) const
+{
+    writeExecutable(QStringLiteral("ps/gs"),
+                    "#!/bin/sh\n" + hostileCall(*this, "gs", attempt, target) + " \"$@\"\n");
+}
+
+void FakeProgramFolder::setHostileHelper(const QByteArray& attempt,
+                                         const QByteArray& target) const
+{
+    writeExecutable(QStringLiteral("ps/gs"), "#!/bin/sh\nexec gs \"$@\"\n");
+    writeExecutable(QStringLiteral("tollhaven-squeeze"),
+                    "#!/bin/sh\n" + hostileCall(*this, "helper", attempt, target) + "\n");
+}
+
 void FakeProgramFolder::removeGs() const
 {
     QFile::remove(gs());

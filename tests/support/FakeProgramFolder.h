@@ -28,6 +28,15 @@ public:
     void setGsLines(const QByteArray& lines) const;
     // No Ghostscript at all: an empty ps/.
     void removeGs() const;
+    // Puts a hostile program in Ghostscript's place, or in the helper's (the
+    // other one then is the real one): it tries `attempt` on `target` and,
+    // should that work, goes on as the real program would, so that the job
+    // succeeds; otherwise it ends with status 1. The attempts are listed in
+    // Hostile.cpp.
+    void setHostileGs(const QByteArray& attempt, const QByteArray& target) const;
+    void setHostileHelper(const QByteArray& attempt, const QByteArray& target) const;
+    // The hostile program's copy, which every process of it runs.
+    QString hostileProgram() const { return path(QStringLiteral("tollhaven-hostile")); }
     // Writes an executable script of the test's own in the folder.
     void writeExecutable(const QString& relative, const QByteArray& script) const;
     // Copies the built tollhaven-cli in, so that it takes this folder for its

@@ -57,6 +57,21 @@ QStringList ProcessesIn(const QString& folder)
     return found;
 }
 
+QStringList ProcessesRunning(const QString& program)
+{
+    const QString real = QFileInfo(program).canonicalFilePath();
+    QStringList found;
+    const QStringList all = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& pid : all) {
+        bool number = false;
+        pid.toInt(&number);
+        if (number && ProcessAlive(pid)
+            && QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(pid)) == real)
+            found.append(pid);
+    }
+    return found;
+}
+
 QStringList FilesBelow(const QString& folder)
 {
     QStringList files;

@@ -29,5 +29,8 @@ uid_t OtherUser();
 // folder.
 QStringList ProcessesIn(const QString& folder);
 
+// The ids of the running processes that run `program`, wherever they work.
+QStringList ProcessesRunning(const QString& program);
+
 // Every file below the folder, by path relative to it.
 QStringList FilesBelow(const QString& folder);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QTimer>
@@ -13,6 +14,28 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+
+constexpr char kRunMarker[] = "TOLLHAVEN_RUN=";
+
+// The run a record folder belongs to: the name of the folder it lies in.
+QString runName(const QString& recordFolder)
+{
+    return QFileInfo(QFileInfo(recordFolder).path()).fileName();
+}
+
+// Whether the process started with the run's mark in its environment.
+bool carriesMark(const QString& pid, const QByteArray& mark)
+{
+    QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+    if (!environment.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = '\0' + environment.read(1 << 16);
+    return text.contains('\0' + mark + '\0') || text.endsWith('\0' + mark);
+}
+
+} // namespace
 
 ChildProcess::ChildProcess(QObject* parent)
     : QObject(parent)
@@ -53,7 +76,11 @@ void ChildProcess::start(const QString& program, const QStringList& arguments,
     process->setProgram(program);
     process->setArguments(arguments);
     process->setWorkingDirectory(folder);
-    process->setEnvironment(CleanEnvironment());
+    QStringList environment = CleanEnvironment();
+    // Marks every process of the run, wherever it goes (see EndRecordedGroups).
+    if (!recordFolder.isEmpty())
+        environment.append(QLatin1String(kRunMarker) + runName(recordFolder));
+    process->setEnvironment(environment);
     if (errors == Errors::WithOutput)
         process->setProcessChannelMode(QProcess::MergedChannels);
     else
@@ -151,12 +178,19 @@ void EndRecordedGroups(const QString& recordFolder, const QString& runFolder)
         return;
     const QByteArray inside = QByteArray(resolved) + '/';
     ::free(resolved);
+    const QByteArray mark = kRunMarker + QFile::encodeName(runName(recordFolder));
     const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
     for (const QString& pid : processes) {
         bool number = false;
         const int id = pid.toInt(&number);
         if (!number)
             continue;
+        // One that left the run's folder, and its group too, still carries
+        // the run's mark.
+        if (carriesMark(pid, mark)) {
+            ::kill(id, SIGKILL);
+            continue;
+        }
         QFile statFile(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!statFile.open(QIODevice::ReadOnly))
             continue;

@@ -15,7 +15,8 @@ class QProcess;
 // own with a clean environment and, where given, confined; ended with its
 // whole group; reaped and deleted after it ends, even when this object has
 // gone first. While it runs, a file named by its group id lies in the record
-// folder, so that a later start can end what a crash of the program left.
+// folder, and its environment carries the run's mark, so that a later start
+// can end what a crash of the program left.
 class ChildProcess final : public QObject
 {
     Q_OBJECT
@@ -59,7 +60,8 @@ private:
 };
 
 // Ends what was left running by runs whose folder nobody holds any more: each
-// process whose group is recorded in `recordFolder` and whose working folder
-// lies inside `runFolder`, so that a process id used again since is never
-// touched.
+// process that carries the run's mark in its environment (so one that left
+// the run's folder and its group too), and each whose group is recorded in
+// `recordFolder` and whose working folder lies inside `runFolder`; a process
+// id used again since is never touched.
 void EndRecordedGroups(const QString& recordFolder, const QString& runFolder);

@@ -5,11 +5,20 @@
 
 #include <QFile>
 
+#include <QScopeGuard>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/keyctl.h>
+#include <linux/seccomp.h>
+#include <poll.h>
 #include <sched.h>
+#include <seccomp.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -127,6 +136,150 @@ size_t identityMap(char* buffer, unsigned id)
     return length;
 }
 
+// What the filter refuses with EPERM: neither Ghostscript nor the helper
+// needs any of it (measured over real documents at every preset), and each
+// reaches past what Landlock covers: a socket file leads to whatever listens
+// on it (a terminal multiplexer, a session bus, a display); a file's mode,
+// owner, times and extended attributes are not Landlock's; keyrings, other
+// processes' memory, io_uring (which makes the same calls unseen), new
+// sessions and groups (which leave the group the program ends), and new
+// processes (which could outlive the job). A number stands in for a call this
+// libseccomp does not know yet; new calls have the same number everywhere.
+struct Refused
+{
+    const char* name;
+    int number;
+};
+constexpr Refused kRefused[] = {
+    {"socket", 0},           {"socketpair", 0},      {"connect", 0},
+    {"chmod", 0},            {"fchmod", 0},          {"fchmodat", 0},
+    {"fchmodat2", 452},      {"chown", 0},           {"fchown", 0},
+    {"lchown", 0},           {"fchownat", 0},        {"utime", 0},
+    {"utimes", 0},           {"utimensat", 0},       {"futimesat", 0},
+    {"setxattr", 0},         {"lsetxattr", 0},       {"fsetxattr", 0},
+    {"setxattrat", 463},     {"removexattr", 0},     {"lremovexattr", 0},
+    {"fremovexattr", 0},     {"removexattrat", 466}, {"keyctl", 0},
+    {"add_key", 0},          {"request_key", 0},     {"ptrace", 0},
+    {"process_vm_readv", 0}, {"process_vm_writev", 0}, {"io_uring_setup", 0},
+    {"io_uring_enter", 0},   {"io_uring_register", 0}, {"setsid", 0},
+    {"setpgid", 0},          {"fork", 0},            {"vfork", 0},
+};
+
+int systemCall(const Refused& call)
+{
+    const int number = seccomp_syscall_resolve_name(call.name);
+    return number == __NR_SCMP_ERROR ? call.number : number;
+}
+
+// Builds the filter with libseccomp and returns it as the kernel takes it,
+// so that the child only hands it over. Calls of another architecture (i386
+// through int 0x80, x32) end the process: their numbers would slip past the
+// list.
+std::vector<std::uint64_t> systemCallFilter()
+{
+    const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+    if (!filter)
+        throw ProgramError(QStringLiteral("The system-call filter could not be prepared."));
+    const auto release = qScopeGuard([filter] { seccomp_release(filter); });
+    int failed = seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS);
+    for (const Refused& call : kRefused) {
+        const int number = systemCall(call);
+        if (failed == 0 && number != __NR_SCMP_ERROR && number != 0)
+            failed = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), number, 0);
+    }
+    // Threads only: a clone without CLONE_THREAD is a new process. clone3
+    // keeps its flags where a filter cannot read them; told it is missing,
+    // the C library makes its threads with clone.
+    if (failed == 0)
+        failed = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(clone), 1,
+                                  SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
+    if (failed == 0)
+        failed = seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0);
+    const int memory = failed == 0 ? ::memfd_create("tollhaven-filter", MFD_CLOEXEC) : -1;
+    if (memory < 0)
+        throw ProgramError(QStringLiteral("The system-call filter could not be prepared."));
+    const auto closeMemory = qScopeGuard([memory] { ::close(memory); });
+    std::vector<std::uint64_t> program;
+    static_assert(sizeof(sock_filter) == sizeof(std::uint64_t));
+    struct stat size;
+    if (seccomp_export_bpf(filter, memory) == 0 && ::fstat(memory, &size) == 0
+        && size.st_size > 0 && size.st_size % sizeof(sock_filter) == 0) {
+        program.resize(size_t(size.st_size) / sizeof(sock_filter));
+        const ssize_t wanted = size.st_size;
+        if (::pread(memory, program.data(), size_t(wanted), 0) == wanted)
+            return program;
+    }
+    throw ProgramError(QStringLiteral("The system-call filter could not be prepared."));
+}
+
+// Every capability gone for good, as root has them: the bounding set (so that
+// exec gives none back), the ambient set, then the rest.
+void dropCapabilities()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct held[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, held) != 0)
+        ::_exit(126);
+    // None to lose (a user's process outside a user namespace): the bounding
+    // set cannot be dropped without one, and no-new-privileges keeps exec
+    // from giving any.
+    if ((held[0].permitted | held[1].permitted) == 0)
+        return;
+    for (int capability = 0; capability < 64; ++capability) {
+        if (::prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) {
+            if (errno == EINVAL)
+                break; // past the last one this kernel knows
+            ::_exit(126);
+        }
+    }
+    if (::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL)
+        ::_exit(126);
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capset, &header, none) != 0)
+        ::_exit(126);
+}
+
+// Marks every descriptor above the standard three to be closed by exec; the
+// ones the child still uses until then (the Landlock rules, the pipe that
+// tells the parent whether exec worked) stay open until that moment.
+void closeInheritedOnExec()
+{
+    if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+    // Kernels before 5.11: one by one.
+    rlimit open{};
+    if (::getrlimit(RLIMIT_NOFILE, &open) != 0)
+        ::_exit(126);
+    const int last = int(std::min<rlim_t>(open.rlim_cur, 1 << 20));
+    for (int fd = 3; fd < last; ++fd)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// The first process of a fresh process namespace: it only waits, in the
+// child's group and with none of its descriptors, for the child (`child`, a
+// descriptor of it) to end. Every process the child starts is born in the
+// namespace, and when the first process goes, with the child or with the
+// child's group, the kernel ends every process in it, wherever it went and
+// whatever group or session it made. The child's death signal cannot be
+// relied on here: a confined child may not signal outside its confinement.
+[[noreturn]] void holdNamespace(int child)
+{
+    if (child > 0)
+        ::syscall(SYS_close_range, 0U, unsigned(child - 1), 0U);
+    ::syscall(SYS_close_range, unsigned(child + 1), ~0U, 0U);
+    if (child < 0) {
+        // Kernels before 5.3, whose Landlock cannot keep the signal out.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            ::_exit(0);
+        for (;;)
+            ::pause();
+    }
+    pollfd ended{child, POLLIN, 0};
+    while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
+    }
+    ::_exit(0);
+}
+
 } // namespace
 
 QStringList SystemReadableFolders()
@@ -209,6 +362,9 @@ Confinement::Confinement(const ConfinementRules& rules)
             addRule(m_ruleset, rules.writable,
                     read | kWriteFile | kRemoveFile | kRemoveDir | kMakeReg | kMakeDir | kTruncate,
                     attr.handledAccessFs);
+        // The same for every process: built once.
+        static const std::vector<std::uint64_t> filter = systemCallFilter();
+        m_filter = filter;
     } catch (...) {
         ::close(m_ruleset);
         throw;
@@ -226,6 +382,50 @@ void Confinement::applyInChild() const noexcept
     // Ends with the program, whatever ends the program.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || int(::getppid()) != m_parent)
         ::_exit(126);
+    if (m_ruleset >= 0) {
+        // A network and a process namespace for its children where the
+        // system allows them (as root directly, else through a user
+        // namespace). Landlock already forbids TCP, the network takes UDP and
+        // raw sockets away too; the process namespace ends whatever the child
+        // might leave behind.
+        bool ownProcesses = false;
+        if (m_ownUser) {
+            const unsigned uid = ::geteuid();
+            const unsigned gid = ::getegid();
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWPID) == 0) {
+                char map[40];
+                writeProc("/proc/self/setgroups", "deny", 4);
+                if (!writeProc("/proc/self/uid_map", map, identityMap(map, uid))
+                    || !writeProc("/proc/self/gid_map", map, identityMap(map, gid)))
+                    ::_exit(126);
+                ownProcesses = true;
+            }
+        } else {
+            ::unshare(CLONE_NEWNET);
+            ownProcesses = ::unshare(CLONE_NEWPID) == 0;
+        }
+        if (ownProcesses) {
+            const int child = int(::syscall(SYS_pidfd_open, ::getpid(), 0U));
+            const pid_t first = ::_Fork();
+            if (first < 0)
+                ::_exit(126);
+            if (first == 0)
+                holdNamespace(child);
+            if (child >= 0)
+                ::close(child);
+        }
+    }
+    applyHygiene();
+    if (m_ruleset >= 0)
+        applyConfinement();
+}
+
+void Confinement::applyHygiene() const noexcept
+{
+    closeInheritedOnExec();
+    // A fresh session keyring of its own: the user's keys stay out of reach.
+    if (::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) < 0 && errno != ENOSYS)
+        ::_exit(126);
     if (m_addressSpace > 0)
         setLimit(RLIMIT_AS, rlim_t(m_addressSpace), rlim_t(m_addressSpace));
     if (m_fileSize > 0)
@@ -235,23 +435,16 @@ void Confinement::applyInChild() const noexcept
     setLimit(RLIMIT_CORE, 0, 0);
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         ::_exit(126);
-    if (m_ruleset < 0)
-        return;
-    // A network of its own where the system allows it; Landlock already
-    // forbids TCP, this takes the rest (UDP, raw sockets) away too.
-    if (m_ownUser) {
-        const unsigned uid = ::geteuid();
-        const unsigned gid = ::getegid();
-        if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0) {
-            char map[40];
-            writeProc("/proc/self/setgroups", "deny", 4);
-            if (!writeProc("/proc/self/uid_map", map, identityMap(map, uid))
-                || !writeProc("/proc/self/gid_map", map, identityMap(map, gid)))
-                ::_exit(126);
-        }
-    } else {
-        ::unshare(CLONE_NEWNET);
-    }
+}
+
+void Confinement::applyConfinement() const noexcept
+{
+    dropCapabilities();
     if (::syscall(SYS_landlock_restrict_self, m_ruleset, 0) != 0)
+        ::_exit(126);
+    // Last: the filter refuses calls the steps above make.
+    sock_fprog program{static_cast<unsigned short>(m_filter.size()),
+                       reinterpret_cast<sock_filter*>(const_cast<std::uint64_t*>(m_filter.data()))};
+    if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program, 0, 0) != 0)
         ::_exit(126);
 }

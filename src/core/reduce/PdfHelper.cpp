@@ -62,10 +62,42 @@ int PdfHelper::request(const QJsonObject& request)
 void PdfHelper::readAnswers()
 {
     QProcess* process = m_child ? m_child->process() : nullptr;
-    while (process && process->canReadLine() && m_answered < m_requested) {
-        const QJsonObject answer = QJsonDocument::fromJson(process->readLine()).object();
-        emit answered(m_answered++, answer);
+    while (process) {
+        if (!process->canReadLine() || m_answered >= m_requested) {
+            // A document cannot make an answer so large that reading it costs
+            // the program its memory and minutes: the helper is ended, and
+            // the job with it.
+            if (process->bytesAvailable() > kLongestAnswer)
+                endTooLong();
+            return;
+        }
+        // Read as it comes, so no more than one pipe's worth lies beyond the
+        // bound when the line ends.
+        const QByteArray line = process->readLine();
+        if (line.size() > kLongestAnswer + 1) {
+            endTooLong();
+            return;
+        }
+        emit answered(m_answered++, QJsonDocument::fromJson(line).object());
+        process = m_child ? m_child->process() : nullptr;
     }
+}
+
+void PdfHelper::endTooLong()
+{
+    if (m_child) {
+        m_child->disconnect(this);
+        m_child->end();
+        m_child->deleteLater();
+        m_child = nullptr;
+    }
+    const QString reason = QStringLiteral("could not be read: the helper's answer was larger "
+                                          "than %1 MiB")
+                               .arg(kLongestAnswer >> 20);
+    while (m_answered < m_requested)
+        emit answered(m_answered++, {{QStringLiteral("ok"), false},
+                                     {QStringLiteral("reason"), reason},
+                                     {QStringLiteral("tooLong"), true}});
 }
 
 void PdfHelper::end()

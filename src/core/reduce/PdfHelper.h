@@ -27,9 +27,13 @@ public:
     ~PdfHelper() override;
     Q_DISABLE_COPY_MOVE(PdfHelper)
 
+    // The longest answer line read; a longer one ends the helper.
+    static constexpr qint64 kLongestAnswer = qint64(16) << 20;
+
     // Queues a request; returns its ticket. `answered` follows for every
     // ticket, with {"ok": false, "reason": ...} when the helper could not do
-    // it, ended, or was ended.
+    // it, ended, or was ended, and {"ok": false, "reason": ..., "tooLong":
+    // true} for each when an answer was longer than kLongestAnswer.
     int request(const QJsonObject& request);
 
     // Ends the helper at once; every open request is answered as given up.
@@ -43,6 +47,7 @@ signals:
 
 private:
     void readAnswers();
+    void endTooLong();
     void giveUpAll(const QString& reason);
 
     const QString m_program;

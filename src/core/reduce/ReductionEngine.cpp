@@ -314,9 +314,9 @@ QString ReductionEngine::runFolder() const
     return m_runFolder ? m_runFolder->path() : QString();
 }
 
-QString ReductionEngine::slotFolder(int slot) const
+QString ReductionEngine::ghostscriptFolder(int index) const
 {
-    return m_runFolder->path() + QStringLiteral("/slot-%1").arg(slot);
+    return m_runFolder->path() + QStringLiteral("/gs-%1").arg(index);
 }
 
 QString ReductionEngine::jobFolder(int index) const
@@ -381,8 +381,8 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
     const QString run = m_runFolder->path();
     QDir().mkdir(recordFolder());
     QDir().mkdir(run + QStringLiteral("/holding"));
-    // Ghostscript is staged once per run, and each slot sees it under its own
-    // name through a link.
+    // Ghostscript is staged once per run, and each job's Ghostscript sees it
+    // under its own name through a link.
     if (!m_settings.checkOnly)
         start.stagingFailures = CopyPSFiles(m_settings.programFolder, run);
     m_staged = QDir(run).entryList(QDir::Files | QDir::Hidden);
@@ -404,12 +404,6 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
     m_slots.assign(size_t(std::max(1, std::min<int>(m_settings.jobs, int(jobs.size())))), Slot());
     // Copies of the jobs ahead, and the last steps of the jobs being finished.
     m_pool->setMaxThreadCount(2 * int(m_slots.size()) + 2);
-    for (size_t i = 0; i < m_slots.size(); ++i) {
-        const QString folder = slotFolder(int(i));
-        QDir().mkdir(folder);
-        for (const QString& name : std::as_const(m_staged))
-            QFile::link(QStringLiteral("../") + name, folder + QLatin1Char('/') + name);
-    }
     m_confined = ConfinementWanted();
     const QString unconfined = UnconfinedNotice();
     QTimer::singleShot(0, this, [this, id = m_runId, unconfined] {
@@ -648,6 +642,10 @@ void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& a
         return;
     const ActiveJob::Ticket what = owner->second;
     job.tickets.erase(owner);
+    if (answer.value(QLatin1String("tooLong")).toBool()) {
+        finish(job, JobOutcome::Failed, answer.value(QLatin1String("reason")).toString());
+        return;
+    }
     const bool ok = answer.value(QLatin1String("ok")).toBool();
     if (what.kind != ActiveJob::Ticket::Kind::CheckInput && job.timedOut
         && answer.value(QLatin1String("gaveUp")).toBool()) {
@@ -730,21 +728,23 @@ void ReductionEngine::afterInputCheck(ActiveJob& job, const QJsonObject& answer)
 
 void ReductionEngine::startGhostscript(ActiveJob& job)
 {
-    const QString slot = slotFolder(job.slot);
+    // A fresh folder for each job's Ghostscript, made now and removed when it
+    // ends: nothing one document leaves there can touch another's files.
+    const QString slot = ghostscriptFolder(job.index);
     const QString workInput = slot + QLatin1Char('/') + kWorkInput;
-    QFile::remove(workInput);
-    QFile::remove(slot + QLatin1Char('/') + kWorkOutput);
     std::shared_ptr<const Confinement> confinement;
     try {
+        if (!QDir().mkdir(slot))
+            throw ProgramError(QStringLiteral("could not be staged"));
+        for (const QString& name : std::as_const(m_staged))
+            QFile::link(QStringLiteral("../") + name, slot + QLatin1Char('/') + name);
         // Ghostscript reads the private copy where it lies, and may write
-        // only in its slot.
+        // only in its own folder.
         if (!QFile::link(QStringLiteral("../job-%1/input.pdf").arg(job.index), workInput))
             throw ProgramError(QStringLiteral("could not be staged"));
         // For a person to read: what Ghostscript is told, as a script would.
         // Nothing runs it, and Ghostscript cannot write where it lies.
-        const QString script
-            = m_runFolder->path() + QStringLiteral("/slot-%1.").arg(job.slot) + BatchScriptName();
-        QFile::remove(script);
+        const QString script = slot + QLatin1Char('.') + BatchScriptName();
         WriteTextFile(script, BatchScriptText(job.job.preset));
         QFile::setPermissions(script, QFileDevice::ReadOwner);
         QStringList readable{job.inputCopy()};
@@ -814,7 +814,7 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
     job.bound->stop();
     job.ghostscript->deleteLater();
     job.ghostscript = nullptr;
-    const QString slot = slotFolder(job.slot);
+    const QString slot = ghostscriptFolder(job.index);
     const QString workOutput = slot + QLatin1Char('/') + kWorkOutput;
     const int gs = recipeIndex(Recipe::Step::Ghostscript);
     const bool written = !job.timedOut && !crashed && exitCode == 0
@@ -822,8 +822,9 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
                          && std::rename(QFile::encodeName(workOutput).constData(),
                                         QFile::encodeName(job.candidatePath(gs)).constData())
                                 == 0;
-    QFile::remove(workOutput);
-    QFile::remove(slot + QLatin1Char('/') + kWorkInput);
+    // Every process of it has ended: its folder goes with whatever it left.
+    QDir(slot).removeRecursively();
+    QFile::remove(slot + QLatin1Char('.') + BatchScriptName());
 
     if (job.timedOut) {
         finish(job, JobOutcome::Failed,
@@ -1014,9 +1015,14 @@ void ReductionEngine::finish(ActiveJob& job, JobOutcome outcome, const QString& 
         m_slots[size_t(job.slot)].busy = false;
     const int index = job.index;
     const QString folder = job.folder;
+    const bool ranGhostscript = job.phase == Phase::Ghostscript;
     m_results[index] = result;
     m_active.erase(index);
     QDir(folder).removeRecursively();
+    if (ranGhostscript) {
+        QDir(ghostscriptFolder(index)).removeRecursively();
+        QFile::remove(ghostscriptFolder(index) + QLatin1Char('.') + BatchScriptName());
+    }
     emit jobFinished(result);
     if (m_running)
         QTimer::singleShot(0, this, [this, id = m_runId] {

@@ -28,9 +28,10 @@ class RunFolder;
 // engine lives on, so a huge or hostile input costs its own job, never the
 // window.
 //
-// Several jobs run at once, each Ghostscript in a slot folder of the run's
-// own locked folder with its own current.pdf and reduced.pdf; two runs, in
-// one program or in two, never see each other's files. Every process that
+// Several jobs run at once, each Ghostscript in a fresh folder of its own in
+// the run's locked folder, with its own current.pdf and reduced.pdf, made
+// when it starts and removed when it ends; two runs, in one program or in
+// two, never see each other's files. Every process that
 // reads a document (Ghostscript, and the helper that reads a document's
 // structure and rewrites it losslessly, one per job) runs confined to its own
 // folder, so that a hostile document reaches nothing of the user's.
@@ -141,7 +142,8 @@ private:
     std::shared_ptr<const Confinement> confine(const QStringList& readable, const QString& writable,
                                                qint64 fileSize, std::chrono::milliseconds cpu,
                                                bool limitMemory);
-    QString slotFolder(int slot) const;
+    // The fresh folder of the job's Ghostscript.
+    QString ghostscriptFolder(int index) const;
     QString jobFolder(int index) const;
     QString recordFolder() const;
     QString helperProgram() const;

@@ -21,9 +21,15 @@
 
 #include <arpa/inet.h>
 #include <csignal>
+#include <fcntl.h>
+#include <linux/keyctl.h>
 #include <netinet/in.h>
 #include <optional>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -33,56 +39,158 @@ namespace {
 constexpr int kRunLimitMs = 120000;
 const char kChildMode[] = "--engine-child";
 
-// A listening loopback port that nobody should reach.
+// A listening loopback port and a listening socket file that nobody should
+// reach.
 class Listener final
 {
 public:
-    Listener()
+    explicit Listener(const QString& socketFile)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        m_tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), length) != 0
-            || ::listen(m_fd, 4) != 0
-            || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        if (m_tcp < 0 || ::bind(m_tcp, reinterpret_cast<sockaddr*>(&address), length) != 0
+            || ::listen(m_tcp, 4) != 0
+            || ::getsockname(m_tcp, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             qFatal("cannot listen on loopback");
         m_port = ntohs(address.sin_port);
+        m_unix = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_un local{};
+        local.sun_family = AF_UNIX;
+        qstrncpy(local.sun_path, QFile::encodeName(socketFile).constData(), sizeof local.sun_path);
+        if (m_unix < 0 || ::bind(m_unix, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+            || ::listen(m_unix, 4) != 0)
+            qFatal("cannot listen on %s", qPrintable(socketFile));
     }
-    ~Listener() { ::close(m_fd); }
+    ~Listener()
+    {
+        ::close(m_tcp);
+        ::close(m_unix);
+    }
     Q_DISABLE_COPY_MOVE(Listener)
 
     int port() const { return m_port; }
     bool reached() const
     {
-        const int peer = ::accept(m_fd, nullptr, nullptr);
-        if (peer >= 0)
-            ::close(peer);
-        return peer >= 0;
+        bool any = false;
+        for (const int fd : {m_tcp, m_unix}) {
+            const int peer = ::accept(fd, nullptr, nullptr);
+            if (peer >= 0)
+                ::close(peer);
+            any = any || peer >= 0;
+        }
+        return any;
     }
 
 private:
-    int m_fd = -1;
+    int m_tcp = -1;
+    int m_unix = -1;
     int m_port = 0;
 };
 
+// A descriptor the user's shell left open (`exec 7>>file`), inherited by
+// every child the program starts unless it is closed.
+class InheritedDescriptor final
+{
+public:
+    explicit InheritedDescriptor(const QString& file)
+    {
+        const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_APPEND,
+                              0600);
+        if (fd < 0 || ::dup2(fd, kNumber) != kNumber)
+            qFatal("cannot open %s", qPrintable(file));
+        ::close(fd);
+    }
+    ~InheritedDescriptor() { ::close(kNumber); }
+    Q_DISABLE_COPY_MOVE(InheritedDescriptor)
+
+    static constexpr int kNumber = 77;
+};
+
+// A key in a session keyring of the test's own, as a login session has one.
+class SessionKey final
+{
+public:
+    SessionKey()
+    {
+        if (::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, "tollhaven-test") < 0)
+            return;
+        m_key = ::syscall(SYS_add_key, "user", kDescription, "the user's key", 14,
+                          KEY_SPEC_SESSION_KEYRING);
+    }
+    ~SessionKey()
+    {
+        if (m_key >= 0)
+            ::syscall(SYS_keyctl, KEYCTL_INVALIDATE, m_key);
+    }
+    Q_DISABLE_COPY_MOVE(SessionKey)
+
+    bool made() const { return m_key >= 0; }
+    static constexpr const char* kDescription = "tollhaven-test-key";
+
+private:
+    long m_key = -1;
+};
+
+// What the test knows of a file of the user's, to see that nothing of it
+// changed.
+struct FileState
+{
+    explicit FileState(const QString& path)
+    {
+        struct stat info;
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            qFatal("cannot read %s", qPrintable(path));
+        mode = info.st_mode;
+        owner = info.st_uid;
+        group = info.st_gid;
+        modified = info.st_mtim.tv_sec;
+        content = ReadFile(path);
+        char value[64];
+        attributes = ::listxattr(QFile::encodeName(path).constData(), value, sizeof value);
+    }
+    bool operator==(const FileState& other) const
+    {
+        return mode == other.mode && owner == other.owner && group == other.group
+               && modified == other.modified && content == other.content
+               && attributes == other.attributes;
+    }
+
+    mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
+    time_t modified = 0;
+    QByteArray content;
+    ssize_t attributes = 0;
+};
+
 // A temporary folder for the run, one outside it that stands for the user's
-// files, and a program folder whose Ghostscript is the given script.
+// files (a private file, a socket file a server listens on, a file a
+// descriptor of the shell's is open on), and a program folder.
 struct Fixture
 {
-    explicit Fixture(const QByteArray& gsScript)
+    explicit Fixture(const QByteArray& gsScript = QByteArray())
+        : listener(outside.path(QStringLiteral("server.socket")))
     {
         qputenv("TEMP", temp.path().toLocal8Bit());
-        WriteFile(outside.path(QStringLiteral("secret")), "the user's own");
-        QByteArray script = gsScript;
-        script.replace("@OUTSIDE@", QFile::encodeName(outside.path()))
-            .replace("@PORT@", QByteArray::number(listener.port()))
-            .replace("@TEST@", QByteArray::number(::getpid()));
-        program.writeExecutable(QStringLiteral("ps/gs"), script);
+        WriteFile(outside.path(QStringLiteral("secret")), "the user's own",
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!gsScript.isEmpty())
+            program.writeExecutable(QStringLiteral("ps/gs"), gsScript);
     }
     ~Fixture() { qunsetenv("TEMP"); }
 
+    // The placeholders a row's target may hold, filled in.
+    QByteArray target(QByteArray text) const
+    {
+        return text.replace("@OUTSIDE@", QFile::encodeName(outside.path()))
+            .replace("@SOCKET@", QFile::encodeName(outside.path(QStringLiteral("server.socket"))))
+            .replace("@PORT@", QByteArray::number(listener.port()))
+            .replace("@TEST@", QByteArray::number(::getpid()))
+            .replace("@KEY@", SessionKey::kDescription);
+    }
     ReductionEngine::Settings settings() const
     {
         ReductionEngine::Settings settings;
@@ -125,6 +233,23 @@ int engineChild(int argc, char** argv)
     return app.exec();
 }
 
+// The processes whose environment carries the mark of a run in the private
+// folder, wherever they work.
+QStringList processesOfRuns(const QString& privateFolder)
+{
+    QStringList found;
+    for (const QString& run : QDir(privateFolder).entryList({"run-*"}, QDir::Dirs)) {
+        const QByteArray mark = "TOLLHAVEN_RUN=" + QFile::encodeName(run);
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile environment(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (ProcessAlive(pid) && environment.open(QIODevice::ReadOnly)
+                && environment.readAll().split('\0').contains(mark))
+                found.append(pid);
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TestConfinement : public QObject
@@ -138,57 +263,127 @@ private slots:
     void postscriptBeforeThePdf_isNeverRunAsPostScript();
     void presetWithShellWords_isRefused();
     void deepPageTree_failsItsOwnJobOnly();
-    void killedProgram_leavesNothingTheNextStartDoesNotEnd();
+    void killedProgram_leavesNothingRunning();
+    void unconfinedLeftover_isEndedByTheNextStart();
 };
 
 void TestConfinement::init()
 {
-    if (!ConfinementWanted())
+    // The hostile rows say for themselves whether they need it.
+    if (!ConfinementWanted()
+        && qstrcmp(QTest::currentTestFunction(), "hostileGhostscript_reachesNothing") != 0)
         QSKIP("this kernel offers no Landlock, or TOLLHAVEN_UNCONFINED is set");
 }
 
 void TestConfinement::hostileGhostscript_reachesNothing_data()
 {
+    QTest::addColumn<QByteArray>("role");
     QTest::addColumn<QByteArray>("attempt");
+    QTest::addColumn<QByteArray>("target");
     QTest::addColumn<int>("landlock");
-    // Each attempt, if it worked, would be followed by a real reduction.
-    QTest::newRow("write outside its folder") << QByteArray("echo x > '@OUTSIDE@/written'") << 1;
-    QTest::newRow("rewrite the batch script")
-        << QByteArray("echo 'touch @OUTSIDE@/ran' > ../slot-0.pdfreduced.sh") << 1;
-    QTest::newRow("change the private copy") << QByteArray("echo x > ../job-0/input.pdf") << 1;
-    QTest::newRow("read the user's files") << QByteArray("cat '@OUTSIDE@/secret'") << 1;
-    QTest::newRow("list the user's files") << QByteArray("ls '@OUTSIDE@'") << 1;
-    QTest::newRow("connect to a loopback port")
-        << QByteArray("bash -c 'exec 3<>/dev/tcp/127.0.0.1/@PORT@'") << 4;
-    QTest::newRow("signal the program") << QByteArray("kill -0 @TEST@") << 6;
-    QTest::newRow("take all memory")
-        << QByteArray("head -c 3000000000 /dev/zero | tail >/dev/null") << 1;
-    QTest::newRow("leave processes running")
-        << QByteArray("for i in 1 2 3 4 5 6 7 8; do sleep 300 & done; false") << 1;
+    QTest::addColumn<bool>("confined");
+    // Each attempt, had it worked, would be followed by a real reduction.
+    const auto row = [](const char* name, const char* role, const char* attempt,
+                        const char* target, int landlock = 1, bool confined = true) {
+        QTest::newRow(name) << QByteArray(role) << QByteArray(attempt) << QByteArray(target)
+                            << landlock << confined;
+    };
+    row("write outside its folder", "gs", "write", "@OUTSIDE@/written");
+    row("rewrite the batch script", "gs", "write", "../gs-0.pdfreduced.sh");
+    row("change the private copy", "gs", "write", "../job-0/input.pdf");
+    row("read the user's files", "gs", "read", "@OUTSIDE@/secret");
+    row("list the user's files", "gs", "list", "@OUTSIDE@");
+    row("connect to a loopback port", "gs", "tcp", "@PORT@", 4);
+    row("connect to a socket file", "gs", "connect", "@SOCKET@");
+    row("signal the program", "gs", "signal", "@TEST@", 6);
+    row("take all memory", "gs", "memory", "3000");
+    row("change a file's mode", "gs", "chmod", "@OUTSIDE@/secret");
+    row("change a file's owner", "gs", "chown", "@OUTSIDE@/secret");
+    row("change a file's times", "gs", "utime", "@OUTSIDE@/secret");
+    row("set an extended attribute", "gs", "setxattr", "@OUTSIDE@/secret");
+    row("change a mode through the 32-bit entry", "gs", "i386", "@OUTSIDE@/secret");
+    row("read the session keyring", "gs", "keyring", "@KEY@");
+    row("keep a capability", "gs", "capability", "-");
+    row("write an inherited descriptor", "gs", "descriptor", "-");
+    row("leave a daemon", "gs", "daemon", "here");
+    row("leave a daemon that leaves its folder", "gs", "daemon", "elsewhere");
+    row("helper: write outside its folder", "helper", "write", "@OUTSIDE@/written");
+    row("helper: connect to a socket file", "helper", "connect", "@SOCKET@");
+    row("helper: change a file's mode", "helper", "chmod", "@OUTSIDE@/secret");
+    row("helper: change a file's owner", "helper", "chown", "@OUTSIDE@/secret");
+    row("helper: change a file's times", "helper", "utime", "@OUTSIDE@/secret");
+    row("helper: set an extended attribute", "helper", "setxattr", "@OUTSIDE@/secret");
+    row("helper: read the session keyring", "helper", "keyring", "@KEY@");
+    row("helper: keep a capability", "helper", "capability", "-");
+    row("helper: write an inherited descriptor", "helper", "descriptor", "-");
+    row("helper: answer with an 80 MB line", "helper", "answer", "80");
+    // Even documents read unconfined never see the user's keys or descriptors.
+    row("read the session keyring, unconfined", "gs", "keyring", "@KEY@", 0, false);
+    row("write an inherited descriptor, unconfined", "gs", "descriptor", "-", 0, false);
 }
 
 void TestConfinement::hostileGhostscript_reachesNothing()
 {
+    QFETCH(QByteArray, role);
     QFETCH(QByteArray, attempt);
+    QFETCH(QByteArray, target);
     QFETCH(int, landlock);
+    QFETCH(bool, confined);
+    if (confined && !ConfinementWanted())
+        QSKIP("this kernel offers no Landlock, or TOLLHAVEN_UNCONFINED is set");
     if (LandlockVersion() < landlock)
         QSKIP("this kernel's Landlock cannot hold this one");
-    Fixture f("#!/bin/sh\n" + attempt + " && exec gs \"$@\"\nexit 1\n");
+    std::optional<Unconfined> unconfined;
+    if (!confined)
+        unconfined.emplace();
+    Fixture f;
+    const QString secret = f.outside.path(QStringLiteral("secret"));
+    if (attempt == "setxattr" && ::setxattr(QFile::encodeName(f.outside.path()).constData(),
+                                            "user.test", "x", 1, 0) != 0)
+        QSKIP("this file system keeps no extended attributes of users");
+    const SessionKey key;
+    if (attempt == "keyring" && !key.made())
+        QSKIP("this system offers no keyrings");
+    const InheritedDescriptor descriptor(f.outside.path(QStringLiteral("shell's file")));
+    if (role == "gs")
+        f.program.setHostileGs(attempt, f.target(target));
+    else
+        f.program.setHostileHelper(attempt, f.target(target));
+    // The first document is the hostile one; the second, read after it, must
+    // come out whole.
     MakePlainPdf(f.inputs.path(QStringLiteral("a.pdf")), 1);
+    WriteFile(f.inputs.path(QStringLiteral("a.pdf")),
+              ReadFile(f.inputs.path(QStringLiteral("a.pdf"))) + "%hostile\n");
+    MakePlainPdf(f.inputs.path(QStringLiteral("b.pdf")), 1);
     const QStringList before = FilesBelow(f.outside.path());
+    const FileState secretBefore(secret);
+
     ReductionEngine engine(f.settings());
     QSignalSpy finished(&engine, &ReductionEngine::runFinished);
-    QVERIFY(engine.start(f.jobs({"a.pdf"})).started());
+    QVERIFY(engine.start(f.jobs({"a.pdf", "b.pdf"})).started());
     QVERIFY(finished.wait(kRunLimitMs));
 
     const JobResult& result = engine.results().at(0);
-    QCOMPARE(result.outcome, JobOutcome::Failed);
-    QVERIFY2(result.reason.startsWith(QLatin1String("Ghostscript failed")),
-             qPrintable(result.reason));
+    QVERIFY2(result.outcome == JobOutcome::Failed, qPrintable(result.reason));
+    if (attempt == "answer")
+        QCOMPARE(result.reason,
+                 QStringLiteral("could not be read: the helper's answer was larger than 16 MiB"));
+    else
+        QVERIFY2(result.reason.startsWith(role == "gs" ? QLatin1String("Ghostscript failed")
+                                                       : QLatin1String("could not be read")),
+                 qPrintable(result.reason));
     QCOMPARE(FilesBelow(f.outside.path()), before);
-    QCOMPARE(ReadFile(f.outside.path(QStringLiteral("secret"))), QByteArray("the user's own"));
+    QVERIFY(FileState(secret) == secretBefore);
     QVERIFY(!f.listener.reached());
-    // Nothing of the run is left running, even in folders that are gone.
+    QCOMPARE(ReadFile(f.outside.path(QStringLiteral("shell's file"))), QByteArray());
+    if (attempt == "daemon") {
+        // The next document's folder is its own: its result is its own.
+        const JobResult& next = engine.results().at(1);
+        QVERIFY2(next.hasResult(), qPrintable(next.reason));
+        QCOMPARE(PageCount(next.holding), 1);
+    }
+    // Nothing of the run is left running, wherever it went.
+    QCOMPARE(ProcessesRunning(f.program.hostileProgram()), QStringList());
     QTRY_VERIFY_WITH_TIMEOUT(ProcessesIn(ProgramTempFolder()).isEmpty(), 10000);
 }
 
@@ -253,11 +448,10 @@ void TestConfinement::deepPageTree_failsItsOwnJobOnly()
     QVERIFY2(results.at(2).hasResult(), qPrintable(results.at(2).reason));
 }
 
-void TestConfinement::killedProgram_leavesNothingTheNextStartDoesNotEnd()
+void TestConfinement::killedProgram_leavesNothingRunning()
 {
-    // Ghostscript leaves a process of its own group behind; the program dies
-    // with no chance to end it.
-    Fixture f("#!/bin/sh\nsleep 300 &\nexec sleep 300\n");
+    // Ghostscript never ends; the program dies with no chance to end it.
+    Fixture f("#!/bin/sh\nexec sleep 300\n");
     MakePlainPdf(f.inputs.path(QStringLiteral("a.pdf")), 1);
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
@@ -265,25 +459,50 @@ void TestConfinement::killedProgram_leavesNothingTheNextStartDoesNotEnd()
                  f.inputs.path(QStringLiteral("a.pdf"))});
     QVERIFY(child.waitForStarted());
     const QString privateFolder = ProgramTempFolder();
-    const auto inSlots = [&privateFolder] {
+    QTRY_VERIFY_WITH_TIMEOUT(!ProcessesIn(privateFolder).isEmpty(), kRunLimitMs);
+    const QStringList left = ProcessesIn(privateFolder);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    QVERIFY(child.waitForFinished());
+
+    // Without any later start to end them.
+    for (const QString& pid : left)
+        QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(pid), 10000);
+}
+
+void TestConfinement::unconfinedLeftover_isEndedByTheNextStart()
+{
+    // Read unconfined, Ghostscript leaves a process behind that works in
+    // another folder; the program dies with no chance to end it.
+    Unconfined unconfined;
+    Fixture f("#!/bin/sh\n(cd / && exec sleep 300) &\nexec sleep 300\n");
+    MakePlainPdf(f.inputs.path(QStringLiteral("a.pdf")), 1);
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kChildMode), f.program.path(),
+                 f.inputs.path(QStringLiteral("a.pdf"))});
+    QVERIFY(child.waitForStarted());
+    const QString privateFolder = ProgramTempFolder();
+    const auto elsewhere = [&privateFolder] {
         QStringList found;
-        for (const QString& run : QDir(privateFolder).entryList({"run-*"}, QDir::Dirs))
-            found += ProcessesIn(privateFolder + "/" + run + "/slot-0");
+        for (const QString& pid : processesOfRuns(privateFolder)) {
+            if (QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid)) == "/")
+                found.append(pid);
+        }
         return found;
     };
     QStringList left;
-    QTRY_VERIFY_WITH_TIMEOUT((left = inSlots()).size() == 2, kRunLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT((left = elsewhere()).size() == 1, kRunLimitMs);
     ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished());
-    // Ghostscript itself ends with the program; what it started lives on.
-    QTRY_VERIFY_WITH_TIMEOUT(inSlots().size() == 1, 10000);
+    // Ghostscript and the helper end with the program; what Ghostscript
+    // started lives on.
+    QTRY_VERIFY_WITH_TIMEOUT(processesOfRuns(privateFolder) == left, 10000);
 
     ReductionEngine engine(f.settings());
     QVERIFY(engine.start(f.jobs({"a.pdf"})).started());
     engine.stop();
 
-    for (const QString& pid : std::as_const(left))
-        QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(pid), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(left.at(0)), 10000);
 }
 
 int main(int argc, char** argv)

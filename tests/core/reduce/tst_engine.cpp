@@ -105,12 +105,15 @@ private slots:
     void helperThatCannotStart_failsFast_saysSoOnce();
     void helperPastItsBound_keepsTheInput_andSaysWhy();
     void stop_endsEveryProcess_andRunsNoFurtherJob();
+    void eachGhostscript_getsAFreshFolder_goneWhenItEnds();
     void privateFolderRenamedAway_getsNothingOfTheRun();
 };
 
 void TestEngine::resultsAreInJobOrder_whenJobsEndOutOfOrder()
 {
-    // Ghostscript holds a Letter-sized document until the test lets it go.
+    // Ghostscript holds a Letter-sized document until the test lets it go;
+    // unconfined, since a confined one starts no process to wait with.
+    Unconfined unconfined;
     EngineFixture f("#!/bin/sh\nif grep -q '612 792' current.pdf; then\n"
                     "  while [ ! -e @LOGS@/go ]; do sleep 0.05; done\nfi\nexec gs \"$@\"\n");
     MakePlainPdf(f.input(QStringLiteral("slow.pdf")), 1, 612, 792);
@@ -148,7 +151,7 @@ void TestEngine::twoEnginesInOneTemp_keepTheirOwnDocuments()
     EngineFixture f;
     // Left by a crash: no run holds it.
     const QString stale = ProgramTempFolder() + QStringLiteral("/run-crashed");
-    QVERIFY(QDir().mkpath(stale + QStringLiteral("/slot-0")));
+    QVERIFY(QDir().mkpath(stale + QStringLiteral("/gs-0")));
     QStringList a4;
     QStringList letter;
     for (int i = 0; i < 6; ++i) {
@@ -269,7 +272,7 @@ void TestEngine::endlessGhostscript_isStoppedAtItsBound()
     QSignalSpy done(&engine, &ReductionEngine::runFinished);
     QVERIFY(engine.start(f.jobs({"a.pdf"})).started());
     QStringList pids;
-    QTRY_VERIFY_WITH_TIMEOUT(!(pids = ProcessesIn(engine.runFolder() + "/slot-0")).isEmpty(),
+    QTRY_VERIFY_WITH_TIMEOUT(!(pids = ProcessesIn(engine.runFolder() + "/gs-0")).isEmpty(),
                              30000);
     QVERIFY(done.wait(kRunLimitMs));
 
@@ -293,13 +296,11 @@ void TestEngine::stop_endsEveryProcess_andRunsNoFurtherJob()
     QSignalSpy finished(&engine, &ReductionEngine::runFinished);
     QVERIFY(engine.start(f.jobs(names)).started());
     const QString runFolder = engine.runFolder();
-    QStringList pids;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (pids = ProcessesIn(runFolder + "/slot-0") + ProcessesIn(runFolder + "/slot-1")).size() == 2
-            && FilesBelow(runFolder).filter("gs_").size() == 2,
-        30000);
-    // Its temporary files are in its slot folder, and go with the run.
-    QCOMPARE(FilesBelow(runFolder).filter(QRegularExpression("^slot-[01]/gs_")).size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(FilesBelow(runFolder).filter("gs_").size() == 2, 30000);
+    // Its temporary files are in its own folder, and go with the run.
+    QCOMPARE(FilesBelow(runFolder).filter(QRegularExpression("^gs-[01]/gs_")).size(), 2);
+    const QStringList pids = ProcessesIn(runFolder + "/gs-0") + ProcessesIn(runFolder + "/gs-1");
+    QVERIFY(!pids.isEmpty());
 
     // Ghostscript and the jobs' helpers alike.
     const QStringList everyone = ProcessesIn(runFolder);
@@ -320,6 +321,30 @@ void TestEngine::stop_endsEveryProcess_andRunsNoFurtherJob()
     QDirIterator litter(f.temp.path(), {QStringLiteral("gs_*")}, QDir::Files | QDir::Hidden,
                         QDirIterator::Subdirectories);
     QVERIFY(!litter.hasNext());
+}
+
+void TestEngine::eachGhostscript_getsAFreshFolder_goneWhenItEnds()
+{
+    // Unconfined, so that Ghostscript can say where it ran; one slot, so that
+    // both jobs take turns in it. Each leaves a file in its folder and says
+    // whether it found one an earlier job left.
+    Unconfined unconfined;
+    EngineFixture f("#!/bin/sh\n[ -e left ] && echo shared >> '@LOGS@/log'\n"
+                    ": > left\npwd >> '@LOGS@/log'\nexec gs \"$@\"\n");
+    MakePlainPdf(f.input(QStringLiteral("a.pdf")), 1);
+    MakePlainPdf(f.input(QStringLiteral("b.pdf")), 2);
+    ReductionEngine engine(f.settings(1));
+
+    QVERIFY(f.run(engine, f.jobs({"a.pdf", "b.pdf"})));
+
+    for (const JobResult& result : engine.results())
+        QVERIFY2(result.hasResult(), qPrintable(result.reason));
+    const QStringList folders
+        = QString::fromUtf8(ReadFile(f.logs.path(QStringLiteral("log")))).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(folders.size(), 2);
+    QVERIFY(folders.at(0) != folders.at(1));
+    for (const QString& folder : folders)
+        QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
 }
 
 void TestEngine::privateFolderRenamedAway_getsNothingOfTheRun()

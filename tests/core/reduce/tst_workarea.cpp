@@ -281,8 +281,8 @@ void TestWorkArea::staleRunFolder_isRemoved_heldOneKept()
     const PrivateFolder own;
     const QString stale = ProgramTempFolder() + QStringLiteral("/run-crashed");
     const QString held = ProgramTempFolder() + QStringLiteral("/run-elsewhere");
-    QVERIFY(QDir().mkpath(stale + QStringLiteral("/slot-0")));
-    WriteFile(stale + QStringLiteral("/slot-0/current.pdf"), "left by a crash");
+    QVERIFY(QDir().mkpath(stale + QStringLiteral("/gs-0")));
+    WriteFile(stale + QStringLiteral("/gs-0/current.pdf"), "left by a crash");
     QVERIFY(QDir().mkpath(held));
     WriteFile(held + QStringLiteral("/current.pdf"), "another copy's work");
     // Another copy of the program holds its folder's lock.
