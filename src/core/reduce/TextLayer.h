@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QPDF;
+
+// The words of each page, as a reader that searches or copies text finds
+// them: every glyph the page's content (and the forms it draws) shows, read
+// through its font's ToUnicode map or encoding, and cut into words where a
+// white-space character stands or where the glyphs' positions, from the
+// font's widths, leave a gap or start a new line. Invisible text (an OCR
+// layer) counts as any other. Words are in the order drawn; a page whose
+// content cannot be read has the words read until then.
+QList<QStringList> PageWords(QPDF& pdf);
+
+// One digest a page of its words, in any order: two documents whose pages
+// yield the same words have the same digests.
+QStringList PageTextDigests(QPDF& pdf);
+
+// Why a candidate whose words differ from its input's is not kept.
+QString TextChangedReason();
