@@ -72,6 +72,33 @@ const char16_t kWindowsHigh[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// Where Adobe's standard encoding names other glyphs than Windows' Latin one,
+// by code; the ones it leaves out are the Latin ones.
+const std::map<uint32_t, const char*>& standardNames()
+{
+    static const std::map<uint32_t, const char*> names{
+        {0x27, "quoteright"},    {0x60, "quoteleft"},      {0xA4, "fraction"},
+        {0xA6, "florin"},        {0xA8, "currency"},       {0xA9, "quotesingle"},
+        {0xAA, "quotedblleft"},  {0xAC, "guilsinglleft"},  {0xAD, "guilsinglright"},
+        {0xAE, "fi"},            {0xAF, "fl"},             {0xB1, "endash"},
+        {0xB2, "dagger"},        {0xB3, "daggerdbl"},      {0xB4, "periodcentered"},
+        {0xB6, "paragraph"},     {0xB7, "bullet"},         {0xB8, "quotesinglbase"},
+        {0xB9, "quotedblbase"},  {0xBA, "quotedblright"},  {0xBC, "ellipsis"},
+        {0xBD, "perthousand"},   {0xC1, "grave"},          {0xC2, "acute"},
+        {0xC3, "circumflex"},    {0xC4, "tilde"},          {0xC5, "macron"},
+        {0xC6, "breve"},         {0xC7, "dotaccent"},      {0xC8, "dieresis"},
+        {0xCA, "ring"},          {0xCB, "cedilla"},        {0xCD, "hungarumlaut"},
+        {0xCE, "ogonek"},        {0xCF, "caron"},          {0xD0, "emdash"},
+        {0xE1, "AE"},            {0xE3, "ordfeminine"},    {0xE8, "Lslash"},
+        {0xE9, "Oslash"},        {0xEA, "OE"},             {0xEB, "ordmasculine"},
+        {0xF1, "ae"},            {0xF5, "dotlessi"},       {0xF8, "lslash"},
+        {0xF9, "oslash"},        {0xFA, "oe"},             {0xFB, "germandbls"},
+    };
+    return names;
+}
+
+QString glyphText(const std::string& name);
+
 QString latinCharacter(uint32_t code)
 {
     if (code >= 0x80 && code < 0xA0)
@@ -365,6 +392,41 @@ struct Font
     }
 };
 
+// "dup 58 /period put" in the clear text of a Type 1 program.
+void readBuiltInEncoding(QPDFObjectHandle program, QString (&encoded)[256])
+{
+    if (!program.isStream())
+        return;
+    std::string text;
+    try {
+        const std::shared_ptr<Buffer> buffer = program.getStreamData(qpdf_dl_generalized);
+        const auto clear = size_t(std::max(0.0, number(program.getDict().getKey("/Length1"))));
+        text.assign(reinterpret_cast<const char*>(buffer->getBuffer()),
+                    std::min(buffer->getSize(), clear));
+    } catch (const std::exception&) {
+        return;
+    }
+    const size_t eexec = text.find("eexec");
+    if (eexec != std::string::npos)
+        text.resize(eexec);
+    if (text.find("/Encoding StandardEncoding") != std::string::npos)
+        return;
+    for (size_t at = text.find("dup "); at != std::string::npos; at = text.find("dup ", at + 4)) {
+        char* end = nullptr;
+        const long code = std::strtol(text.c_str() + at + 4, &end, 10);
+        if (!end || code < 0 || code > 255)
+            continue;
+        while (*end == ' ')
+            ++end;
+        if (*end != '/')
+            continue;
+        const char* name = ++end;
+        while (*end && !std::isspace(uint8_t(*end)) && *end != '/')
+            ++end;
+        encoded[code] = glyphText(std::string(name, size_t(end - name)));
+    }
+}
+
 Font readFont(QPDFObjectHandle dictionary)
 {
     Font font;
@@ -421,9 +483,19 @@ Font readFont(QPDFObjectHandle dictionary)
                 font.widths[uint32_t(firstChar + int(i))] = number(items[i]);
         }
     }
-    // The base encoding, read as Latin text, then the differences by name.
+    // The base encoding, then the differences by name. Without one named,
+    // it is the font's own: an embedded Type 1 program lists it in its
+    // clear text, and any other is taken for the standard one.
     for (uint32_t code = kLatinFirst; code < 256; ++code)
         font.encoded[code] = latinCharacter(code);
+    QPDFObjectHandle base
+        = encoding.isName() ? encoding : Entry(encoding, "/BaseEncoding");
+    if (!base.isName()) {
+        for (const auto& [code, name] : standardNames())
+            font.encoded[code] = glyphText(name);
+        readBuiltInEncoding(Entry(Entry(dictionary, "/FontDescriptor"), "/FontFile"),
+                            font.encoded);
+    }
     QPDFObjectHandle differences = Entry(encoding, "/Differences");
     if (differences.isArray()) {
         int code = 0;
@@ -481,6 +553,7 @@ public:
         m_words.clear();
         m_word.clear();
         m_hasLast = false;
+        m_lastWasMark = false;
         try {
             QPDFPageObjectHelper helper(page);
             QPDFObjectHandle resources = helper.getAttribute("/Resources", false);
@@ -657,6 +730,13 @@ private:
     // A glyph at `place` (its text space in the page's), `em` high there.
     void glyph(const QString& text, const Matrix& place, double em, bool widthsKnown)
     {
+        // An accent drawn apart from its letter (as TeX draws them) belongs
+        // to it wherever each is placed, short of another line.
+        bool mark = !text.isEmpty();
+        for (const QChar c : text)
+            mark = mark && (c.isMark() || c.category() == QChar::Symbol_Modifier);
+        const bool attached = mark || m_lastWasMark;
+        m_lastWasMark = mark;
         if (m_hasLast && em > 0) {
             const double length = std::hypot(place.a, place.b);
             const double dx = place.e - m_lastEnd.e;
@@ -670,7 +750,7 @@ private:
             // Without widths the pen's end is not known: only a new line or
             // a step back shows.
             const bool gap = m_lastWidthsKnown && widthsKnown && along > kWordGap * em;
-            if (gap || along < -kStepBack * em || across > kLineStep * em)
+            if ((!attached && (gap || along < -kStepBack * em)) || across > kLineStep * em)
                 endWord();
         }
         bool space = true;
@@ -689,10 +769,18 @@ private:
         m_hasLast = true;
     }
 
+    // A word is what a search finds: its letters and digits. Punctuation
+    // and symbols, which fonts without a Unicode map leave to guesswork,
+    // do not count.
     void endWord()
     {
-        if (!m_word.isEmpty())
-            m_words.append(m_word.normalized(QString::NormalizationForm_KC));
+        QString word;
+        for (const QChar c : m_word.normalized(QString::NormalizationForm_KC)) {
+            if (c.isLetterOrNumber() || c.isMark() || c.isSurrogate())
+                word += c;
+        }
+        if (!word.isEmpty())
+            m_words.append(word);
         m_word.clear();
     }
 
@@ -703,6 +791,7 @@ private:
     Matrix m_lastEnd;
     bool m_hasLast = false;
     bool m_lastWidthsKnown = true;
+    bool m_lastWasMark = false;
     long m_operators = 0;
 };
 

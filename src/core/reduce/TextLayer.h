@@ -12,8 +12,9 @@ class QPDF;
 // through its font's ToUnicode map or encoding, and cut into words where a
 // white-space character stands or where the glyphs' positions, from the
 // font's widths, leave a gap or start a new line. Invisible text (an OCR
-// layer) counts as any other. Words are in the order drawn; a page whose
-// content cannot be read has the words read until then.
+// layer) counts as any other. A word keeps its letters, digits and marks
+// only. Words are in the order drawn; a page whose content cannot be read
+// has the words read until then.
 QList<QStringList> PageWords(QPDF& pdf);
 
 // One digest a page of its words, in any order: two documents whose pages
