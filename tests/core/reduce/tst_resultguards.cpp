@@ -320,14 +320,14 @@ void TestResultGuards::signedInput_isKeptAsItIs()
     if (where == QLatin1String("perms")) {
         pdf.getRoot().replaceKey("/Perms", QPDFObjectHandle::newDictionary());
         pdf.getRoot().getKey("/Perms").replaceKey("/DocMDP", value);
+    } else if (where == QLatin1String("form")) {
+        // A field whose value only the form reaches: no widget on a page.
+        pdf.getRoot().replaceKey("/AcroForm",
+                                 QPDFObjectHandle::parse("<< /SigFlags 3 /Fields [] >>"));
+        pdf.getRoot().getKey("/AcroForm").getKey("/Fields").appendItem(field);
     } else {
         made->page.replaceKey("/Annots", QPDFObjectHandle::newArray());
         made->page.getKey("/Annots").appendItem(field);
-        if (where == QLatin1String("form")) {
-            pdf.getRoot().replaceKey("/AcroForm",
-                                     QPDFObjectHandle::parse("<< /SigFlags 3 /Fields [] >>"));
-            pdf.getRoot().getKey("/AcroForm").getKey("/Fields").appendItem(field);
-        }
     }
     write(*made, input);
     Opened opened(input);
