@@ -12,10 +12,11 @@
 // job and nothing else. Requests, with names relative to the working folder:
 //   {"do":"check","file":F[,"text":true]}
 //       -> {"ok":true,"pages":N,"inventory":{...},"signed":B,"encryption":E
-//           [,"text":[digest of each page's words]]} or
+//           [,"text":[digest of each page's words][,"blackPage":P]]} or
 //          {"ok":false,"password":B,"reason":R}
 //       the inventory lists what F carries besides its pages' look; E says
-//       how it is encrypted, empty when it is not
+//       how it is encrypted, empty when it is not; P is the first page
+//       (from 0) that Ghostscript itself would show black
 //   {"do":"rewrite","in":I,"out":O}
 //       rewrites I losslessly into O with qpdf: copies of the same font,
 //       image or other resource merged into one, objects packed into object
@@ -135,9 +136,13 @@ QJsonObject serve(const QJsonObject& request, const Options& options)
                 answer.insert(QStringLiteral("inventory"), InventoryToJson(TakeInventory(pdf)));
                 answer.insert(QStringLiteral("signed"), IsSigned(pdf));
                 answer.insert(QStringLiteral("encryption"), EncryptionOf(pdf));
-                if (text)
-                    answer.insert(QStringLiteral("text"),
-                                  QJsonArray::fromStringList(PageTextDigests(pdf)));
+                if (!text)
+                    return;
+                const PageContent content = ReadPageContent(pdf);
+                answer.insert(QStringLiteral("text"),
+                              QJsonArray::fromStringList(content.textDigests));
+                if (content.blackInGhostscript >= 0)
+                    answer.insert(QStringLiteral("blackPage"), content.blackInGhostscript);
             });
         if (check.outcome == PdfCheck::Outcome::Readable) {
             answer.insert(QStringLiteral("pages"), check.pageCount);

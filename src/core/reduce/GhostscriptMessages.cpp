@@ -136,9 +136,13 @@ bool harmless(const QByteArray& problem)
 
 } // namespace
 
-bool IsGhostscriptProblem(const QByteArray& line)
+QByteArray GhostscriptProblemIn(const QByteArray& line)
 {
-    return line.startsWith('\t') && !line.trimmed().isEmpty();
+    if (line.startsWith('\t'))
+        return line.trimmed();
+    static const QByteArray error = "**** Error:";
+    const QByteArray text = line.trimmed();
+    return text.startsWith(error) ? text.mid(error.size()).trimmed() : QByteArray();
 }
 
 QString GhostscriptProblem(const QList<QByteArray>& problems, bool hadErrors)

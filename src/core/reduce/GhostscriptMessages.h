@@ -6,12 +6,13 @@
 #include <QString>
 
 // Ghostscript names each kind of problem it met in a file once, on a line of
-// its own that begins with a tab ("\tencountered more q than Q"), and ends
-// with "This file had errors that were repaired or ignored." when it met
-// any. Whether its output may still be kept depends on what each one means.
+// its own that begins with a tab ("\tencountered more q than Q"), or on an
+// error line ("   **** Error: recoverable image error"), and ends with "This
+// file had errors that were repaired or ignored." when it met any. Whether
+// its output may still be kept depends on what each one means.
 
-// True for a line that names a problem.
-bool IsGhostscriptProblem(const QByteArray& line);
+// The problem a line of Ghostscript's messages names; empty for any other.
+QByteArray GhostscriptProblemIn(const QByteArray& line);
 
 // Why Ghostscript's output cannot be kept after it named `problems` (the
 // lines, trimmed) and, with `hadErrors`, said the file had errors; empty when

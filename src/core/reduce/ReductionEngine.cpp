@@ -226,6 +226,7 @@ struct ReductionEngine::ActiveJob
     QStringList restored;   // what Ghostscript's output was given back
     QString encryption;     // how the input is encrypted; every candidate must be so too
     QJsonArray text;        // a digest of each page's words, that Ghostscript's must match
+    int blackPage = -1;     // the first page Ghostscript would turn black
     QString keptAsIs;       // why the input is kept without trying Ghostscript
     ChildProcess* ghostscript = nullptr;
     PdfHelper* helper = nullptr;
@@ -678,8 +679,11 @@ void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& a
             if (answer.value(QLatin1String("encryption")).toString() != job.encryption)
                 missing.append(QStringLiteral("encryption and permissions"));
             const QJsonValue text = answer.value(QLatin1String("text"));
+            const QJsonValue black = answer.value(QLatin1String("blackPage"));
             if (missing.isEmpty() && text.isArray() && text.toArray() != job.text)
                 made.report.unusable = TextChangedReason();
+            else if (missing.isEmpty() && black.isDouble())
+                made.report.unusable = BlackInGhostscriptReason(black.toInt());
             else if (!missing.isEmpty())
                 made.report.unusable
                     = recipe.lossless ? QStringLiteral("the lossless rewrite would have lost the ")
@@ -712,6 +716,7 @@ void ReductionEngine::afterInputCheck(ActiveJob& job, const QJsonObject& answer)
     job.inventory = InventoryFromJson(answer.value(QLatin1String("inventory")).toObject());
     job.encryption = answer.value(QLatin1String("encryption")).toString();
     job.text = answer.value(QLatin1String("text")).toArray();
+    job.blackPage = answer.value(QLatin1String("blackPage")).toInt(-1);
     if (answer.value(QLatin1String("signed")).toBool()) {
         // Any rewrite moves what the signature covers: the input is kept
         // as it is, without Ghostscript.
@@ -802,9 +807,10 @@ void ReductionEngine::readGhostscript(ActiveJob& job)
     job.pending = job.pending.mid(lastLine + 1);
     for (const QByteArray& line : lines) {
         // Named once each, early, and judged at the end.
-        if (IsGhostscriptProblem(line) && job.problems.size() < kMaxProblems
-            && !job.problems.contains(line.trimmed()))
-            job.problems.append(line.trimmed());
+        const QByteArray problem = GhostscriptProblemIn(line);
+        if (!problem.isEmpty() && job.problems.size() < kMaxProblems
+            && !job.problems.contains(problem))
+            job.problems.append(problem);
         if (!line.startsWith("Page "))
             continue;
         bool number = false;
@@ -846,8 +852,12 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
     ActiveJob::Made& output = job.candidates[size_t(gs)];
     // Judged through what is made of it.
     output.asked = output.made = output.checking = output.judged = true;
+    // Where the input paints with a colour Ghostscript takes for black, its
+    // output draws that black for every reader.
     const QString problem
-        = GhostscriptProblem(job.problems, job.messages.contains("This file had errors"));
+        = job.blackPage >= 0
+              ? BlackInGhostscriptReason(job.blackPage)
+              : GhostscriptProblem(job.problems, job.messages.contains("This file had errors"));
     if (!problem.isEmpty()) {
         output.report.size = QFileInfo(job.candidatePath(gs)).size();
         output.report.unusable = problem;
@@ -895,8 +905,9 @@ void ReductionEngine::makeCandidates(ActiveJob& job)
                 made.judged = true;
                 continue;
             }
-            // The text layer is read where Ghostscript's output is given
-            // back; a lossless rewrite of it keeps what it has.
+            // The text layer, and what Ghostscript itself would show black,
+            // are read where Ghostscript's output is given back; a lossless
+            // rewrite of it keeps what it has.
             const bool text = JobRecipes().at(i).step == Recipe::Step::Restore;
             const int check = job.helper->request({{QStringLiteral("do"), QStringLiteral("check")},
                                                    {QStringLiteral("file"), job.helperName(i)},

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <exception>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -542,12 +543,42 @@ struct GraphicsState
     double wordSpacing = 0;
     double horizontalScale = 1;
     double leading = 0;
+    int renderMode = 0;
+    // Whether the colour to fill or stroke with is black, as it is at the
+    // start of a page; and whether it was inherited by a transparency group
+    // that names its colour space, where Ghostscript starts from black
+    // instead (other readers keep the colour the group was drawn with).
+    bool fillBlack = true;
+    bool strokeBlack = true;
+    bool fillInherited = false;
+    bool strokeInherited = false;
 };
+
+// True when the operands say black in the device space they are given in:
+// gray 0, RGB 0 0 0 or CMYK 0 0 0 1.
+bool blackColour(const std::vector<QPDFObjectHandle>& operands)
+{
+    std::vector<double> values;
+    for (QPDFObjectHandle operand : operands) {
+        if (!operand.isNumber())
+            return false;
+        values.push_back(operand.getNumericValue());
+    }
+    if (values.size() == 4)
+        return values[0] == 0 && values[1] == 0 && values[2] == 0 && values[3] == 1;
+    return (values.size() == 1 || values.size() == 3)
+           && std::all_of(values.begin(), values.end(), [](double v) { return v == 0; });
+}
 
 // Reads one document's pages; fonts are read once for all of them.
 class TextReader
 {
 public:
+    // Whether a page read so far paints, inside a transparency group that
+    // names its colour space, with a colour other than black that the group
+    // inherited: Ghostscript paints it black.
+    bool colourLost() const { return m_colourLost; }
+
     QStringList pageWords(QPDFObjectHandle page)
     {
         m_words.clear();
@@ -649,7 +680,31 @@ private:
                 }
             } else if (op == "Do" && n >= 1 && m_operands[0].isName()) {
                 drawForm(Entry(Entry(m_resources, "/XObject"), m_operands[0].getName()));
+            } else if (op == "Tr" && n >= 1) {
+                gs.renderMode = int(number(m_operands[0]));
+            } else {
+                colour(op);
             }
+        }
+
+        // What is painted with the colour a group inherited looks otherwise
+        // in Ghostscript.
+        void colour(const std::string& op)
+        {
+            GraphicsState& gs = state();
+            static const std::set<std::string> fillColour{"g", "rg", "k", "sc", "scn", "cs"};
+            static const std::set<std::string> strokeColour{"G", "RG", "K", "SC", "SCN", "CS"};
+            static const std::set<std::string> fills{"f", "F", "f*", "B", "B*", "b", "b*"};
+            static const std::set<std::string> strokes{"S", "s", "B", "B*", "b", "b*"};
+            if (fillColour.count(op)) {
+                gs.fillInherited = false;
+                gs.fillBlack = op != "cs" && blackColour(m_operands);
+            } else if (strokeColour.count(op)) {
+                gs.strokeInherited = false;
+                gs.strokeBlack = op != "CS" && blackColour(m_operands);
+            }
+            if ((fills.count(op) && gs.fillInherited) || (strokes.count(op) && gs.strokeInherited))
+                m_reader.m_colourLost = true;
         }
 
         void moveLine(double x, double y)
@@ -665,6 +720,11 @@ private:
             const GraphicsState& gs = state();
             if (!string.isString() || !gs.font)
                 return;
+            // Modes 0 to 2 and 4 to 6 fill or stroke the glyphs.
+            const int mode = gs.renderMode;
+            if (((mode == 0 || mode == 2 || mode == 4 || mode == 6) && gs.fillInherited)
+                || ((mode == 1 || mode == 2 || mode == 5 || mode == 6) && gs.strokeInherited))
+                m_reader.m_colourLost = true;
             const Font& font = *gs.font;
             const std::string bytes = string.getStringValue();
             for (size_t at = 0; at < bytes.size();) {
@@ -684,13 +744,26 @@ private:
 
         void drawForm(QPDFObjectHandle form)
         {
-            QPDFObjectHandle subtype = Entry(form.isStream() ? form.getDict() : form,
-                                                   "/Subtype");
+            QPDFObjectHandle subtype = Entry(form.isStream() ? form.getDict() : form, "/Subtype");
+            if (form.isStream() && subtype.isName() && subtype.getName() == "/Image") {
+                // A stencil mask paints with the fill colour.
+                QPDFObjectHandle mask = form.getDict().getKey("/ImageMask");
+                if (state().fillInherited && mask.isBool() && mask.getBoolValue())
+                    m_reader.m_colourLost = true;
+                return;
+            }
             if (!form.isStream() || !subtype.isName() || subtype.getName() != "/Form"
                 || m_depth >= kMaxFormDepth)
                 return;
             QPDFObjectHandle dictionary = form.getDict();
             GraphicsState inner = state();
+            QPDFObjectHandle group = dictionary.getKey("/Group");
+            QPDFObjectHandle kind = Entry(group, "/S");
+            if (kind.isName() && kind.getName() == "/Transparency"
+                && !Entry(group, "/CS").isNull()) {
+                inner.fillInherited = inner.fillInherited || !inner.fillBlack;
+                inner.strokeInherited = inner.strokeInherited || !inner.strokeBlack;
+            }
             QPDFObjectHandle matrix = dictionary.getKey("/Matrix");
             if (matrix.isArray())
                 inner.ctm = matrixOf(matrix.getArrayAsVector()).times(inner.ctm);
@@ -792,6 +865,7 @@ private:
     bool m_hasLast = false;
     bool m_lastWidthsKnown = true;
     bool m_lastWasMark = false;
+    bool m_colourLost = false;
     long m_operators = 0;
 };
 
@@ -806,19 +880,31 @@ QList<QStringList> PageWords(QPDF& pdf)
     return pages;
 }
 
-QStringList PageTextDigests(QPDF& pdf)
+PageContent ReadPageContent(QPDF& pdf)
 {
-    QStringList digests;
-    for (QStringList words : PageWords(pdf)) {
+    PageContent content;
+    TextReader reader;
+    for (const PdfPage& page : PdfPages(pdf)) {
+        QStringList words = reader.pageWords(page.object);
         words.sort();
         QCryptographicHash hash(QCryptographicHash::Sha1);
         for (const QString& word : std::as_const(words)) {
             hash.addData(word.toUtf8());
             hash.addData(QByteArrayView("\n", 1));
         }
-        digests.append(QString::fromLatin1(hash.result().toHex().left(16)));
+        content.textDigests.append(QString::fromLatin1(hash.result().toHex().left(16)));
+        if (reader.colourLost() && content.blackInGhostscript < 0)
+            content.blackInGhostscript = int(content.textDigests.size()) - 1;
     }
-    return digests;
+    return content;
+}
+
+QString BlackInGhostscriptReason(int page)
+{
+    return QStringLiteral("Ghostscript's output would show page %1 black: a transparency group "
+                          "there paints with the colour it inherits, which Ghostscript takes "
+                          "for black")
+        .arg(page + 1);
 }
 
 QString TextChangedReason()

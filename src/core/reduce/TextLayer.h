@@ -17,9 +17,26 @@ class QPDF;
 // has the words read until then.
 QList<QStringList> PageWords(QPDF& pdf);
 
-// One digest a page of its words, in any order: two documents whose pages
-// yield the same words have the same digests.
-QStringList PageTextDigests(QPDF& pdf);
+// What one reading of every page's content tells.
+struct PageContent
+{
+    // One digest a page of its words, in any order: two documents whose
+    // pages yield the same words have the same digests.
+    QStringList textDigests;
+    // The first page (from 0) that paints, inside a transparency group
+    // naming its colour space (/CS), with a colour other than black that the
+    // group inherits without setting one of its own; -1 when none does.
+    // Ghostscript starts such a group from black, so it paints black where
+    // other readers paint the inherited colour.
+    int blackInGhostscript = -1;
+};
+
+PageContent ReadPageContent(QPDF& pdf);
 
 // Why a candidate whose words differ from its input's is not kept.
 QString TextChangedReason();
+
+// Why Ghostscript's output is not kept when the input, or that output,
+// paints page `page` (from 0) so: Ghostscript writes the black it sees, or
+// keeps what it will see as black.
+QString BlackInGhostscriptReason(int page);

@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QtTest>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -84,8 +85,10 @@ void addUndrawnImage(Made& made)
     image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(200));
     image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
     image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-    made.page.getKey("/Resources").replaceKey("/XObject", QPDFObjectHandle::parse("<< >>"));
-    made.page.getKey("/Resources").getKey("/XObject").replaceKey("/Unused", image);
+    QPDFObjectHandle resources = made.page.getKey("/Resources");
+    if (!resources.getKey("/XObject").isDictionary())
+        resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
+    resources.getKey("/XObject").replaceKey("/Unused", image);
 }
 
 void write(Made& made, const QString& path)
@@ -99,6 +102,32 @@ QList<QStringList> wordsOf(Made& made)
 {
     return PageWords(made.pdf);
 }
+
+// Draws the page's content through a form that is a transparency group,
+// after `before` on the page.
+void drawThroughGroup(Made& made, const QByteArray& group, const QByteArray& before)
+{
+    QPDFObjectHandle contents = made.page.getKey("/Contents");
+    const std::shared_ptr<Buffer> data = contents.getStreamData(qpdf_dl_generalized);
+    QPDFObjectHandle form = QPDFObjectHandle::newStream(
+        &made.pdf, std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()));
+    form.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 400 400]"));
+    form.getDict().replaceKey("/Group", QPDFObjectHandle::parse(group.toStdString()));
+    QPDFObjectHandle resources = made.page.getKey("/Resources");
+    form.getDict().replaceKey("/Resources", resources.shallowCopy());
+    resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
+    resources.getKey("/XObject").replaceKey("/Fm", form);
+    made.page.replaceKey("/Contents",
+                         QPDFObjectHandle::newStream(&made.pdf, (before + " /Fm Do").toStdString()));
+}
+
+// A page filled inside a transparency group that names its colour space,
+// with the white it is given: white for other readers, black for Ghostscript.
+const QByteArray kFilledPage = "0 0 400 400 re f\n0 0 1 rg BT /F1 10 Tf 72 300 Td (Lorem ipsum "
+                               "dolor) Tj ET\n";
+const QByteArray kGroupWithSpace = "<< /Type /Group /S /Transparency /CS /DeviceRGB >>";
 
 struct Opened
 {
@@ -162,6 +191,10 @@ private slots:
     void restrictedInput_keepsEncryptionAndPermissions_data();
     void restrictedInput_keepsEncryptionAndPermissions();
     void harmlessWarning_keepsGhostscriptsOutput();
+    void blackInGhostscript_data();
+    void blackInGhostscript();
+    void inputBlackInGhostscript_keepsInput();
+    void outputBlackInGhostscript_isNotKept();
 };
 
 void TestResultGuards::pageWords_data()
@@ -399,6 +432,77 @@ void TestResultGuards::harmlessWarning_keepsGhostscriptsOutput()
              qPrintable(damaged.recipe));
     QVERIFY2(damaged.reason.startsWith(QLatin1String("Ghostscript could not read an image")),
              qPrintable(damaged.reason));
+}
+
+void TestResultGuards::blackInGhostscript_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("group");
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("page");
+    QTest::newRow("inherited white, group with a colour space")
+        << kFilledPage << kGroupWithSpace << QByteArray("1 g") << 0;
+    QTest::newRow("inherited red, stroked")
+        << QByteArray("10 10 m 300 300 l S") << kGroupWithSpace << QByteArray("1 0 0 RG") << 0;
+    QTest::newRow("inherited white, text")
+        << QByteArray("BT /F1 10 Tf 72 300 Td (Lorem) Tj ET") << kGroupWithSpace
+        << QByteArray("1 g") << 0;
+    QTest::newRow("inherited white, invisible text")
+        << QByteArray("BT 3 Tr /F1 10 Tf 72 300 Td (Lorem) Tj ET") << kGroupWithSpace
+        << QByteArray("1 g") << -1;
+    QTest::newRow("group without a colour space")
+        << kFilledPage << QByteArray("<< /S /Transparency >>") << QByteArray("1 g") << -1;
+    QTest::newRow("colour of its own") << QByteArray("1 g ") + kFilledPage << kGroupWithSpace
+                                       << QByteArray("1 g") << -1;
+    QTest::newRow("inherited black") << kFilledPage << kGroupWithSpace << QByteArray("0 g") << -1;
+}
+
+void TestResultGuards::blackInGhostscript()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, group);
+    QFETCH(QByteArray, before);
+    QFETCH(int, page);
+    std::unique_ptr<Made> made = makeDocument(content, simpleFont());
+    drawThroughGroup(*made, group, before);
+    QCOMPARE(ReadPageContent(made->pdf).blackInGhostscript, page);
+}
+
+void TestResultGuards::inputBlackInGhostscript_keepsInput()
+{
+    TreeMaker files;
+    const QString input = files.path(QStringLiteral("group.pdf"));
+    std::unique_ptr<Made> made = makeDocument(kFilledPage, simpleFont());
+    drawThroughGroup(*made, kGroupWithSpace, "1 g");
+    addUndrawnImage(*made);
+    write(*made, input);
+
+    const JobResult result = reduce(input);
+
+    QVERIFY2(result.hasResult() && !result.recipe.startsWith(QLatin1String("Ghostscript")),
+             qPrintable(result.recipe));
+    QCOMPARE(result.reason, BlackInGhostscriptReason(0));
+}
+
+void TestResultGuards::outputBlackInGhostscript_isNotKept()
+{
+    TreeMaker files;
+    const QString input = files.path(QStringLiteral("in.pdf"));
+    std::unique_ptr<Made> made = makeDocument("1 g " + kFilledPage, simpleFont());
+    addUndrawnImage(*made);
+    write(*made, input);
+    // Ghostscript's output draws the same, but through such a group.
+    const QString output = files.path(QStringLiteral("out.pdf"));
+    std::unique_ptr<Made> grouped = makeDocument(kFilledPage, simpleFont());
+    drawThroughGroup(*grouped, kGroupWithSpace, "1 g");
+    write(*grouped, output);
+
+    const JobResult result
+        = reduce(input, "cp '" + QFile::encodeName(output) + "' \"$output\" && exit 0");
+
+    QVERIFY2(result.hasResult() && !result.recipe.startsWith(QLatin1String("Ghostscript")),
+             qPrintable(result.recipe));
+    QCOMPARE(result.reason, BlackInGhostscriptReason(0));
 }
 
 QTEST_GUILESS_MAIN(TestResultGuards)
