@@ -303,7 +303,9 @@ CMap readCMap(QPDFObjectHandle stream)
                 if (text.kind != Token::Kind::Hex || text.text.size() < 2)
                     break;
                 // Each code after the first adds one to the last character.
-                for (uint32_t code = first; code <= last && code >= first; ++code) {
+                for (uint32_t code = first;
+                     code <= last && code >= first && map.unicode.size() <= kMaxMapEntries;
+                     ++code) {
                     std::string units = text.text;
                     const uint32_t unit
                         = ((uint8_t(units[units.size() - 2]) << 8) | uint8_t(units.back()))
