@@ -352,6 +352,55 @@ void batchCase(const QString& scratch, int repeat)
     std::fflush(stdout);
 }
 
+// What the checks of a result that keeps everything cost, measured where the
+// engine runs them, on the input and Ghostscript's output of each document:
+// the text layer and the colour groups inherit, read in one pass; the
+// signature and the encryption; Ghostscript's messages.
+struct CheckTimes
+{
+    double content = 0;
+    double protection = 0;
+    double messages = 0;
+};
+
+CheckTimes checkTimes(const QStringList& files, const QString& outFolder)
+{
+    CheckTimes times;
+    for (const QString& file : files) {
+        const QString output = outFolder + QLatin1Char('/') + QFileInfo(file).fileName();
+        for (const QString& path : {file, output}) {
+            QPDF pdf;
+            pdf.setSuppressWarnings(true);
+            try {
+                pdf.processFile(QFile::encodeName(path).constData());
+                times.content += secondsOf([&pdf] { (void)ReadPageContent(pdf); });
+                times.protection += secondsOf([&pdf] {
+                    (void)IsSigned(pdf);
+                    (void)EncryptionOf(pdf);
+                });
+            } catch (const std::exception&) {
+                // Not read: nothing to measure.
+            }
+        }
+        // What a long run's messages look like, judged as the engine does.
+        QByteArray messages;
+        for (int page = 1; page <= 500; ++page)
+            messages += "Page " + QByteArray::number(page) + "\n";
+        messages += "\tencountered more q than Q\n   **** This file had errors that were "
+                    "repaired or ignored.\n";
+        times.messages += secondsOf([&messages] {
+            QList<QByteArray> problems;
+            for (const QByteArray& line : messages.split('\n')) {
+                const QByteArray problem = GhostscriptProblemIn(line);
+                if (!problem.isEmpty())
+                    problems.append(problem);
+            }
+            (void)GhostscriptProblem(problems, true);
+        });
+    }
+    return times;
+}
+
 // The real documents beside the project: what each side leaves, and what it
 // costs, once per preset.
 void documentsCase(const QString& scratch)
@@ -425,55 +474,6 @@ void documentsCase(const QString& scratch)
                                              .arg(result.restored.join(QStringLiteral(", ")))));
         std::fflush(stdout);
     }
-}
-
-// What the checks of a result that keeps everything cost, measured where the
-// engine runs them, on the input and Ghostscript's output of each document:
-// the text layer and the colour groups inherit, read in one pass; the
-// signature and the encryption; Ghostscript's messages.
-struct CheckTimes
-{
-    double content = 0;
-    double protection = 0;
-    double messages = 0;
-};
-
-CheckTimes checkTimes(const QStringList& files, const QString& outFolder)
-{
-    CheckTimes times;
-    for (const QString& file : files) {
-        const QString output = outFolder + QLatin1Char('/') + QFileInfo(file).fileName();
-        for (const QString& path : {file, output}) {
-            QPDF pdf;
-            pdf.setSuppressWarnings(true);
-            try {
-                pdf.processFile(QFile::encodeName(path).constData());
-                times.content += secondsOf([&pdf] { (void)ReadPageContent(pdf); });
-                times.protection += secondsOf([&pdf] {
-                    (void)IsSigned(pdf);
-                    (void)EncryptionOf(pdf);
-                });
-            } catch (const std::exception&) {
-                // Not read: nothing to measure.
-            }
-        }
-        // What a long run's messages look like, judged as the engine does.
-        QByteArray messages;
-        for (int page = 1; page <= 500; ++page)
-            messages += "Page " + QByteArray::number(page) + "\n";
-        messages += "\tencountered more q than Q\n   **** This file had errors that were "
-                    "repaired or ignored.\n";
-        times.messages += secondsOf([&messages] {
-            QList<QByteArray> problems;
-            for (const QByteArray& line : messages.split('\n')) {
-                const QByteArray problem = GhostscriptProblemIn(line);
-                if (!problem.isEmpty())
-                    problems.append(problem);
-            }
-            (void)GhostscriptProblem(problems, true);
-        });
-    }
-    return times;
 }
 
 long peakResidentKb()
