@@ -731,7 +731,8 @@ private:
             const std::string bytes = string.getStringValue();
             for (size_t at = 0; at < bytes.size();) {
                 const size_t length = font.codeLength(bytes, at);
-                const uint32_t code = codeOf(bytes.substr(at, length));
+                const uint32_t code
+                    = length == 1 ? uint8_t(bytes[at]) : codeOf(bytes.substr(at, length));
                 at += length;
                 const Matrix place = m_tm.times(gs.ctm);
                 const double em = gs.size * std::hypot(place.c, place.d) * font.unit * 1000;
@@ -849,8 +850,12 @@ private:
     // do not count.
     void endWord()
     {
+        // Only text beyond ASCII has forms to fold, and folding is costly.
+        const bool ascii = std::all_of(m_word.cbegin(), m_word.cend(),
+                                       [](QChar c) { return c.unicode() < 0x80; });
         QString word;
-        for (const QChar c : m_word.normalized(QString::NormalizationForm_KC)) {
+        for (const QChar c :
+             ascii ? m_word : m_word.normalized(QString::NormalizationForm_KC)) {
             if (c.isLetterOrNumber() || c.isMark() || c.isSurrogate())
                 word += c;
         }
