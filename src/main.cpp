@@ -68,14 +68,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // One window per user: a later start hands its files to the first one.
+    // One window per user and display: a later start on the same display
+    // hands its files to the first one there.
     const std::unique_ptr<PrivateFolder> privateFolder = OpenPrivateFolder();
+    const QString instanceKey = InstanceKey(QProcessEnvironment::systemEnvironment());
     std::unique_ptr<InstanceServer> instance;
     if (privateFolder) {
-        instance = std::make_unique<InstanceServer>(privateFolder->path());
+        instance = std::make_unique<InstanceServer>(privateFolder->path(), instanceKey);
         if (!instance->lock()) {
             instance.reset();
-            if (HandToRunningInstance(privateFolder->path(), command.paths, kHandOverLimitMs))
+            if (HandToRunningInstance(privateFolder->path(), instanceKey, command.paths,
+                                      kHandOverLimitMs))
                 return 0;
             // The first window did not answer: this start opens its own.
         }

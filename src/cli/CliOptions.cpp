@@ -4,6 +4,7 @@
 #include "joblist/AddFolder.h"
 #include "platform/Confinement.h"
 #include "platform/FileHelpers.h"
+#include "platform/ShownName.h"
 #include "reduce/CompressionPreset.h"
 
 #include <QFile>
@@ -206,7 +207,7 @@ private:
 
     void addPath(const QByteArray& raw)
     {
-        m_line.options.paths.append({QFile::decodeName(raw), NameRoundTrips(raw)});
+        m_line.options.paths.append({ShownName(raw), NameRoundTrips(raw)});
     }
 
     void apply(const KnownOption& known, const QByteArray& raw)
@@ -376,7 +377,8 @@ Options:
       --same-name        give each result its input's name
       --in-place         replace each input with its result, in one step,
                          keeping the file's mode and extended attributes; a
-                         file changed during the run is left as it is
+                         file changed during the run, another user's, or one
+                         you may not write is left as it is
       --overwrite        replace files that already exist in DIR; without it
                          they are reported and skipped
       --skip-existing    leave a result that already exists in DIR alone and
@@ -394,7 +396,9 @@ Options:
   -0, --null             the names in --files-from end with NUL, as
                          find -print0 writes them
   -n, --dry-run          list what would be done to each file and why, and
-                         write nothing
+                         write nothing; each file is read as the run reads
+                         it first, so one that is not a PDF, needs a
+                         password or cannot be read is listed as failing
       --extension=EXT    extension of the files taken from folders
                          (default: pdf)
   -j, --jobs=N           reduce N files at once (default: the number of

@@ -18,11 +18,11 @@ QString counter(int done, int files)
     return QStringLiteral("[%1/%2]").arg(done, width).arg(files);
 }
 
-QString percentOf(qint64 after, qint64 before)
+// " (40 % smaller)": the results window's words.
+QString savedOf(qint64 before, qint64 after)
 {
-    if (before <= 0)
-        return QString();
-    return QStringLiteral(" (%1%)").arg(std::lround(100.0 * double(after) / double(before)));
+    const QString saved = SavedText(before, after);
+    return saved.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(saved);
 }
 
 QJsonValue textOrNull(const QString& text)
@@ -115,7 +115,7 @@ QString FinishedLine(const FileReport& report, const Tally& tally)
     case JobOutcome::Reduced:
         line += QStringLiteral("  %1 -> %2%3")
                     .arg(sizeText(report.bytesBefore), sizeText(report.bytesAfter),
-                         percentOf(report.bytesAfter, report.bytesBefore));
+                         savedOf(report.bytesBefore, report.bytesAfter));
         break;
     case JobOutcome::Kept:
         line += QStringLiteral("  %1 (%2)")
@@ -153,7 +153,7 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
         if (tally.reduced + tally.kept > 0)
             text += QStringLiteral("Size: %1 before, %2 after%3.\n")
                         .arg(sizeText(tally.sizeBefore), sizeText(tally.sizeAfter),
-                             percentOf(tally.sizeAfter, tally.sizeBefore));
+                             savedOf(tally.sizeBefore, tally.sizeAfter));
         if (tally.notDone() > 0)
             text += QStringLiteral("Stopped: %1 of %2 files not done.\n")
                         .arg(tally.notDone())

@@ -8,6 +8,7 @@
 #include "platform/DirectoryReader.h"
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
+#include "reduce/ProgramFiles.h"
 #include "reduce/ReductionEngine.h"
 #include "results/ResultSummary.h"
 #include "results/SaveResults.h"
@@ -16,7 +17,6 @@
 #include <QEvent>
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cstdio>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -55,6 +55,14 @@ int CliRun::exec()
 {
     m_clock.start();
     m_bar = !m_options.quiet && ::isatty(STDERR_FILENO);
+    // Without Ghostscript nothing can be reduced: the run, and so the dry
+    // run, says so and ends. The program's own text keeps its line breaks.
+    if (!GhostscriptFound(m_programFolder)) {
+        put(stderr, QStringLiteral("%1: %2\n")
+                        .arg(QLatin1String(kCliName), NoGhostscriptMessage())
+                        .toUtf8());
+        return 1;
+    }
     const QString outputFolder = m_options.inPlace ? QString() : m_options.outputFolder;
     if (!outputFolder.isEmpty() && !m_options.dryRun) {
         try {
@@ -118,7 +126,7 @@ void CliRun::startRun(const Found& found)
     m_planned = found.planned;
     m_tally.files = int(m_planned.size());
     if (m_options.dryRun) {
-        QCoreApplication::exit(listPlan());
+        checkPlan();
         return;
     }
 
@@ -135,7 +143,6 @@ void CliRun::startRun(const Found& found)
             m_jobFile.append(i);
             jobs.append({file.input, m_options.preset});
             m_jobBytes.append(bytes);
-            m_bytesTotal += bytes;
             continue;
         }
         FileReport report;
@@ -160,9 +167,12 @@ void CliRun::startRun(const Found& found)
     m_engine = std::make_unique<ReductionEngine>(settings);
     connect(m_engine.get(), &ReductionEngine::jobStarted, this, &CliRun::jobStarted);
     connect(m_engine.get(), &ReductionEngine::jobProgress, this, &CliRun::jobProgress);
+    connect(m_engine.get(), &ReductionEngine::jobChecking, this,
+            [this](int index) { m_progress.jobChecking(index); });
     connect(m_engine.get(), &ReductionEngine::jobFinished, this, &CliRun::jobFinished);
     connect(m_engine.get(), &ReductionEngine::notice, this, &CliRun::warn);
     connect(m_engine.get(), &ReductionEngine::runFinished, this, &CliRun::runEnded);
+    m_progress = RunProgress(m_jobBytes);
     const ReductionEngine::Start start = m_engine->start(jobs);
     if (!start.started()) {
         warn(start.refusal);
@@ -174,6 +184,52 @@ void CliRun::startRun(const Found& found)
     if (m_bar)
         m_tick.start();
     drawBar();
+}
+
+// The dry run has each file read as the run reads it before Ghostscript,
+// confined the same way: its header, whether it needs a password, whether its
+// structure can be read. What would fail there is listed as failing.
+void CliRun::checkPlan()
+{
+    QList<ReductionJob> jobs;
+    for (int i = 0; i < m_planned.size(); ++i) {
+        const PlannedFile& file = m_planned[i];
+        if (file.refusal.isEmpty() && file.sameFileAs < 0) {
+            m_jobFile.append(i);
+            jobs.append({file.input, m_options.preset});
+        }
+    }
+    if (jobs.isEmpty()) {
+        QCoreApplication::exit(listPlan());
+        return;
+    }
+    ReductionEngine::Settings settings;
+    settings.programFolder = m_programFolder;
+    settings.jobs = m_options.jobs;
+    settings.checkOnly = true;
+    m_engine = std::make_unique<ReductionEngine>(settings);
+    connect(m_engine.get(), &ReductionEngine::jobFinished, this, [this](const JobResult& result) {
+        if (result.outcome != JobOutcome::Failed)
+            return;
+        // The file fails under each of its names.
+        const int leader = m_jobFile[result.index];
+        for (int i = 0; i < m_planned.size(); ++i) {
+            PlannedFile& file = m_planned[i];
+            if (i == leader || (file.sameFileAs == leader && file.refusal.isEmpty())) {
+                file.refusal = result.reason;
+                file.refusedAs = JobOutcome::Failed;
+            }
+        }
+    });
+    connect(m_engine.get(), &ReductionEngine::notice, this, &CliRun::warn);
+    connect(m_engine.get(), &ReductionEngine::runFinished, this, [this] {
+        QCoreApplication::exit(m_stopSignal != 0 ? 128 + m_stopSignal : listPlan());
+    });
+    const ReductionEngine::Start start = m_engine->start(jobs);
+    if (!start.started()) {
+        warn(start.refusal);
+        QCoreApplication::exit(1);
+    }
 }
 
 int CliRun::listPlan()
@@ -204,21 +260,16 @@ void CliRun::stopSignal(int signal)
         exitWhenDone();
 }
 
-void CliRun::jobStarted(int index, const QString& /*input*/)
+void CliRun::jobStarted(int index, const QString& input)
 {
     m_running[index].start();
-    m_shownJob = index;
-    m_page = 0;
-    m_pageCount = 0;
+    m_progress.jobStarted(index, input);
     drawBar();
 }
 
 void CliRun::jobProgress(int index, int page, int pageCount)
 {
-    if (index != m_shownJob)
-        return;
-    m_page = page;
-    m_pageCount = pageCount;
+    m_progress.jobProgress(index, page, pageCount);
     drawBar();
 }
 
@@ -235,15 +286,8 @@ void CliRun::jobFinished(const JobResult& result)
     // A job that ended before its Ghostscript started took no time of its own.
     const QElapsedTimer started = m_running.take(result.index);
     report.seconds = started.isValid() ? double(started.elapsed()) / 1000.0 : 0.0;
-    m_bytesDone += m_jobBytes[result.index];
-    if (result.index == m_shownJob) {
-        // The bar moves on to the newest job still under way.
-        m_shownJob = m_running.isEmpty()
-                         ? -1
-                         : *std::max_element(m_running.keyBegin(), m_running.keyEnd());
-        m_page = 0;
-        m_pageCount = 0;
-    }
+    // The bar moves on to the newest job still under way.
+    m_progress.jobFinished(result.index);
     // The file's own name first, then its other hard links named in the run.
     const QList<int> names = QList<int>{leader} + m_sameFile.value(leader);
     if (!result.hasResult()) {
@@ -374,15 +418,13 @@ void CliRun::drawBar()
     TerminalProgress progress;
     progress.done = m_tally.done();
     progress.files = m_tally.files;
-    // The pages done of the file shown count as that part of its bytes.
-    progress.bytesDone = m_bytesDone;
-    if (m_shownJob >= 0 && m_pageCount > 0)
-        progress.bytesDone += m_jobBytes[m_shownJob] * std::max(m_page - 1, 0) / m_pageCount;
-    progress.bytesTotal = m_bytesTotal;
     progress.elapsedMs = m_clock.elapsed();
-    progress.current = m_shownJob >= 0 ? m_planned[m_jobFile[m_shownJob]].input : QString();
-    progress.page = m_page;
-    progress.pageCount = m_pageCount;
+    // The pages done of each file under way count as that part of its bytes.
+    progress.secondsLeft = m_progress.secondsLeft(progress.elapsedMs);
+    const RunProgress::Shown shown = m_progress.shown();
+    progress.current = shown.input;
+    progress.page = shown.page;
+    progress.pageCount = shown.pageCount;
     // One column stays free: a line that fills the last one wraps on some
     // terminals.
     put(stderr,

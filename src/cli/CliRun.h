@@ -6,6 +6,7 @@
 #include "CliReport.h"
 #include "platform/BackgroundTask.h"
 #include "platform/TerminationSignals.h"
+#include "progress/RunProgress.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -45,6 +46,7 @@ private:
     };
     void startRun(const Found& found);
     void stopSignal(int signal);
+    void checkPlan();
     int listPlan();
     void jobStarted(int index, const QString& input);
     void jobProgress(int index, int page, int pageCount);
@@ -80,11 +82,7 @@ private:
     // The bar shows the job Ghostscript started last of those under way,
     // with its page, and estimates the time left from the input bytes done.
     QList<qint64> m_jobBytes;
-    qint64 m_bytesTotal = 0;
-    qint64 m_bytesDone = 0;
-    int m_shownJob = -1;
-    int m_page = 0;
-    int m_pageCount = 0;
+    RunProgress m_progress;
     QTimer m_tick; // the elapsed time moves on while a long file runs
     bool m_bar = false;
     bool m_barShown = false;

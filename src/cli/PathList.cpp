@@ -2,6 +2,7 @@
 #include "PathList.h"
 
 #include "platform/FileHelpers.h"
+#include "platform/ShownName.h"
 
 #include <QFile>
 
@@ -12,7 +13,7 @@ QList<PathArgument> PathsFromList(const QByteArray& list, bool nulSeparated)
         if (!nulSeparated && name.endsWith('\r'))
             name.chop(1);
         if (!name.isEmpty())
-            paths.append({QFile::decodeName(name), NameRoundTrips(name)});
+            paths.append({ShownName(name), NameRoundTrips(name)});
     }
     return paths;
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TerminalText.h"
 
+#include "progress/RunProgress.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -128,35 +130,16 @@ QString TailInColumns(const QString& text, int columns)
     return QStringLiteral("...") + tail;
 }
 
-// "0:07", "12:34", "1:02:03".
-QString ClockText(qint64 seconds)
-{
-    const qint64 hours = seconds / 3600;
-    const qint64 minutes = seconds / 60 % 60;
-    const QString secs = QStringLiteral("%1").arg(seconds % 60, 2, 10, QLatin1Char('0'));
-    if (hours > 0)
-        return QStringLiteral("%1:%2:%3")
-            .arg(hours)
-            .arg(minutes, 2, 10, QLatin1Char('0'))
-            .arg(secs);
-    return QStringLiteral("%1:%2").arg(minutes).arg(secs);
-}
-
 } // namespace
 
 QString ProgressLine(const TerminalProgress& progress, int columns)
 {
     const QString count = QStringLiteral("%1 of %2").arg(progress.done).arg(progress.files);
     QString time = ClockText(progress.elapsedMs / 1000);
-    QString estimate;
-    // Too early an estimate says little: wait for a second and a few bytes.
-    if (progress.bytesDone > 0 && progress.elapsedMs >= 1000
-        && progress.bytesTotal >= progress.bytesDone) {
-        const double left = double(progress.elapsedMs) / 1000.0
-                            * double(progress.bytesTotal - progress.bytesDone)
-                            / double(progress.bytesDone);
-        estimate = QStringLiteral(", about %1 left").arg(ClockText(qint64(left + 0.5)));
-    }
+    const QString estimate
+        = progress.secondsLeft >= 0
+              ? QStringLiteral(", about %1 left").arg(ClockText(progress.secondsLeft))
+              : QString();
     const QString page
         = progress.page > 0 && progress.pageCount > 0
               ? QStringLiteral("page %1 of %2").arg(progress.page).arg(progress.pageCount)

@@ -21,11 +21,8 @@ struct TerminalProgress
 {
     int done = 0;  // files finished
     int files = 0; // files of the run
-    // Input bytes of the files finished, and of every file; the estimate of
-    // the time left is made from them.
-    qint64 bytesDone = 0;
-    qint64 bytesTotal = 0;
     qint64 elapsedMs = 0;
+    qint64 secondsLeft = -1; // the estimate; -1 while there is none
     QString current; // the file Ghostscript works on; empty when none
     int page = 0;    // the page it works on, from 1; 0 when not known
     int pageCount = 0;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TerminalText.h"
+#include "reduce/ProgramFiles.h"
 #include "support/CorePdf.h"
 #include "support/FakeProgramFolder.h"
 #include "support/TestFiles.h"
@@ -145,6 +146,8 @@ private slots:
     void inPlace_keepsTheModeOfA0600File();
     void newOutput_ofA0600Input_isPrivateToo();
     void anotherUsersLink_inASharedFolder_isLeftAlone();
+    void anotherUsersLink_belowTheOutputFolder_isNotFollowed();
+    void inPlace_anotherUsersFile_isLeftAloneWithAReason();
     void walkLeavingFilesOut_namesThem_andExitsWithOne();
     void ghostscriptOutputLarger_theInputComesBack();
     void existingOutput_isReplacedOnlyWithOverwrite();
@@ -161,6 +164,9 @@ private slots:
     void dryRun_listsWhatWouldBeDone_writesNothing_data();
     void dryRun_listsWhatWouldBeDone_writesNothing();
     void dryRun_inJson_oneObjectPerFile();
+    void dryRun_failsWhatTheRunWouldFail();
+    void noGhostscript_saysHowToInstallIt_data();
+    void noGhostscript_saysHowToInstallIt();
     void skipExisting_secondRunExitsZeroAndWritesNothing();
     void keepTimes_data();
     void keepTimes();
@@ -276,6 +282,59 @@ void TestCli::anotherUsersLink_inASharedFolder_isLeftAlone()
     QCOMPARE(ReadFile(victim), QByteArray("the user's own file\n"));
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(f.leftInTemp(), QStringList());
+}
+
+void TestCli::anotherUsersLink_belowTheOutputFolder_isNotFollowed()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs the superuser to make a link of another user");
+    const uid_t other = OtherUser();
+    QVERIFY2(other != uid_t(-1), "no other user could be made");
+    CliFixture f;
+    f.pdf("in/sub/paper.pdf", 1);
+    // out/sub leads to the user's own documents, put there by someone else.
+    const QString documents = f.path("Documents");
+    QVERIFY(QDir().mkpath(documents));
+    const QString victim = WriteFile(f.path("Documents/paper-reduced.pdf"), "the user's own\n");
+    QVERIFY(QDir().mkpath(f.path("out")));
+    const QString link = f.path("out/sub");
+    QVERIFY(QFile::link(documents, link));
+    QVERIFY(::lchown(QFile::encodeName(link).constData(), other, other) == 0);
+
+    const Finished run = f.run({"-o", "out", "--overwrite", "in"});
+
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("is a link that another user could have made"),
+             run.err.constData());
+    QCOMPARE(ReadFile(victim), QByteArray("the user's own\n"));
+    QCOMPARE(filesBelow(documents), QStringList{"paper-reduced.pdf"});
+}
+
+void TestCli::inPlace_anotherUsersFile_isLeftAloneWithAReason()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs the superuser to make a file of another user");
+    const uid_t other = OtherUser();
+    QVERIFY2(other != uid_t(-1), "no other user could be made");
+    CliFixture f;
+    f.pdf("shared/theirs.pdf", 3);
+    f.pdf("shared/mine.pdf", 3);
+    const QByteArray theirs = QFile::encodeName(f.path("shared/theirs.pdf"));
+    QVERIFY(::chown(theirs.constData(), other, other) == 0);
+    QVERIFY(::chmod(theirs.constData(), 0644) == 0);
+    const QByteArray before = ReadFile(f.path("shared/theirs.pdf"));
+
+    const Finished run = f.run({"--in-place", "shared"});
+
+    // One left out: not everything was done, as the status says.
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains("theirs.pdf: belongs to another user; left as it is"),
+             run.err.constData());
+    QCOMPARE(ReadFile(f.path("shared/theirs.pdf")), before);
+    struct stat info;
+    QVERIFY(::stat(theirs.constData(), &info) == 0);
+    QCOMPARE(info.st_uid, other);
+    QCOMPARE(info.st_mode & 07777, mode_t(0644));
 }
 
 void TestCli::walkLeavingFilesOut_namesThem_andExitsWithOne()
@@ -629,7 +688,7 @@ void TestCli::dryRun_listsWhatWouldBeDone_writesNothing()
     QCOMPARE(filesBelow(f.files.path()), before);
     QVERIFY(!QFileInfo::exists(f.path("new")));
     QCOMPARE(ReadFile(f.path("in/a.pdf")), a);
-    QCOMPARE(f.leftInTemp(), QStringList({"no private folder"}));
+    QCOMPARE(f.leftInTemp(), QStringList());
 }
 
 void TestCli::dryRun_inJson_oneObjectPerFile()
@@ -653,6 +712,60 @@ void TestCli::dryRun_inJson_oneObjectPerFile()
     QCOMPARE(files[1]["reason"].toString(),
              QStringLiteral("out/b-reduced.pdf exists; use --overwrite to replace it"));
     QCOMPARE(filesBelow(f.path("out")), QStringList{"b-reduced.pdf"});
+}
+
+void TestCli::dryRun_failsWhatTheRunWouldFail()
+{
+    CliFixture f;
+    f.pdf("in/a.pdf", 2);
+    WriteFile(f.path("in/notes.pdf"), "plain text under a PDF's name");
+    // The header is looked for in the first kilobyte only.
+    WriteFile(f.path("in/late.pdf"), QByteArray(2048, ' ') + ReadFile(f.path("in/a.pdf")));
+    MakeEncryptedPdf(f.path("in/a.pdf"), f.path("in/locked.pdf"), QStringLiteral("secret"));
+
+    const Finished dry = f.run({"--dry-run", "-o", "out", "in"});
+    QCOMPARE(dry.exitCode, 1);
+    const QStringList failing{"in/late.pdf: not a PDF file", "in/locked.pdf: needs a password",
+                              "in/notes.pdf: not a PDF file"};
+    QCOMPARE(QString::fromUtf8(dry.out), "reduce  in/a.pdf -> out/a-reduced.pdf\n"
+                                         "fail    "
+                                             + failing.join("\nfail    ") + "\n");
+    QVERIFY(!QFileInfo::exists(f.path("out")));
+    QCOMPARE(f.leftInTemp(), QStringList());
+
+    // The run fails the same files for the same reasons.
+    const Finished run = f.run({"-o", "out", "in"});
+    QCOMPARE(run.exitCode, 1);
+    for (const QString& failure : failing)
+        QVERIFY2(run.err.contains("failed   " + failure.toUtf8() + "\n"), run.err.constData());
+    QCOMPARE(filesBelow(f.path("out")), QStringList{"a-reduced.pdf"});
+}
+
+void TestCli::noGhostscript_saysHowToInstallIt_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("run") << QStringList{"-o", "out", "a.pdf"};
+    QTest::newRow("dry run") << QStringList{"--dry-run", "-o", "out", "a.pdf"};
+}
+
+void TestCli::noGhostscript_saysHowToInstallIt()
+{
+    QFETCH(QStringList, arguments);
+    CliFixture f;
+    f.pdf("a.pdf", 1);
+    const QString cli = f.program.copyCli();
+    QVERIFY(QDir(f.program.path("ps")).removeRecursively());
+    // No gs on the PATH either.
+    f.env.insert(QStringLiteral("PATH"), f.logs.path());
+
+    const Finished run = f.run(arguments, cli);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(QString::fromUtf8(run.err), "tollhaven-cli: " + NoGhostscriptMessage() + "\n");
+    // Lines of their own, not an escaped "\n".
+    QVERIFY(NoGhostscriptMessage().contains("\n\nInstall it"));
+    QVERIFY(!run.err.contains('\\'));
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(!QFileInfo::exists(f.path("out")));
 }
 
 void TestCli::skipExisting_secondRunExitsZeroAndWritesNothing()

@@ -247,6 +247,8 @@ void TestCliOptions::namesThatAreNotText_areTold()
     QCOMPARE(line.options.paths.size(), 2);
     QVERIFY(!line.options.paths[0].validText);
     QVERIFY(line.options.paths[1].validText);
+    // Told by its bytes, as the walk and the window tell such names.
+    QCOMPARE(line.options.paths[0].path, QStringLiteral("caf\\xe9.pdf"));
 
     const CommandLine output = ParseCommandLine({"-o", latin1Name, "ok.pdf"}, 2);
     QCOMPARE(output.action, CommandLine::Action::UsageError);

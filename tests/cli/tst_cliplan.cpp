@@ -3,6 +3,7 @@
 #include "CliPlan.h"
 #include "CliReport.h"
 #include "platform/DirectoryReader.h"
+#include "platform/ShownName.h"
 #include "results/ResultSummary.h"
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
@@ -59,6 +60,8 @@ private slots:
     void outputs_thatWouldLoseAFile_areSkipped();
     void reports_showControlCharactersEscaped();
     void summary_listsFailuresEvenWhenQuiet();
+    void reports_sayWhatTheWindowSays_data();
+    void reports_sayWhatTheWindowSays();
 };
 
 void TestCliPlan::outputPath_data()
@@ -135,7 +138,7 @@ void TestCliPlan::nameThatIsNotText_isRefused()
 
     SkippedEntries skipped;
     const QList<CliInput> inputs = CollectInputs(
-        {{tree.path("in"), true}, {QFile::decodeName(bad), false}}, QStringLiteral("pdf"),
+        {{tree.path("in"), true}, {ShownName(bad), false}}, QStringLiteral("pdf"),
         DirectoryReader(), QString(), [](const QString& error) { QFAIL(qPrintable(error)); },
         skipped);
 
@@ -145,6 +148,10 @@ void TestCliPlan::nameThatIsNotText_isRefused()
     QCOMPARE(inputs[1].refusal, QStringLiteral("name is not valid text"));
     QCOMPARE(skipped.invalidNames, 1);
     QCOMPARE(LeftOutText(skipped), QStringLiteral("1 skipped: name is not valid text"));
+    // Both the one named and the one the walk found are told by their bytes.
+    const QString shown = tree.path("in/") + QStringLiteral("caf\\xe9.pdf");
+    QCOMPARE(inputs[1].path, shown);
+    QCOMPARE(LeftOutLines(skipped), QStringList{shown + QStringLiteral(": name is not valid text")});
 }
 
 void TestCliPlan::outputs_thatWouldLoseAFile_areSkipped()
@@ -211,12 +218,39 @@ void TestCliPlan::summary_listsFailuresEvenWhenQuiet()
         = "Failed:\n  b.pdf: needs a password\nSkipped:\n  c.pdf: out/c.pdf exists\n";
     QCOMPARE(SummaryText(tally, 2.24, false),
              "Reduced 1, kept 0 as they were, failed 1, skipped 1 of 4 files in 2.2 s.\n"
-             "Size: 4 KB before, 1 KB after (25%).\n"
+             "Size: 4 KB before, 1 KB after (75 % smaller).\n"
              "Stopped: 1 of 4 files not done.\n"
                  + problems);
     QCOMPARE(SummaryText(tally, 2.24, true), problems);
     QCOMPARE(ExitStatus(tally, 0), 1);
     QCOMPARE(ExitStatus(tally, 2), 130);
+}
+
+void TestCliPlan::reports_sayWhatTheWindowSays_data()
+{
+    QTest::addColumn<qint64>("before");
+    QTest::addColumn<qint64>("after");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("smaller") << qint64(10000) << qint64(7900) << "21 % smaller";
+    QTest::newRow("a little") << qint64(100000) << qint64(99990) << "<1 % smaller";
+    QTest::newRow("the same") << qint64(5000) << qint64(5000) << "same size";
+}
+
+// The file's line and the summary say how much was saved in the results
+// window's words, not how much is left.
+void TestCliPlan::reports_sayWhatTheWindowSays()
+{
+    QFETCH(qint64, before);
+    QFETCH(qint64, after);
+    QFETCH(QString, words);
+    Tally tally;
+    tally.files = 1;
+    const FileReport report{"a.pdf", "out/a.pdf", JobOutcome::Reduced, "", before, after, 1};
+    tally.add(report);
+    const QString line = FinishedLine(report, tally);
+    QVERIFY2(line.endsWith(" (" + words + ")\n"), qPrintable(line));
+    const QString summary = SummaryText(tally, 1, false);
+    QVERIFY2(summary.contains(" after (" + words + ").\n"), qPrintable(summary));
 }
 
 QTEST_GUILESS_MAIN(TestCliPlan)

@@ -83,9 +83,8 @@ void TestTerminalText::progressLine_neverPassesTheWidth()
     TerminalProgress progress;
     progress.done = 12;
     progress.files = 340;
-    progress.bytesDone = 1000;
-    progress.bytesTotal = 9000;
     progress.elapsedMs = 83000;
+    progress.secondsLeft = 664;
     progress.current = name;
     progress.page = 17;
     progress.pageCount = 230;
@@ -102,24 +101,22 @@ void TestTerminalText::progressLine_tellsWhereTheRunStands()
     TerminalProgress progress;
     progress.done = 3;
     progress.files = 10;
-    progress.bytesDone = 300;
-    progress.bytesTotal = 1000;
     progress.elapsedMs = 60000;
+    progress.secondsLeft = 140;
     progress.current = QStringLiteral("scan.pdf");
     progress.page = 12;
     progress.pageCount = 80;
     QCOMPARE(ProgressLine(progress, 200),
              QStringLiteral("[######..............] 3 of 10  1:00, about 2:20 left  "
                             "page 12 of 80  scan.pdf"));
-    // Before a byte is done there is no estimate, and without a page count
-    // no page.
-    progress.bytesDone = 0;
+    // Without an estimate there is none, and without a page count no page.
+    progress.secondsLeft = -1;
     progress.page = 0;
     progress.done = 0;
     QCOMPARE(ProgressLine(progress, 200),
              QStringLiteral("[....................] 0 of 10  1:00  scan.pdf"));
     // Narrow: the bar goes before the name would have to.
-    progress.bytesDone = 300;
+    progress.secondsLeft = 140;
     QCOMPARE(ProgressLine(progress, 40),
              QStringLiteral("0 of 10  1:00, about 2:20 left  scan.pdf"));
 }

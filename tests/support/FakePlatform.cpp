@@ -1,15 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/FakePlatform.h"
 
+#include "results/OutputFolder.h"
+
 Platform::Answer FakePlatform::messageBox(QWidget*, const QString& text, const QString& title,
-                                          Buttons buttons, Icon icon, const QString& details)
+                                          Buttons buttons, Icon icon, const QString& details,
+                                          Answer defaultButton)
 {
-    messageBoxes.append({text, title, buttons, icon, details});
+    messageBoxes.append({text, title, buttons, icon, details, defaultButton});
     if (whileAsked)
         whileAsked();
     if (!answers.isEmpty())
         return answers.dequeue();
-    return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+    switch (buttons) {
+    case Buttons::YesNo:
+        return Answer::No;
+    case Buttons::YesCancel:
+        return Answer::Cancel;
+    case Buttons::Ok:
+        break;
+    }
+    return Answer::Ok;
 }
 
 QString FakePlatform::inputBox(QWidget*, const QString& prompt, const QString& title,
@@ -32,6 +43,12 @@ QStringList FakePlatform::openFiles(QWidget*, const QString& title, const QStrin
     return pickedFiles.isEmpty() ? QStringList() : pickedFiles.dequeue();
 }
 
+int FakePlatform::folderWriteError(const QString& folder, qint64 bytes)
+{
+    const auto scripted = folderWriteErrors.constFind(folder);
+    return scripted != folderWriteErrors.cend() ? *scripted : FolderWriteError(folder, bytes);
+}
+
 bool FakePlatform::openUrl(const QUrl& url)
 {
     openedUrls.append(url);
@@ -46,6 +63,11 @@ void FakePlatform::requestAttention(QWidget* window)
 double FakePlatform::randomFraction()
 {
     return randomValues.isEmpty() ? random.generateDouble() : randomValues.dequeue();
+}
+
+qint64 FakePlatform::clockMilliseconds()
+{
+    return clock;
 }
 
 void FakePlatform::endProgram()

@@ -3,6 +3,7 @@
 
 #include "platform/Platform.h"
 
+#include <QHash>
 #include <QList>
 #include <QQueue>
 #include <QRandomGenerator>
@@ -23,6 +24,7 @@ public:
         Buttons buttons;
         Icon icon;
         QString details;
+        Answer defaultButton; // as asked for
     };
 
     struct InputBoxCall
@@ -44,19 +46,22 @@ public:
     };
 
     Answer messageBox(QWidget* owner, const QString& text, const QString& title, Buttons buttons,
-                      Icon icon, const QString& details = QString()) override;
+                      Icon icon, const QString& details = QString(),
+                      Answer defaultButton = Answer::Ok) override;
     QString inputBox(QWidget* owner, const QString& prompt, const QString& title,
                      const QString& preset) override;
     QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
     QStringList openFiles(QWidget* owner, const QString& title, const QString& filter,
                           const QString& startFolder) override;
+    int folderWriteError(const QString& folder, qint64 bytes) override;
     void requestAttention(QWidget* window) override;
     bool openUrl(const QUrl& url) override;
     double randomFraction() override;
+    qint64 clockMilliseconds() override;
     void endProgram() override;
 
     // Answers for the next message boxes in order; unscripted boxes answer
-    // OK, or No when they ask Yes or No.
+    // OK, No when they ask Yes or No, Cancel when they offer it.
     QQueue<Answer> answers;
     // Runs while a message box is up, as something else might meanwhile.
     std::function<void()> whileAsked;
@@ -66,10 +71,15 @@ public:
     QQueue<QString> chosenFolders;
     // Paths the next file dialogs return; an unscripted one is cancelled.
     QQueue<QStringList> pickedFiles;
+    // The errors folders give a save's first look, by folder as asked; any
+    // other folder is looked at for real.
+    QHash<QString, int> folderWriteErrors;
     // Values for the next random draws; once they run out, draws from a
     // generator with a fixed seed.
     QQueue<double> randomValues;
     QRandomGenerator random{20261212};
+    // What the clock reads; tests move it on.
+    qint64 clock = 0;
 
     QList<MessageBoxCall> messageBoxes;
     QList<InputBoxCall> inputBoxes;

@@ -9,6 +9,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -181,6 +182,261 @@ void MakeFeaturePdf(const QString& path)
     const QByteArray name = QFile::encodeName(path);
     QPDFWriter writer(m.pdf, name.constData());
     writer.write();
+}
+
+namespace {
+
+Handle box(const QList<double>& numbers)
+{
+    return Handle::newArray(
+        Handle::Rectangle(numbers.value(0), numbers.value(1), numbers.value(2), numbers.value(3)));
+}
+
+void writeTo(QPDF& pdf, const QString& path, bool packed = false)
+{
+    const QByteArray name = QFile::encodeName(path);
+    QPDFWriter writer(pdf, name.constData());
+    if (packed) {
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.setCompressStreams(true);
+    }
+    writer.write();
+}
+
+// A page drawn with a square and a line, added to `m`'s document.
+Handle addPage(Maker& m, const std::string& content)
+{
+    Handle page = m.object("<< /Type /Page /Resources << >> >>");
+    page.replaceKey("/Contents", m.stream("<< >>", content));
+    QPDFPageDocumentHelper(m.pdf).addPage(QPDFPageObjectHelper(page), false);
+    return page;
+}
+
+Handle destination(Handle page, const std::string& kind, const std::vector<double>& numbers)
+{
+    Handle made = Handle::newArray({page, Handle::newName("/" + kind)});
+    for (double number : numbers)
+        made.appendItem(Handle::newReal(number, 2));
+    return made;
+}
+
+} // namespace
+
+void MakeDestinationsPdf(const QString& path, const PageGeometry& geometry)
+{
+    Maker m;
+    const QList<double>& media = geometry.mediaBox;
+    const QList<double> visible = geometry.cropBox.isEmpty() ? media : geometry.cropBox;
+    // Points a third and two thirds of the way across the visible box.
+    const double left = visible[0] + (visible[2] - visible[0]) / 3;
+    const double right = visible[0] + (visible[2] - visible[0]) * 2 / 3;
+    const double bottom = visible[1] + (visible[3] - visible[1]) / 3;
+    const double top = visible[1] + (visible[3] - visible[1]) * 2 / 3;
+    Handle page = addPage(m, "0 0 1 rg " + std::to_string(int(left)) + " "
+                                 + std::to_string(int(bottom)) + " 40 40 re f");
+    Handle pages = m.pdf.getRoot().getKey("/Pages");
+    (geometry.inherited ? pages : page).replaceKey("/MediaBox", box(media));
+    if (!geometry.cropBox.isEmpty())
+        page.replaceKey("/CropBox", box(geometry.cropBox));
+    if (geometry.rotation != 0)
+        page.replaceKey("/Rotate", Handle::newInteger(geometry.rotation));
+    const std::vector<std::pair<std::string, std::vector<double>>> kinds{
+        {"XYZ", {left, top, 1.5}},
+        {"Fit", {}},
+        {"FitH", {top}},
+        {"FitV", {left}},
+        {"FitR", {left, bottom, right, top}},
+        {"FitB", {}},
+        {"FitBH", {bottom}},
+        {"FitBV", {right}}};
+    Handle root = m.pdf.getRoot();
+    Handle outlines = m.object("<< /Type /Outlines >>");
+    root.replaceKey("/Outlines", outlines);
+    root.replaceKey("/Dests", m.object("<< >>"));
+    Handle tree = Handle::newArray();
+    Handle annots = Handle::newArray();
+    Handle previous;
+    double y = visible[1] + 4;
+    for (const auto& [kind, numbers] : kinds) {
+        Handle item = m.object("<< /Title (" + kind + ") >>");
+        item.replaceKey("/Parent", outlines);
+        item.replaceKey("/Dest", destination(page, kind, numbers));
+        if (previous.isInitialized()) {
+            previous.replaceKey("/Next", item);
+            item.replaceKey("/Prev", previous);
+        } else {
+            outlines.replaceKey("/First", item);
+        }
+        outlines.replaceKey("/Last", item);
+        previous = item;
+        root.getKey("/Dests").replaceKey("/old-" + kind, destination(page, kind, numbers));
+        tree.appendItem(Handle::newString("tree-" + kind));
+        tree.appendItem(destination(page, kind, numbers));
+        // A link with the destination itself, and one with an action.
+        for (bool action : {false, true}) {
+            Handle link = m.object("<< /Type /Annot /Subtype /Link /Border [0 0 0] >>");
+            link.replaceKey("/Rect", box({visible[0] + (action ? 30 : 4), y,
+                                          visible[0] + (action ? 50 : 24), y + 8}));
+            if (action)
+                link.replaceKey("/A", Handle::parse("<< /S /GoTo >>"));
+            (action ? link.getKey("/A") : link)
+                .replaceKey(action ? "/D" : "/Dest", destination(page, kind, numbers));
+            link.replaceKey("/P", page);
+            annots.appendItem(link);
+        }
+        y += 10;
+    }
+    root.replaceKey("/Names", Handle::parse("<< /Dests << >> >>"));
+    root.getKey("/Names").getKey("/Dests").replaceKey("/Names", tree);
+    page.replaceKey("/Annots", annots);
+    root.replaceKey("/OpenAction", destination(page, "XYZ", {right, bottom, 0}));
+    writeTo(m.pdf, path);
+}
+
+void MakeSharedAppearancePdf(const QString& path, int rotation, int sharers, int sharersUpright)
+{
+    Maker m;
+    std::vector<Handle> pages;
+    for (int i = 0; i < 2; ++i) {
+        pages.push_back(addPage(m, "0 0 1 rg 40 40 100 100 re f"));
+        pages.back().replaceKey("/MediaBox", box({0, 0, 400, 600}));
+    }
+    pages[0].replaceKey("/Rotate", Handle::newInteger(rotation));
+    // An arrow pointing up its box, so that a turn shows.
+    Handle look = m.stream("<< /Type /XObject /Subtype /Form /BBox [0 0 20 40] >>",
+                           "1 0 0 rg 10 40 m 0 20 l 20 20 l f 8 0 4 20 re f");
+    for (int i = 0; i < sharers + sharersUpright; ++i) {
+        Handle on = i < sharers ? pages[0] : pages[1];
+        Handle stamp = m.object("<< /Type /Annot /Subtype /Stamp /F 4 /AP << >> >>");
+        stamp.replaceKey("/Rect", box({40.0 + 30 * (i % 8), 300.0, 60.0 + 30 * (i % 8), 340.0}));
+        stamp.getKey("/AP").replaceKey("/N", look);
+        stamp.replaceKey("/P", on);
+        if (!on.hasKey("/Annots"))
+            on.replaceKey("/Annots", Handle::newArray());
+        on.getKey("/Annots").appendItem(stamp);
+    }
+    // Widgets that no field tree reaches, as a scanner's filled-in form has.
+    for (int i = 0; i < 3; ++i) {
+        Handle own
+            = m.stream("<< /Type /XObject /Subtype /Form /BBox [0 0 100 20] >>",
+                       "0 0 0 rg BT /Helv 12 Tf 2 5 Td (Name " + std::to_string(i) + ") Tj ET");
+        Handle widget = m.object("<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /AP << >> >>");
+        widget.replaceKey("/T", Handle::newString("field" + std::to_string(i)));
+        widget.replaceKey("/V", Handle::newString("Name " + std::to_string(i)));
+        widget.replaceKey("/Rect", box({40, 100.0 + 30 * i, 140, 120.0 + 30 * i}));
+        widget.getKey("/AP").replaceKey("/N", own);
+        widget.replaceKey("/P", pages[0]);
+        if (!pages[0].hasKey("/Annots"))
+            pages[0].replaceKey("/Annots", Handle::newArray());
+        pages[0].getKey("/Annots").appendItem(widget);
+    }
+    writeTo(m.pdf, path);
+}
+
+void MakeEntryPdf(const QString& path, const QString& entry)
+{
+    Maker m;
+    const bool cmyk = entry.endsWith(QLatin1String("CMYK"));
+    const std::string colour = cmyk ? "0.2 0.7 0 0 k" : "0.9 0.2 0.1 rg";
+    std::vector<Handle> pages{addPage(m, colour + " 100 200 100 100 re f"),
+                              addPage(m, colour + " 40 40 100 100 re f")};
+    pages[0].replaceKey("/MediaBox", box({50, 100, 450, 700}));
+    pages[0].replaceKey("/Rotate", Handle::newInteger(90));
+    pages[1].replaceKey("/MediaBox", box({0, 0, 400, 600}));
+    Handle root = m.pdf.getRoot();
+    const std::string xmp = kXmp;
+    if (entry.startsWith(QLatin1String("output intent"))) {
+        Handle profile = m.stream(cmyk ? "<< /N 4 >>" : "<< /N 3 >>", "profile data");
+        Handle intent = m.object("<< /Type /OutputIntent /S /GTS_PDFA1 "
+                                 "/OutputConditionIdentifier (Test) >>");
+        intent.replaceKey("/DestOutputProfile", profile);
+        root.replaceKey("/OutputIntents", Handle::newArray({intent}));
+    } else if (entry == QLatin1String("JavaScript")) {
+        root.replaceKey("/Names", Handle::parse("<< /JavaScript << /Names [(start) << /S "
+                                                "/JavaScript /JS (app.alert(1);) >>] "
+                                                ">> >>"));
+    } else if (entry == QLatin1String("document actions")) {
+        root.replaceKey("/AA", Handle::parse("<< /WC << /S /JavaScript /JS (1;) >> >>"));
+    } else if (entry == QLatin1String("page actions")) {
+        pages[1].replaceKey("/AA", Handle::parse("<< /O << /S /GoTo >> >>"));
+        pages[1].getKey("/AA").getKey("/O").replaceKey("/D",
+                                                       destination(pages[0], "XYZ", {120, 600, 0}));
+    } else if (entry == QLatin1String("portfolio")) {
+        root.replaceKey("/Collection", Handle::parse("<< /Type /Collection /View /D >>"));
+    } else if (entry == QLatin1String("threads")) {
+        Handle thread = m.object("<< /Type /Thread /I << /Title (Story) >> >>");
+        Handle first = m.object("<< /Type /Bead /R [60 120 200 300] >>");
+        Handle second = m.object("<< /Type /Bead /R [40 40 300 200] >>");
+        for (auto [bead, next, page] :
+             {std::tuple{first, second, pages[0]}, std::tuple{second, first, pages[1]}}) {
+            bead.replaceKey("/T", thread);
+            bead.replaceKey("/N", next);
+            bead.replaceKey("/V", next);
+            bead.replaceKey("/P", page);
+            page.replaceKey("/B", Handle::newArray({bead}));
+        }
+        thread.replaceKey("/F", first);
+        root.replaceKey("/Threads", Handle::newArray({thread}));
+    } else if (entry == QLatin1String("transition")) {
+        pages[0].replaceKey("/Trans", Handle::parse("<< /Type /Trans /S /Dissolve /D 2 >>"));
+    } else if (entry == QLatin1String("duration")) {
+        pages[0].replaceKey("/Dur", Handle::newReal(2.5, 1));
+    } else if (entry == QLatin1String("thumbnail")) {
+        pages[0].replaceKey("/Thumb", m.stream("<< /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                                               "/BitsPerComponent 8 >>",
+                                               std::string("\x10\x80\x80\xf0")));
+    } else if (entry == QLatin1String("piece info")) {
+        pages[0].replaceKey("/PieceInfo",
+                            Handle::parse("<< /Tollhaven << /LastModified (D:20200101000000Z) "
+                                          "/Private << /Layers 3 >> >> >>"));
+        pages[0].replaceKey("/LastModified", Handle::newString("D:20200101000000Z"));
+    } else if (entry == QLatin1String("page metadata")) {
+        pages[0].replaceKey("/Metadata", m.stream("<< /Type /Metadata /Subtype /XML >>", xmp));
+    } else if (entry == QLatin1String("image metadata") || entry == QLatin1String("alternates")) {
+        std::string pixels;
+        for (int i = 0; i < 64 * 64; ++i)
+            pixels += {char(i), char(255 - i), char(i * 7)};
+        const std::string imageDict = "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 "
+                                      "/ColorSpace /DeviceRGB /BitsPerComponent 8 >>";
+        Handle image = m.stream(imageDict, pixels);
+        if (entry == QLatin1String("image metadata")) {
+            image.getDict().replaceKey("/Metadata",
+                                       m.stream("<< /Type /Metadata /Subtype /XML >>", xmp));
+        } else {
+            Handle alternate = Handle::parse("<< /DefaultForPrinting true >>");
+            alternate.replaceKey("/Image", m.stream(imageDict, pixels));
+            image.getDict().replaceKey("/Alternates", Handle::newArray({alternate}));
+        }
+        pages[0].getKey("/Resources").replaceKey("/XObject", Handle::newDictionary());
+        pages[0].getKey("/Resources").getKey("/XObject").replaceKey("/Im1", image);
+        pages[0]
+            .getKey("/Contents")
+            .replaceStreamData("q 200 0 0 200 100 300 cm /Im1 Do Q", Handle::newNull(),
+                               Handle::newNull());
+    } else if (entry == QLatin1String("tabs")) {
+        pages[0].replaceKey("/Tabs", Handle::newName("/S"));
+    } else if (entry == QLatin1String("information")) {
+        m.pdf.getTrailer().replaceKey(
+            "/Info", m.object("<< /Title (Entries) /Copyright (Brackwater) /Composer (Tests) "
+                              "/CreationDate (D:20200101120000Z) /Trapped /False >>"));
+    } else {
+        qFatal("no such entry: %s", qPrintable(entry));
+    }
+    writeTo(m.pdf, path);
+}
+
+void MakeRepeatedLinkPdf(const QString& path)
+{
+    Maker m;
+    Handle page = addPage(m, "0 0 1 rg 40 40 100 100 re f");
+    page.replaceKey("/MediaBox", box({100, 100, 300, 300}));
+    Handle link = m.object("<< /Type /Annot /Subtype /Link /Rect [140 140 240 240] "
+                           "/A << /S /URI >> >>");
+    link.getKey("/A").replaceKey(
+        "/URI", Handle::newString("https://example.org/" + std::string(4096, 'a')));
+    std::vector<Handle> references(20000, link);
+    page.replaceKey("/Annots", m.pdf.makeIndirectObject(Handle::newArray(references)));
+    writeTo(m.pdf, path, true);
 }
 
 void MakeDeepPdf(const QString& path, int depth, bool outline)

@@ -121,7 +121,7 @@ QStringList ListFolderFiles(const DirectoryReader& reader, const QString& folder
     for (const DirectoryEntry& entry : listing.entries) {
         if (entry.isFolder || !WildcardMatch(pattern, entry.name))
             continue;
-        if (!PathIsValidText(entry.name))
+        if (!entry.validText || !PathIsValidText(entry.name))
             counts.add(&SkippedEntries::invalidNames, prefix + entry.name);
         else if (FileIsPresent(prefix + entry.name))
             names.append(entry.name);
@@ -173,7 +173,7 @@ void GetSubDirectories2016(const DirectoryReader& reader, FolderCollection& fold
                     if (!entry.isFolder)
                         continue;
                     const QString found = folder + entry.name + kPathSeparator;
-                    if (!PathIsValidText(entry.name))
+                    if (!entry.validText || !PathIsValidText(entry.name))
                         counts.add(&SkippedEntries::invalidNames, found);
                     else if (entry.name.size() >= kMaxWalkedPathLength)
                         counts.add(&SkippedEntries::tooLong, found);

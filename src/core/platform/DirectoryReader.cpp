@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/DirectoryReader.h"
 
+#include "platform/FileHelpers.h"
+#include "platform/ShownName.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -34,7 +37,7 @@ DirectoryListing DirectoryReader::read(const QString& folder) const
             struct stat info;
             isFolder = ::lstat((prefix + name).constData(), &info) == 0 && S_ISDIR(info.st_mode);
         }
-        listing.entries.append({QFile::decodeName(name), isFolder});
+        listing.entries.append({ShownName(name), isFolder, NameRoundTrips(name)});
         errno = 0;
     }
     if (errno != 0)

@@ -7,8 +7,9 @@
 // One name in a folder, as the folder listing gives it.
 struct DirectoryEntry
 {
-    QString name;
+    QString name; // as ShownName gives it
     bool isFolder = false; // a real folder, not a link to one
+    bool validText = true; // false: the name is only shown, it opens nothing
 };
 
 struct DirectoryListing

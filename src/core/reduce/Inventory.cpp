@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -23,9 +24,30 @@ using Target = PdfInventory::Target;
 // More XMP than any document carries; past it the packet counts as unreadable.
 constexpr size_t kMaxMetadataBytes = size_t(64) << 20;
 
+// Longer texts travel as digests: a title or address a hostile file repeats
+// many times must not make a large inventory.
+constexpr int kMaxTextLength = 256;
+
+QString shortText(const QString& text)
+{
+    if (text.size() <= kMaxTextLength)
+        return text;
+    return QStringLiteral("sha256:")
+           + QString::fromLatin1(
+               QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
 QString textOf(Handle value)
 {
-    return value.isString() ? QString::fromStdString(value.getUTF8Value()) : QString();
+    return value.isString() ? shortText(QString::fromStdString(value.getUTF8Value())) : QString();
+}
+
+// Rewrites round numbers; two numbers within this many points are the same.
+constexpr double kPointSlack = 1.5;
+
+double rounded(double value)
+{
+    return std::isfinite(value) ? std::round(value * 100) / 100 : value;
 }
 
 QString nameOf(Handle value)
@@ -72,6 +94,201 @@ QString digestOf(Handle stream)
     }
 }
 
+// Digests of whole entries (an /AA dictionary, a thread, an output intent)
+// as a reader sees them, so that the input's and a rewrite's compare: a page
+// stands for its index, a destination or bead for its place on the page as
+// it shows, a stream for its decoded data, and numbers are rounded. Shared
+// objects are written out at each use (a rewrite may merge or split
+// copies), loops are cut, and one budget bounds all digests of a document.
+class Digester
+{
+public:
+    Digester(const std::vector<PdfPage>& pages, const std::map<QPDFObjGen, int>& index)
+        : m_pages(pages)
+        , m_index(index)
+    {
+    }
+
+    QString digest(Handle value)
+    {
+        if (value.isNull())
+            return {};
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        auto add = [&hash](const std::string& token) {
+            hash.addData(QByteArrayView(token.data(), qsizetype(token.size() + 1)));
+        };
+        struct Step
+        {
+            Handle object; // unset for a token
+            std::string token;
+            QPDFObjGen leaves; // the object whose contents end with the token
+        };
+        std::vector<Step> pending{{value, {}, {}}};
+        std::set<QPDFObjGen> path;
+        while (!pending.empty()) {
+            Step step = pending.back();
+            pending.pop_back();
+            if (!step.object.isInitialized()) {
+                add(step.token);
+                path.erase(step.leaves);
+                continue;
+            }
+            if (--m_budget < 0) {
+                add("too large");
+                break;
+            }
+            Handle object = step.object;
+            const int page = pageOf(object);
+            if (page >= 0) {
+                add("page " + std::to_string(page));
+                continue;
+            }
+            if (object.isIndirect()) {
+                if (!path.insert(object.getObjGen()).second) {
+                    add("loop");
+                    continue;
+                }
+                pending.push_back({Handle(), "", object.getObjGen()});
+            }
+            DestinationView view;
+            if (object.isArray() && object.getArrayNItems() > 0
+                && pageOf(object.getArrayItem(0)) >= 0) {
+                const PdfPage& on = m_pages[size_t(pageOf(object.getArrayItem(0)))];
+                if (MapDestination(object, on, ViewOf(on), view)) {
+                    std::string token = "destination "
+                                        + std::to_string(pageOf(object.getArrayItem(0))) + " "
+                                        + view.kind;
+                    for (double number : view.numbers)
+                        token += " " + numberText(number);
+                    add(token);
+                    continue;
+                }
+            }
+            if (object.isArray()) {
+                add("[");
+                pending.push_back({Handle(), "]", {}});
+                for (int i = object.getArrayNItems() - 1; i >= 0; --i)
+                    pending.push_back({object.getArrayItem(i), {}, {}});
+                continue;
+            }
+            if (object.isDictionary() || object.isStream()) {
+                Handle dict = object.isStream() ? object.getDict() : object;
+                add("<<");
+                pending.push_back({Handle(), ">>", {}});
+                if (object.isStream())
+                    pending.push_back({Handle(), "data " + streamDigest(object), {}});
+                std::vector<std::string> keys;
+                for (const std::string& key : dict.getKeys())
+                    keys.push_back(key);
+                std::sort(keys.begin(), keys.end());
+                const bool bead = pageOf(Entry(dict, "/P")) >= 0 && Entry(dict, "/R").isArray();
+                for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+                    if (object.isStream()
+                        && (*key == "/Length" || *key == "/Filter" || *key == "/DecodeParms"
+                            || *key == "/DL"))
+                        continue;
+                    if (bead && *key == "/R") {
+                        pending.push_back({Handle(), "/R " + beadPlace(dict), {}});
+                        continue;
+                    }
+                    pending.push_back({dict.getKey(*key), {}, {}});
+                    pending.push_back({Handle(), *key, {}});
+                }
+                continue;
+            }
+            if (object.isNumber())
+                add(numberText(object.getNumericValue()));
+            else if (object.isString())
+                add("(" + object.getUTF8Value() + ")");
+            else
+                add(object.unparse());
+        }
+        return QString::fromLatin1(hash.result().toHex());
+    }
+
+private:
+    int pageOf(Handle object) const
+    {
+        if (!object.isIndirect())
+            return -1;
+        auto found = m_index.find(object.getObjGen());
+        return found == m_index.end() ? -1 : found->second;
+    }
+
+    static std::string numberText(double number)
+    {
+        return std::isfinite(number) ? QString::number(rounded(number), 'f', 2).toStdString()
+                                     : std::string("null");
+    }
+
+    // A bead's rectangle as it shows on its page.
+    std::string beadPlace(Handle bead) const
+    {
+        double box[4];
+        if (!ReadBox(Entry(bead, "/R"), box))
+            return "none";
+        const PdfPage& on = m_pages[size_t(pageOf(Entry(bead, "/P")))];
+        const auto [x0, y0] = MapPoint(on, ViewOf(on), box[0], box[1]);
+        const auto [x1, y1] = MapPoint(on, ViewOf(on), box[2], box[3]);
+        return numberText(std::fmin(x0, x1)) + " " + numberText(std::fmin(y0, y1)) + " "
+               + numberText(std::fmax(x0, x1)) + " " + numberText(std::fmax(y0, y1));
+    }
+
+    std::string streamDigest(Handle stream)
+    {
+        auto found = m_streams.find(stream.getObjGen());
+        if (found == m_streams.end())
+            found = m_streams.emplace(stream.getObjGen(), digestOf(stream).toStdString()).first;
+        return found->second;
+    }
+
+    const std::vector<PdfPage>& m_pages;
+    const std::map<QPDFObjGen, int>& m_index;
+    long long m_budget = 4 * kMaxWalkItems;
+    std::map<QPDFObjGen, std::string> m_streams;
+};
+
+// The device colour families ("RGB", "CMYK") a colour space uses directly.
+void deviceFamiliesOf(Handle space, std::set<std::string>& families)
+{
+    if (space.isArray() && space.getArrayNItems() > 1
+        && space.getArrayItem(0).isNameAndEquals("/Indexed"))
+        space = space.getArrayItem(1);
+    if (space.isNameAndEquals("/DeviceRGB") || space.isNameAndEquals("/RGB"))
+        families.insert("RGB");
+    else if (space.isNameAndEquals("/DeviceCMYK") || space.isNameAndEquals("/CMYK"))
+        families.insert("CMYK");
+}
+
+class DeviceColourReader final : public QPDFObjectHandle::ParserCallbacks
+{
+public:
+    explicit DeviceColourReader(std::set<std::string>& families)
+        : m_families(families)
+    {
+    }
+    void handleObject(QPDFObjectHandle object) override
+    {
+        if (!object.isOperator()) {
+            m_operands.push_back(object);
+            return;
+        }
+        const std::string op = object.getOperatorValue();
+        if (op == "rg" || op == "RG")
+            m_families.insert("RGB");
+        else if (op == "k" || op == "K")
+            m_families.insert("CMYK");
+        else if ((op == "cs" || op == "CS") && !m_operands.empty())
+            deviceFamiliesOf(m_operands.back(), m_families);
+        m_operands.clear();
+    }
+    void handleEOF() override {}
+
+private:
+    std::set<std::string>& m_families;
+    std::vector<Handle> m_operands;
+};
+
 class Reader
 {
 public:
@@ -96,14 +313,14 @@ public:
         Handle root = m_pdf.getRoot();
         for (const PdfPage& page : m_pages)
             inventory.pages.append(
-                {page.box[2] - page.box[0], page.box[3] - page.box[1], page.rotation});
+                {page.box[2] - page.box[0], page.box[3] - page.box[1], page.rotation, {}});
         readOutline(Entry(root, "/Outlines"), inventory);
         std::set<QPDFObjGen> widgetsOnPages;
         readAnnotations(inventory, widgetsOnPages);
         readForm(Entry(root, "/AcroForm"), widgetsOnPages, inventory);
         for (auto [name, destination] : m_named) {
-            inventory.destinations.insert(QString::fromStdString(name),
-                                          destinationOf(destination, false).page);
+            inventory.destinations.insert(shortText(QString::fromStdString(name)),
+                                          destinationOf(destination, false));
         }
         readLabels(Entry(root, "/PageLabels"), inventory);
         for (auto [key, value] :
@@ -119,14 +336,10 @@ public:
                 inventory.layers.append(textOf(Entry(groups.getArrayItem(i), "/Name")));
         inventory.layers.sort();
         inventory.language = textOf(Entry(root, "/Lang"));
-        Handle info = Entry(m_pdf.getTrailer(), "/Info");
-        for (const char* key : {"Title", "Author", "Subject", "Keywords"}) {
-            const QString value = textOf(Entry(info, std::string("/") + key));
-            if (!value.isEmpty())
-                inventory.information.insert(QString::fromLatin1(key), value);
-        }
+        readInformation(Entry(m_pdf.getTrailer(), "/Info"), inventory);
         inventory.metadata = digestOf(Entry(root, "/Metadata"));
         readOpening(root, inventory);
+        readEntries(root, inventory);
         return inventory;
     }
 
@@ -148,7 +361,7 @@ private:
                                                            : destination.getName().substr(1);
             auto found = m_named.find(key);
             if (found == m_named.end())
-                return {-1, QStringLiteral("GoTo"), {}};
+                return {-1, QStringLiteral("GoTo"), {}, {}, {}};
             destination = found->second;
         }
         if (destination.isDictionary())
@@ -156,7 +369,17 @@ private:
         const int page = destination.isArray() && destination.getArrayNItems() > 0
                              ? pageOf(destination.getArrayItem(0))
                              : -1;
-        return page < 0 ? Target{-1, QStringLiteral("GoTo"), {}} : Target{page, {}, {}};
+        if (page < 0)
+            return {-1, QStringLiteral("GoTo"), {}, {}, {}};
+        Target target{page, {}, {}, {}, {}};
+        const PdfPage& on = m_pages[size_t(page)];
+        DestinationView view;
+        if (MapDestination(destination, on, ViewOf(on), view)) {
+            target.fit = QString::fromStdString(view.kind);
+            for (double number : view.numbers)
+                target.view.append(rounded(number));
+        }
+        return target;
     }
 
     Target actionOf(Handle action) const
@@ -167,8 +390,8 @@ private:
         if (kind == QLatin1String("GoTo"))
             return destinationOf(Entry(action, "/D"), true);
         if (kind == QLatin1String("URI"))
-            return {-1, kind, textOf(Entry(action, "/URI"))};
-        return {-1, kind, {}};
+            return {-1, kind, textOf(Entry(action, "/URI")), {}, {}};
+        return {-1, kind, {}, {}, {}};
     }
 
     Target targetOf(Handle holder) const
@@ -201,8 +424,10 @@ private:
         }
     }
 
+    // Each annotation object counts once, on the first page that lists it.
     void readAnnotations(PdfInventory& inventory, std::set<QPDFObjGen>& widgets) const
     {
+        std::set<QPDFObjGen> met;
         int seen = 0;
         for (size_t page = 0; page < m_pages.size(); ++page) {
             Handle pageObject = m_pages[page].object;
@@ -212,15 +437,16 @@ private:
             const int count = annotations.getArrayNItems();
             for (int i = 0; i < count && ++seen < kMaxWalkItems; ++i) {
                 Handle annotation = annotations.getArrayItem(i);
-                if (!annotation.isDictionary())
+                if (!annotation.isDictionary() || !VisitOnce(met, annotation))
                     continue;
-                const QString subtype = nameOf(Entry(annotation, "/Subtype"));
-                if (subtype == QLatin1String("Link"))
+                const QString subtype = shortText(nameOf(Entry(annotation, "/Subtype")));
+                if (subtype == QLatin1String("Link")) {
                     inventory.links.append({int(page), targetOf(annotation)});
-                else if (subtype == QLatin1String("Widget"))
+                    continue;
+                }
+                if (subtype == QLatin1String("Widget"))
                     widgets.insert(annotation.getObjGen());
-                else
-                    inventory.annotations.append({subtype, int(page)});
+                inventory.annotations.append({subtype, int(page)});
             }
         }
         std::sort(inventory.links.begin(), inventory.links.end());
@@ -264,7 +490,7 @@ private:
             if (!terminal)
                 continue;
             ++inventory.fieldCount;
-            inventory.fieldNames.append(fullName);
+            inventory.fieldNames.append(shortText(fullName));
             for (Handle widget : widgets) {
                 ++inventory.widgetCount;
                 inventory.fillable = inventory.fillable || widgetsOnPages.count(widget.getObjGen());
@@ -306,6 +532,163 @@ private:
         }
     }
 
+    void readInformation(Handle info, PdfInventory& inventory)
+    {
+        if (!info.isDictionary())
+            return;
+        for (const std::string& key : info.getKeys()) {
+            // Which program wrote the file, and when, is the rewrite's to say.
+            if (key == "/Producer" || key == "/ModDate")
+                continue;
+            Handle value = info.getKey(key);
+            const QString text = value.isString() ? textOf(value)
+                                 : value.isNull() ? QString()
+                                                  : m_digester.digest(value);
+            if (!text.isEmpty())
+                inventory.information.insert(shortText(QString::fromStdString(key.substr(1))),
+                                             text);
+        }
+    }
+
+    // The entries of the feature table that are taken as a whole, the
+    // images' metadata and alternates, and whether the colours fit the
+    // output intents.
+    void readEntries(Handle root, PdfInventory& inventory)
+    {
+        for (const FeatureEntry& feature : FeatureTable()) {
+            // Those the inventory reads item by item.
+            if (feature.feature == Feature::Bookmarks || feature.feature == Feature::OpeningView
+                || feature.feature == Feature::NamedDestinations
+                || feature.feature == Feature::PageLabels || feature.feature == Feature::Language
+                || feature.feature == Feature::Metadata || feature.feature == Feature::Attachments)
+                continue;
+            for (const char* key : feature.catalogKeys) {
+                const QString digest = m_digester.digest(Entry(root, key));
+                if (!digest.isEmpty())
+                    inventory.entries.insert(QString::fromLatin1(key), digest);
+            }
+            for (const char* key : feature.nameTrees) {
+                Handle items = Handle::newArray();
+                for (auto [name, value] : TreeItems(Entry(Entry(root, "/Names"), key), "/Names")) {
+                    items.appendItem(name);
+                    items.appendItem(value);
+                }
+                if (items.getArrayNItems() > 0)
+                    inventory.entries.insert(QStringLiteral("/Names") + QString::fromLatin1(key),
+                                             m_digester.digest(items));
+            }
+            for (size_t page = 0; page < m_pages.size(); ++page) {
+                for (const char* key : feature.pageKeys) {
+                    const QString digest = m_digester.digest(Entry(m_pages[page].object, key));
+                    if (!digest.isEmpty())
+                        inventory.pages[int(page)].entries.insert(QString::fromLatin1(key), digest);
+                }
+            }
+        }
+        for (size_t page = 0; page < m_pages.size(); ++page)
+            readImages(m_pages[page].object, inventory.pages[int(page)].entries);
+        Handle intents = Entry(root, "/OutputIntents");
+        if (intents.isArray() && intents.getArrayNItems() > 0)
+            inventory.coloursFitIntent = coloursFit(intents);
+    }
+
+    // The images a page draws from its resources, through forms, each once.
+    std::vector<Handle> imagesOf(Handle page)
+    {
+        std::vector<Handle> images;
+        std::set<QPDFObjGen> seen;
+        std::vector<Handle> pending{Entry(Entry(page, "/Resources"), "/XObject")};
+        while (!pending.empty() && m_walkBudget-- > 0) {
+            Handle objects = pending.back();
+            pending.pop_back();
+            if (!objects.isDictionary())
+                continue;
+            for (const std::string& key : objects.getKeys()) {
+                Handle object = objects.getKey(key);
+                if (!object.isStream() || !VisitOnce(seen, object))
+                    continue;
+                Handle dict = object.getDict();
+                if (Entry(dict, "/Subtype").isNameAndEquals("/Image"))
+                    images.push_back(object);
+                else if (Entry(dict, "/Subtype").isNameAndEquals("/Form"))
+                    pending.push_back(Entry(Entry(dict, "/Resources"), "/XObject"));
+            }
+        }
+        return images;
+    }
+
+    // Each distinct digest once: the lossless rewrite merges equal images.
+    void readImages(Handle page, QMap<QString, QString>& entries)
+    {
+        std::vector<Handle> images = imagesOf(page);
+        for (const char* key : {"/Metadata", "/Alternates"}) {
+            QStringList digests;
+            for (Handle image : images) {
+                const QString digest = m_digester.digest(Entry(image.getDict(), key));
+                if (!digest.isEmpty())
+                    digests.append(digest);
+            }
+            digests.sort();
+            digests.removeDuplicates();
+            if (!digests.isEmpty())
+                entries.insert(QStringLiteral("images") + QString::fromLatin1(key),
+                               shortText(digests.join(QLatin1Char(' '))));
+        }
+    }
+
+    // Whether every device colour family the pages use directly is one an
+    // output intent's profile describes (gray fits any).
+    bool coloursFit(Handle intents)
+    {
+        std::set<int> components;
+        for (int i = 0; i < intents.getArrayNItems() && i < kMaxWalkItems; ++i) {
+            Handle count = Entry(Entry(intents.getArrayItem(i), "/DestOutputProfile"), "/N");
+            if (Entry(intents.getArrayItem(i), "/DestOutputProfile").isStream())
+                count = Entry(Entry(intents.getArrayItem(i), "/DestOutputProfile").getDict(), "/N");
+            if (count.isInteger())
+                components.insert(count.getIntValueAsInt());
+        }
+        std::set<std::string> families;
+        std::set<QPDFObjGen> seen;
+        for (const PdfPage& page : m_pages) {
+            std::vector<Handle> holders{page.object};
+            while (!holders.empty() && m_walkBudget-- > 0) {
+                Handle holder = holders.back();
+                holders.pop_back();
+                Handle resources = holder.isStream() ? Entry(holder.getDict(), "/Resources")
+                                                     : Entry(holder, "/Resources");
+                Handle spaces = Entry(resources, "/ColorSpace");
+                if (spaces.isDictionary())
+                    for (const std::string& key : spaces.getKeys())
+                        deviceFamiliesOf(spaces.getKey(key), families);
+                Handle objects = Entry(resources, "/XObject");
+                if (objects.isDictionary()) {
+                    for (const std::string& key : objects.getKeys()) {
+                        Handle object = objects.getKey(key);
+                        if (!object.isStream() || !VisitOnce(seen, object))
+                            continue;
+                        if (Entry(object.getDict(), "/Subtype").isNameAndEquals("/Image"))
+                            deviceFamiliesOf(Entry(object.getDict(), "/ColorSpace"), families);
+                        else
+                            holders.push_back(object);
+                    }
+                }
+                DeviceColourReader reader(families);
+                try {
+                    if (holder.isStream())
+                        holder.parseAsContents(&reader);
+                    else if (Entry(holder, "/Contents").isStream()
+                             || Entry(holder, "/Contents").isArray())
+                        Handle::parseContentStream(Entry(holder, "/Contents"), &reader);
+                } catch (const std::exception&) {
+                    // What was read before the fault counts.
+                }
+            }
+        }
+        return (!families.count("RGB") || components.count(3))
+               && (!families.count("CMYK") || components.count(4));
+    }
+
     void readOpening(Handle root, PdfInventory& inventory) const
     {
         Handle open = Entry(root, "/OpenAction");
@@ -338,22 +721,55 @@ private:
     std::vector<PdfPage> m_pages;
     std::map<QPDFObjGen, int> m_index;
     std::map<std::string, Handle> m_named;
+    Digester m_digester{m_pages, m_index};
+    long long m_walkBudget = kMaxWalkItems;
 };
 
 // JSON helpers: one writer and one reader per record.
 QJsonObject targetToJson(const Target& target)
 {
+    QJsonArray view;
+    for (double number : target.view)
+        view.append(std::isfinite(number) ? QJsonValue(number) : QJsonValue());
     return {{QStringLiteral("page"), target.page},
             {QStringLiteral("action"), target.action},
-            {QStringLiteral("uri"), target.uri}};
+            {QStringLiteral("uri"), target.uri},
+            {QStringLiteral("fit"), target.fit},
+            {QStringLiteral("view"), view}};
 }
 
 Target targetFromJson(const QJsonValue& value)
 {
     const QJsonObject json = value.toObject();
+    QList<double> view;
+    for (const QJsonValue& number : json.value(QStringLiteral("view")).toArray())
+        view.append(number.isDouble() ? number.toDouble()
+                                      : std::numeric_limits<double>::quiet_NaN());
     return {json.value(QStringLiteral("page")).toInt(-1),
             json.value(QStringLiteral("action")).toString(),
-            json.value(QStringLiteral("uri")).toString()};
+            json.value(QStringLiteral("uri")).toString(),
+            json.value(QStringLiteral("fit")).toString(), view};
+}
+
+QMap<QString, QString> mapFromJson(const QJsonValue& value)
+{
+    QMap<QString, QString> map;
+    const QJsonObject json = value.toObject();
+    for (auto it = json.begin(); it != json.end(); ++it)
+        map.insert(it.key(), it.value().toString());
+    return map;
+}
+
+bool sameNumbers(const QList<double>& a, const QList<double>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        const bool bothNull = !std::isfinite(a[i]) && !std::isfinite(b[i]);
+        if (!bothNull && !(std::fabs(a[i] - b[i]) < kPointSlack))
+            return false;
+    }
+    return true;
 }
 
 template <typename T, typename Write>
@@ -391,12 +807,25 @@ bool PdfInventory::Page::operator==(const Page& other) const
 
 bool PdfInventory::Target::operator==(const Target& other) const
 {
-    return std::tie(page, action, uri) == std::tie(other.page, other.action, other.uri);
+    return std::tie(page, action, uri, fit)
+               == std::tie(other.page, other.action, other.uri, other.fit)
+           && sameNumbers(view, other.view);
 }
 
 bool PdfInventory::Target::operator<(const Target& other) const
 {
-    return std::tie(page, action, uri) < std::tie(other.page, other.action, other.uri);
+    if (std::tie(page, action, uri, fit)
+        != std::tie(other.page, other.action, other.uri, other.fit))
+        return std::tie(page, action, uri, fit)
+               < std::tie(other.page, other.action, other.uri, other.fit);
+    // Nulls first, then by value.
+    auto key = [](const QList<double>& numbers) {
+        QList<std::pair<bool, double>> keys;
+        for (double number : numbers)
+            keys.append({std::isfinite(number), std::isfinite(number) ? number : 0.0});
+        return keys;
+    };
+    return key(view) < key(other.view);
 }
 
 bool PdfInventory::Bookmark::operator==(const Bookmark& other) const
@@ -439,15 +868,16 @@ QJsonObject InventoryToJson(const PdfInventory& inventory)
 {
     QJsonObject destinations;
     for (auto it = inventory.destinations.begin(); it != inventory.destinations.end(); ++it)
-        destinations.insert(it.key(), it.value());
+        destinations.insert(it.key(), targetToJson(it.value()));
     return {
-        {QStringLiteral("pages"), arrayOf(inventory.pages,
-                                          [](const PdfInventory::Page& page) {
-                                              return QJsonObject{
-                                                  {QStringLiteral("width"), page.width},
-                                                  {QStringLiteral("height"), page.height},
-                                                  {QStringLiteral("rotation"), page.rotation}};
-                                          })},
+        {QStringLiteral("pages"),
+         arrayOf(inventory.pages,
+                 [](const PdfInventory::Page& page) {
+                     return QJsonObject{{QStringLiteral("width"), page.width},
+                                        {QStringLiteral("height"), page.height},
+                                        {QStringLiteral("rotation"), page.rotation},
+                                        {QStringLiteral("entries"), mapToJson(page.entries)}};
+                 })},
         {QStringLiteral("bookmarks"),
          arrayOf(inventory.bookmarks,
                  [](const PdfInventory::Bookmark& bookmark) {
@@ -493,6 +923,8 @@ QJsonObject InventoryToJson(const PdfInventory& inventory)
         {QStringLiteral("pageLayout"), inventory.pageLayout},
         {QStringLiteral("viewerPreferences"),
          QJsonArray::fromStringList(inventory.viewerPreferences)},
+        {QStringLiteral("entries"), mapToJson(inventory.entries)},
+        {QStringLiteral("coloursFitIntent"), inventory.coloursFitIntent},
     };
 }
 
@@ -509,7 +941,8 @@ PdfInventory InventoryFromJson(const QJsonObject& json)
         json.value(QLatin1String("pages")), [](const QJsonObject& page) {
             return PdfInventory::Page{page.value(QLatin1String("width")).toDouble(),
                                       page.value(QLatin1String("height")).toDouble(),
-                                      page.value(QLatin1String("rotation")).toInt()};
+                                      page.value(QLatin1String("rotation")).toInt(),
+                                      mapFromJson(page.value(QLatin1String("entries")))};
         });
     inventory.bookmarks = listOf<PdfInventory::Bookmark>(
         json.value(QLatin1String("bookmarks")), [](const QJsonObject& bookmark) {
@@ -532,7 +965,7 @@ PdfInventory InventoryFromJson(const QJsonObject& json)
         });
     const QJsonObject destinations = json.value(QLatin1String("destinations")).toObject();
     for (auto it = destinations.begin(); it != destinations.end(); ++it)
-        inventory.destinations.insert(it.key(), it.value().toInt(-1));
+        inventory.destinations.insert(it.key(), targetFromJson(it.value()));
     inventory.pageLabels = listOf<PdfInventory::LabelRange>(
         json.value(QLatin1String("pageLabels")), [](const QJsonObject& range) {
             return PdfInventory::LabelRange{range.value(QLatin1String("firstPage")).toInt(),
@@ -546,31 +979,32 @@ PdfInventory InventoryFromJson(const QJsonObject& json)
     inventory.marked = json.value(QLatin1String("marked")).toBool();
     inventory.layers = strings("layers");
     inventory.language = json.value(QLatin1String("language")).toString();
-    const QJsonObject information = json.value(QLatin1String("information")).toObject();
-    for (auto it = information.begin(); it != information.end(); ++it)
-        inventory.information.insert(it.key(), it.value().toString());
+    inventory.information = mapFromJson(json.value(QLatin1String("information")));
     inventory.metadata = json.value(QLatin1String("metadata")).toString();
     inventory.openAction = json.value(QLatin1String("openAction")).toBool();
     inventory.openTarget = targetFromJson(json.value(QLatin1String("openTarget")));
     inventory.pageMode = json.value(QLatin1String("pageMode")).toString();
     inventory.pageLayout = json.value(QLatin1String("pageLayout")).toString();
     inventory.viewerPreferences = strings("viewerPreferences");
+    inventory.entries = mapFromJson(json.value(QLatin1String("entries")));
+    inventory.coloursFitIntent = json.value(QLatin1String("coloursFitIntent")).toBool(true);
     return inventory;
 }
 
-QStringList MissingFeatures(const PdfInventory& input, const PdfInventory& candidate)
+QList<Feature> LackedFeatures(const PdfInventory& input, const PdfInventory& candidate)
 {
-    QStringList missing;
-    auto check = [&](bool same, const char* words) {
-        if (!same)
-            missing.append(QString::fromLatin1(words));
+    QList<Feature> missing;
+    auto check = [&](bool same, Feature feature) {
+        if (!same && !missing.contains(feature))
+            missing.append(feature);
     };
     // Pages compare as a reader sees them: turned.
     auto shown = [](const PdfInventory::Page& page) {
         return page.rotation % 180 == 0 ? std::pair{page.width, page.height}
                                         : std::pair{page.height, page.width};
     };
-    bool orientation = input.pages.size() == candidate.pages.size();
+    const bool samePages = input.pages.size() == candidate.pages.size();
+    bool orientation = samePages;
     bool sizes = orientation;
     for (int i = 0; orientation && i < input.pages.size(); ++i) {
         const auto [width, height] = shown(input.pages[i]);
@@ -578,33 +1012,79 @@ QStringList MissingFeatures(const PdfInventory& input, const PdfInventory& candi
         orientation = (width > height) == (otherWidth > otherHeight);
         sizes = sizes && std::fabs(width - otherWidth) < 1 && std::fabs(height - otherHeight) < 1;
     }
-    check(input.pages.size() == candidate.pages.size(), "pages");
-    check(orientation || input.pages.size() != candidate.pages.size(), "page orientation");
-    check(!orientation || sizes, "page sizes");
-    check(input.bookmarks == candidate.bookmarks, "bookmarks");
-    check(input.links == candidate.links, "links");
+    check(samePages, Feature::Pages);
+    check(orientation || !samePages, Feature::PageOrientation);
+    check(!orientation || sizes, Feature::PageSizes);
+    check(input.bookmarks == candidate.bookmarks, Feature::Bookmarks);
+    check(input.links == candidate.links, Feature::Links);
+    auto widgets = [](const PdfInventory& inventory, bool wanted) {
+        QList<PdfInventory::Annotation> found;
+        for (const PdfInventory::Annotation& annotation : inventory.annotations)
+            if ((annotation.subtype == QLatin1String("Widget")) == wanted)
+                found.append(annotation);
+        return found;
+    };
     check(input.fillable == candidate.fillable && input.fieldCount == candidate.fieldCount
               && input.widgetCount == candidate.widgetCount
-              && input.fieldNames == candidate.fieldNames,
-          "form fields");
-    check(input.annotations == candidate.annotations, "comments");
-    check(input.destinations == candidate.destinations, "named destinations");
-    check(input.pageLabels == candidate.pageLabels, "page labels");
-    check(input.attachments == candidate.attachments, "attachments");
+              && input.fieldNames == candidate.fieldNames
+              && widgets(input, true) == widgets(candidate, true),
+          Feature::FormFields);
+    check(widgets(input, false) == widgets(candidate, false), Feature::Comments);
+    check(input.destinations == candidate.destinations, Feature::NamedDestinations);
+    check(input.pageLabels == candidate.pageLabels, Feature::PageLabels);
+    check(input.attachments == candidate.attachments, Feature::Attachments);
     check(input.structureTree == candidate.structureTree
               && input.structureElements == candidate.structureElements
               && input.marked == candidate.marked,
-          "tags");
-    check(input.layers == candidate.layers, "layers");
-    check(input.language == candidate.language, "document language");
+          Feature::Tags);
+    check(input.layers == candidate.layers, Feature::Layers);
+    check(input.language == candidate.language, Feature::Language);
     bool information = true;
     for (auto it = input.information.begin(); it != input.information.end(); ++it)
         information = information && candidate.information.value(it.key()) == it.value();
-    check(information, "document information");
-    check(input.metadata.isEmpty() || input.metadata == candidate.metadata, "XMP metadata");
+    check(information, Feature::Information);
+    check(input.metadata.isEmpty() || input.metadata == candidate.metadata, Feature::Metadata);
     check(input.openAction == candidate.openAction && input.openTarget == candidate.openTarget
               && input.pageMode == candidate.pageMode && input.pageLayout == candidate.pageLayout
               && input.viewerPreferences == candidate.viewerPreferences,
-          "opening view");
+          Feature::OpeningView);
+    // The entries taken as a whole: each the input has, the candidate has alike.
+    for (const FeatureEntry& feature : FeatureTable()) {
+        for (const char* key : feature.catalogKeys) {
+            const QString name = QString::fromLatin1(key);
+            if (input.entries.contains(name))
+                check(candidate.entries.value(name) == input.entries.value(name), feature.feature);
+        }
+        for (const char* key : feature.nameTrees) {
+            const QString name = QStringLiteral("/Names") + QString::fromLatin1(key);
+            if (input.entries.contains(name))
+                check(candidate.entries.value(name) == input.entries.value(name), feature.feature);
+        }
+        for (int i = 0; samePages && i < input.pages.size(); ++i) {
+            for (const char* key : feature.pageKeys) {
+                const QString name = QString::fromLatin1(key);
+                if (input.pages[i].entries.contains(name))
+                    check(candidate.pages[i].entries.value(name)
+                              == input.pages[i].entries.value(name),
+                          feature.feature);
+            }
+        }
+    }
+    for (int i = 0; samePages && i < input.pages.size(); ++i) {
+        for (auto [key, feature] : {std::pair{"images/Metadata", Feature::ImageMetadata},
+                                    std::pair{"images/Alternates", Feature::AlternateImages}}) {
+            const QString name = QString::fromLatin1(key);
+            if (input.pages[i].entries.contains(name))
+                check(candidate.pages[i].entries.value(name) == input.pages[i].entries.value(name),
+                      feature);
+        }
+    }
+    check(!input.coloursFitIntent || candidate.coloursFitIntent, Feature::IntentColours);
+    std::sort(missing.begin(), missing.end());
     return missing;
+}
+
+QStringList MissingFeatures(const PdfInventory& input, const PdfInventory& candidate)
+{
+    return FeatureWords(LackedFeatures(input, candidate));
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "reduce/FeatureWords.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -11,8 +13,11 @@ class QPDF;
 
 // What a PDF carries besides the look of its pages, as far as a reader can
 // tell: where its bookmarks, links and named destinations lead (by page
-// index, so that two documents compare), its fields, annotations, labels,
-// attachments, tags, layers, language, information and opening view.
+// index and the point of the page as it shows, so that two documents
+// compare), its fields, annotations, labels, attachments, tags, layers,
+// language, information, opening view and the other entries of the feature
+// table (FeatureWords.h). Each annotation object counts once, and long texts
+// are carried as digests, so that the inventory of a small file stays small.
 struct PdfInventory
 {
     struct Page
@@ -20,6 +25,11 @@ struct PdfInventory
         double width = 0; // of the crop box, before turning
         double height = 0;
         int rotation = 0; // 0, 90, 180 or 270, clockwise
+        // A digest of each page entry of the feature table the page has, and
+        // of its images' metadata and alternates ("images/Metadata",
+        // "images/Alternates").
+        QMap<QString, QString> entries;
+        // The size and turn alone.
         bool operator==(const Page& other) const;
     };
     // Where a bookmark, link or opening view leads: a page index, or -1 and
@@ -30,6 +40,12 @@ struct PdfInventory
         int page = -1;
         QString action;
         QString uri;
+        // On a page: how the view is fitted ("XYZ", "Fit", "FitH", ...) and
+        // its numbers, mapped into the page as it shows (from the visible
+        // box's lower left corner, turned); NaN where the destination keeps
+        // the reader's own. Numbers compare within a point or so.
+        QString fit;
+        QList<double> view;
         bool operator==(const Target& other) const;
         bool operator<(const Target& other) const;
     };
@@ -48,7 +64,7 @@ struct PdfInventory
     };
     struct Annotation
     {
-        QString subtype; // "Text", "Highlight", "FileAttachment", ...
+        QString subtype; // "Text", "Widget", "FileAttachment", ...
         int page = -1;
         bool operator==(const Annotation& other) const;
         bool operator<(const Annotation& other) const;
@@ -69,9 +85,10 @@ struct PdfInventory
     bool fillable = false;
     int fieldCount = 0; // terminal fields
     int widgetCount = 0;
-    QStringList fieldNames;          // full names, sorted
-    QList<Annotation> annotations;   // all but links and widgets, sorted
-    QMap<QString, int> destinations; // named destinations and their page indexes
+    QStringList fieldNames; // full names, sorted
+    // Every annotation on the pages but links, widgets among them, sorted.
+    QList<Annotation> annotations;
+    QMap<QString, Target> destinations; // named destinations and where they lead
     QList<LabelRange> pageLabels;
     QStringList attachments; // names of embedded files, sorted
     bool structureTree = false;
@@ -79,7 +96,9 @@ struct PdfInventory
     bool marked = false;
     QStringList layers; // names of optional content groups, sorted
     QString language;
-    QMap<QString, QString> information; // Title, Author, Subject, Keywords
+    // Every entry of the document information but those that tell which
+    // program wrote the file and when (/Producer, /ModDate).
+    QMap<QString, QString> information;
     // A digest of the XMP packet; empty when there is none.
     QString metadata;
     bool openAction = false;
@@ -87,6 +106,12 @@ struct PdfInventory
     QString pageMode;              // "UseNone" when unset
     QString pageLayout;            // "SinglePage" when unset
     QStringList viewerPreferences; // "Key=value" for each simple entry, sorted
+    // A digest of each catalog entry and name tree of the feature table that
+    // is inventoried as a whole ("/OutputIntents", "/Names/JavaScript", ...).
+    QMap<QString, QString> entries;
+    // Whether every device colour the pages use is one the output intents
+    // describe (true without output intents).
+    bool coloursFitIntent = true;
 };
 
 // Reads what `pdf` carries. Every walk is bounded and guarded against loops,
@@ -97,7 +122,9 @@ PdfInventory TakeInventory(QPDF& pdf);
 QJsonObject InventoryToJson(const PdfInventory& inventory);
 PdfInventory InventoryFromJson(const QJsonObject& json);
 
-// What `candidate` lacks of `input` or leads elsewhere, each as words that fit
-// "kept the %1: Ghostscript's output would have lost them" ("bookmarks",
-// "links", "form fields", ...). Empty when the candidate is whole.
+// What `candidate` lacks of `input` or leads elsewhere, in the order of the
+// feature table. Empty when the candidate is whole.
+QList<Feature> LackedFeatures(const PdfInventory& input, const PdfInventory& candidate);
+// The same as words that fit "kept the %1: Ghostscript's output would have
+// lost them" ("bookmarks", "links", "form fields", ...).
 QStringList MissingFeatures(const PdfInventory& input, const PdfInventory& candidate);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace {
@@ -112,6 +113,85 @@ std::vector<std::pair<Handle, Handle>> TreeItems(Handle root, const std::string&
         }
     }
     return items;
+}
+
+std::pair<double, double> MapPoint(const PdfPage& from, const PdfPage& to, double x, double y)
+{
+    // (u, v): the point in the view, from its lower left corner.
+    const double* b = from.box;
+    double u = x - b[0], v = y - b[1];
+    if (from.rotation == 90)
+        u = y - b[1], v = b[2] - x;
+    else if (from.rotation == 180)
+        u = b[2] - x, v = b[3] - y;
+    else if (from.rotation == 270)
+        u = b[3] - y, v = x - b[0];
+    const double* c = to.box;
+    switch (to.rotation) {
+    case 90:
+        return {c[2] - v, u + c[1]};
+    case 180:
+        return {c[2] - u, c[3] - v};
+    case 270:
+        return {v + c[0], c[3] - u};
+    default:
+        return {u + c[0], v + c[1]};
+    }
+}
+
+PdfPage ViewOf(const PdfPage& page)
+{
+    PdfPage view;
+    view.object = page.object;
+    const double width = page.box[2] - page.box[0];
+    const double height = page.box[3] - page.box[1];
+    const bool quarter = page.rotation % 180 != 0;
+    view.box[0] = 0;
+    view.box[1] = 0;
+    view.box[2] = quarter ? height : width;
+    view.box[3] = quarter ? width : height;
+    view.rotation = 0;
+    return view;
+}
+
+bool MapDestination(QPDFObjectHandle destination, const PdfPage& from, const PdfPage& to,
+                    DestinationView& mapped)
+{
+    const int count = destination.isArray() ? destination.getArrayNItems() : 0;
+    if (count < 2 || !destination.getArrayItem(1).isName())
+        return false;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    auto number = [&](int i) {
+        Handle item = i < count ? destination.getArrayItem(i) : Handle::newNull();
+        return item.isNumber() ? item.getNumericValue() : nan;
+    };
+    const std::string kind = destination.getArrayItem(1).getName().substr(1);
+    const bool quarter = (from.rotation - to.rotation) % 180 != 0;
+    mapped.numbers.clear();
+    if (kind == "XYZ") {
+        const auto [x, y] = MapPoint(from, to, number(2), number(3));
+        mapped.kind = kind;
+        mapped.numbers = {x, y, number(4)};
+    } else if (kind == "FitH" || kind == "FitBH" || kind == "FitV" || kind == "FitBV") {
+        const bool horizontal = kind.back() == 'H';
+        const auto [x, y]
+            = horizontal ? MapPoint(from, to, nan, number(2)) : MapPoint(from, to, number(2), nan);
+        // A line across the page stays across the page as it shows.
+        const bool nowHorizontal = horizontal != quarter;
+        mapped.kind = kind.substr(0, kind.size() - 1) + (nowHorizontal ? "H" : "V");
+        mapped.numbers = {nowHorizontal ? y : x};
+    } else if (kind == "FitR") {
+        const auto [x0, y0] = MapPoint(from, to, number(2), number(3));
+        const auto [x1, y1] = MapPoint(from, to, number(4), number(5));
+        mapped.kind = kind;
+        mapped.numbers
+            = {std::fmin(x0, x1), std::fmin(y0, y1), std::fmax(x0, x1), std::fmax(y0, y1)};
+    } else if (kind == "Fit" || kind == "FitB") {
+        mapped.kind = kind;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool ReadBox(QPDFObjectHandle value, double (&box)[4])

@@ -53,6 +53,28 @@ std::vector<PdfPage> PdfPages(QPDF& pdf);
 // Each page object's index among `pages`.
 std::map<QPDFObjGen, int> PageIndexes(const std::vector<PdfPage>& pages);
 
+// Where a point of `from`'s user space shows in `to`'s, when the two pages
+// show the same: the visible box's corner and turn of each taken into
+// account. A coordinate that is not a number (a destination's null) stays
+// one, whichever axis it ends up on.
+std::pair<double, double> MapPoint(const PdfPage& from, const PdfPage& to, double x, double y);
+
+// The page as a reader shows it: its visible box from 0,0 and not turned.
+PdfPage ViewOf(const PdfPage& page);
+
+// A destination's view (its kind, "XYZ", "FitH", ..., and its numbers; NaN
+// for a null) moved from `from`'s user space into `to`'s: its point or
+// rectangle mapped, and FitH and FitV swapped where the pages are turned a
+// quarter apart from each other. Nothing when `destination` is not an array
+// of a page and a known kind.
+struct DestinationView
+{
+    std::string kind;
+    std::vector<double> numbers;
+};
+bool MapDestination(QPDFObjectHandle destination, const PdfPage& from, const PdfPage& to,
+                    DestinationView& mapped);
+
 // The entries of a name tree (`itemsKey` "/Names") or number tree ("/Nums"),
 // key and value, in the tree's order.
 std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> TreeItems(QPDFObjectHandle root,

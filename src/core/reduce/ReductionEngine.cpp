@@ -346,7 +346,7 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
             return start;
         }
     }
-    if (!GhostscriptFound(m_settings.programFolder)) {
+    if (!m_settings.checkOnly && !GhostscriptFound(m_settings.programFolder)) {
         start.refusal = NoGhostscriptMessage();
         return start;
     }
@@ -369,7 +369,8 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
     QDir().mkdir(run + QStringLiteral("/holding"));
     // Ghostscript is staged once per run, and each slot sees it under its own
     // name through a link.
-    start.stagingFailures = CopyPSFiles(m_settings.programFolder, run);
+    if (!m_settings.checkOnly)
+        start.stagingFailures = CopyPSFiles(m_settings.programFolder, run);
     m_staged = QDir(run).entryList(QDir::Files | QDir::Hidden);
 
     ++m_runId;
@@ -712,6 +713,10 @@ void ReductionEngine::afterInputCheck(ActiveJob& job, const QJsonObject& answer)
         finish(job, JobOutcome::Failed, reason);
         return;
     }
+    if (m_settings.checkOnly) {
+        finish(job, JobOutcome::Skipped, QStringLiteral("checked"));
+        return;
+    }
     job.pageCount = answer.value(QLatin1String("pages")).toInt();
     job.inventory = InventoryFromJson(answer.value(QLatin1String("inventory")).toObject());
     job.encryption = answer.value(QLatin1String("encryption")).toString();
@@ -863,6 +868,7 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
         output.report.unusable = problem;
     }
     moveTo(job, Phase::Finishing);
+    emit jobChecking(job.index);
     // Past the bound the helper is ended; the job keeps what it has.
     armBound(job, m_settings.squeezeTimeLimit, QString());
     makeCandidates(job);

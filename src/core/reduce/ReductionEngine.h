@@ -62,6 +62,11 @@ public:
         // The most memory one Ghostscript or helper may take; 0 gives each a
         // share of the machine's memory.
         qint64 memoryLimit = 0;
+        // Each job ends after the checks that come before Ghostscript (its
+        // private copy from the PDF header on, the helper's reading of its
+        // structure): failed when one fails, else skipped with "checked".
+        // Ghostscript is neither needed nor staged. The command line's dry run.
+        bool checkOnly = false;
     };
 
     explicit ReductionEngine(Settings settings, QObject* parent = nullptr);
@@ -100,6 +105,8 @@ signals:
     void jobStarted(int index, const QString& input);
     // Ghostscript's page progress within the job: `page` of `pageCount`.
     void jobProgress(int index, int page, int pageCount);
+    // Ghostscript has ended on the job; what it made is being checked.
+    void jobChecking(int index);
     void jobFinished(const JobResult& result);
     void runFinished(bool stopped);
     // Something a person should know about the whole run, said once a run:

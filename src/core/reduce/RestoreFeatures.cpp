@@ -25,6 +25,7 @@ class ForeignStreamData final : public QPDFObjectHandle::StreamDataProvider
 {
 public:
     void add(QPDFObjGen local, Handle foreign) { m_sources.emplace(local, foreign); }
+    Handle source(QPDFObjGen local) const { return m_sources.at(local); }
     void provideStreamData(QPDFObjGen const& local, Pipeline* pipeline) override
     {
         m_sources.at(local).pipeStreamData(pipeline, 0, qpdf_dl_none);
@@ -34,19 +35,35 @@ private:
     std::map<QPDFObjGen, Handle> m_sources;
 };
 
+bool sameGeometry(const PdfPage& a, const PdfPage& b)
+{
+    for (int i = 0; i < 4; ++i)
+        if (std::fabs(a.box[i] - b.box[i]) > 0.01)
+            return false;
+    return a.rotation == b.rotation;
+}
+
 // Copies objects of one document into another, without recursion. A page
 // of the input becomes the output's page of the same index; other pages and
 // page-tree nodes become null. Each input object is copied once, so that
 // whatever refers to it (a field and its page, a popup and its parent)
-// refers to the same copy.
+// refers to the same copy. Where the rewrite moved or turned a page, every
+// destination that leads to it (bookmarks, named destinations, links,
+// actions, the opening view) and every article bead on it is moved with the
+// page, once.
 class Copier
 {
 public:
-    Copier(QPDF& to, std::map<QPDFObjGen, Handle> pages)
+    Copier(QPDF& to, const std::vector<PdfPage>& from, const std::vector<PdfPage>& onto)
         : m_to(to)
-        , m_copies(std::move(pages))
+        , m_from(from)
+        , m_onto(onto)
         , m_data(std::make_shared<ForeignStreamData>())
     {
+        for (size_t i = 0; i < from.size() && i < onto.size(); ++i) {
+            m_copies.emplace(from[i].object.getObjGen(), onto[i].object);
+            m_pageIndex.emplace(from[i].object.getObjGen(), i);
+        }
     }
 
     Handle copy(Handle foreign)
@@ -58,6 +75,18 @@ public:
             fill(from, to);
         }
         return copied;
+    }
+
+    // A second copy of `copied`, a stream this copier made, whose contents
+    // the two copies share.
+    Handle duplicate(Handle copied)
+    {
+        Handle again = m_to.newStream();
+        again.replaceDict(copied.getDict().shallowCopy());
+        m_data->add(again.getObjGen(), m_data->source(copied.getObjGen()));
+        again.replaceStreamData(m_data, Entry(again.getDict(), "/Filter"),
+                                Entry(again.getDict(), "/DecodeParms"));
+        return again;
     }
 
 private:
@@ -101,6 +130,7 @@ private:
             const int count = from.getArrayNItems();
             for (int i = 0; i < count; ++i)
                 to.appendItem(shell(from.getArrayItem(i)));
+            moveDestination(from, to);
             return;
         }
         Handle fromDict = from.isStream() ? from.getDict() : from;
@@ -111,10 +141,55 @@ private:
         }
         if (to.isStream())
             to.replaceStreamData(m_data, Entry(toDict, "/Filter"), Entry(toDict, "/DecodeParms"));
+        else
+            moveBead(from, to);
+    }
+
+    // The input page `page` is, and the output page of the same index.
+    std::optional<std::pair<const PdfPage*, const PdfPage*>> pagesOf(Handle page) const
+    {
+        if (!page.isIndirect())
+            return std::nullopt;
+        auto found = m_pageIndex.find(page.getObjGen());
+        if (found == m_pageIndex.end())
+            return std::nullopt;
+        return std::pair{&m_from[found->second], &m_onto[found->second]};
+    }
+
+    // [page /Kind numbers...]: the numbers mapped onto the output's page.
+    void moveDestination(Handle from, Handle to)
+    {
+        const auto pages = from.getArrayNItems() > 0 ? pagesOf(from.getArrayItem(0)) : std::nullopt;
+        DestinationView view;
+        if (!pages || sameGeometry(*pages->first, *pages->second)
+            || !MapDestination(from, *pages->first, *pages->second, view))
+            return;
+        std::vector<Handle> items{to.getArrayItem(0), Handle::newName("/" + view.kind)};
+        for (double number : view.numbers)
+            items.push_back(std::isfinite(number) ? Handle::newReal(number, 3) : Handle::newNull());
+        to.setArrayFromVector(items);
+    }
+
+    // An article bead's rectangle, in its page's user space.
+    void moveBead(Handle from, Handle to)
+    {
+        const auto pages = pagesOf(Entry(from, "/P"));
+        double box[4];
+        if (!pages || sameGeometry(*pages->first, *pages->second)
+            || !ReadBox(Entry(from, "/R"), box))
+            return;
+        const auto [x0, y0] = MapPoint(*pages->first, *pages->second, box[0], box[1]);
+        const auto [x1, y1] = MapPoint(*pages->first, *pages->second, box[2], box[3]);
+        to.replaceKey("/R",
+                      Handle::newArray(Handle::Rectangle(std::min(x0, x1), std::min(y0, y1),
+                                                         std::max(x0, x1), std::max(y0, y1))));
     }
 
     QPDF& m_to;
+    const std::vector<PdfPage>& m_from;
+    const std::vector<PdfPage>& m_onto;
     std::map<QPDFObjGen, Handle> m_copies;
+    std::map<QPDFObjGen, size_t> m_pageIndex;
     std::shared_ptr<ForeignStreamData> m_data;
     std::vector<std::pair<Handle, Handle>> m_unfilled;
 };
@@ -168,39 +243,6 @@ MarkedContent markedContentOf(Handle page)
     return reader.found();
 }
 
-bool sameGeometry(const PdfPage& a, const PdfPage& b)
-{
-    for (int i = 0; i < 4; ++i)
-        if (std::fabs(a.box[i] - b.box[i]) > 0.01)
-            return false;
-    return a.rotation == b.rotation;
-}
-
-// Where a point of `from`'s user space shows, in `to`'s user space, when the
-// two pages show the same.
-std::pair<double, double> mapPoint(const PdfPage& from, const PdfPage& to, double x, double y)
-{
-    const double* b = from.box;
-    double u = x - b[0], v = y - b[1];
-    if (from.rotation == 90)
-        u = y - b[1], v = b[2] - x;
-    else if (from.rotation == 180)
-        u = b[2] - x, v = b[3] - y;
-    else if (from.rotation == 270)
-        u = b[3] - y, v = x - b[0];
-    const double* c = to.box;
-    switch (to.rotation) {
-    case 90:
-        return {c[2] - v, u + c[1]};
-    case 180:
-        return {c[2] - u, c[3] - v};
-    case 270:
-        return {v + c[0], c[3] - u};
-    default:
-        return {u + c[0], v + c[1]};
-    }
-}
-
 std::optional<std::array<double, 4>> rectOf(Handle annotation)
 {
     double box[4];
@@ -228,20 +270,19 @@ void mapPoints(Handle points, const PdfPage& from, const PdfPage& to)
         if (!x.isNumber() || !y.isNumber())
             continue;
         const auto [mappedX, mappedY]
-            = mapPoint(from, to, x.getNumericValue(), y.getNumericValue());
+            = MapPoint(from, to, x.getNumericValue(), y.getNumericValue());
         points.setArrayItem(i, Handle::newReal(mappedX, 3));
         points.setArrayItem(i + 1, Handle::newReal(mappedY, 3));
     }
 }
 
 // Moves a copied annotation from `from`'s user space into `to`'s, where the
-// rewrite drew the page turned or moved: its rectangle and points, and its
-// appearance turned with the page's content.
-void place(Handle annotation, const PdfPage& from, const PdfPage& to)
+// rewrite drew the page turned or moved: its rectangle and points.
+void move(Handle annotation, const PdfPage& from, const PdfPage& to)
 {
     if (const auto rect = rectOf(annotation)) {
-        const auto [x0, y0] = mapPoint(from, to, (*rect)[0], (*rect)[1]);
-        const auto [x1, y1] = mapPoint(from, to, (*rect)[2], (*rect)[3]);
+        const auto [x0, y0] = MapPoint(from, to, (*rect)[0], (*rect)[1]);
+        const auto [x1, y1] = MapPoint(from, to, (*rect)[2], (*rect)[3]);
         annotation.replaceKey(
             "/Rect", Handle::newArray(Handle::Rectangle(std::min(x0, x1), std::min(y0, y1),
                                                         std::max(x0, x1), std::max(y0, y1))));
@@ -251,49 +292,44 @@ void place(Handle annotation, const PdfPage& from, const PdfPage& to)
     Handle ink = Entry(annotation, "/InkList");
     for (int i = 0; ink.isArray() && i < ink.getArrayNItems(); ++i)
         mapPoints(ink.getArrayItem(i), from, to);
-    if (from.rotation == to.rotation)
-        return;
-    // The turn alone: where the unit vectors go.
-    const auto [ox, oy] = mapPoint(from, to, 0, 0);
-    const auto [ax, ay] = mapPoint(from, to, 1, 0);
-    const auto [cx, cy] = mapPoint(from, to, 0, 1);
-    const double turn[4] = {ax - ox, ay - oy, cx - ox, cy - oy};
-    std::set<QPDFObjGen> turned;
-    auto turnAppearance = [&](Handle stream) {
-        if (!stream.isStream() || !turned.insert(stream.getObjGen()).second)
-            return;
-        double m[6] = {1, 0, 0, 1, 0, 0};
-        Handle matrix = Entry(stream.getDict(), "/Matrix");
-        for (int k = 0; matrix.isArray() && matrix.getArrayNItems() == 6 && k < 6; ++k)
-            if (matrix.getArrayItem(k).isNumber())
-                m[k] = matrix.getArrayItem(k).getNumericValue();
-        stream.getDict().replaceKey("/Matrix",
-                                    Handle::newArray(std::vector<Handle>{
-                                        Handle::newReal(m[0] * turn[0] + m[1] * turn[2], 5),
-                                        Handle::newReal(m[0] * turn[1] + m[1] * turn[3], 5),
-                                        Handle::newReal(m[2] * turn[0] + m[3] * turn[2], 5),
-                                        Handle::newReal(m[2] * turn[1] + m[3] * turn[3], 5),
-                                        Handle::newReal(m[4] * turn[0] + m[5] * turn[2], 5),
-                                        Handle::newReal(m[4] * turn[1] + m[5] * turn[3], 5)}));
-    };
-    Handle appearances = Entry(annotation, "/AP");
-    for (const char* key : {"/N", "/R", "/D"}) {
-        Handle appearance = Entry(appearances, key);
-        turnAppearance(appearance);
-        if (appearance.isDictionary())
-            for (const std::string& state : appearance.getKeys())
-                turnAppearance(appearance.getKey(state));
-    }
-    // A field drawn anew when filled in is drawn turned as well.
-    if (Entry(annotation, "/Subtype").isNameAndEquals("/Widget")) {
-        const int degrees = turn[1] > 0.5 ? 90 : turn[1] < -0.5 ? 270 : turn[0] < 0 ? 180 : 0;
-        if (!Entry(annotation, "/MK").isDictionary())
-            annotation.replaceKey("/MK", Handle::newDictionary());
-        Handle was = Entry(Entry(annotation, "/MK"), "/R");
-        const int before = was.isInteger() ? static_cast<int>(was.getIntValue()) : 0;
-        Entry(annotation, "/MK")
-            .replaceKey("/R", Handle::newInteger(((before + degrees) % 360 + 360) % 360));
-    }
+}
+
+// How far the rewrite turned the page's content, clockwise: 0, 90, 180 or 270.
+int turnBetween(const PdfPage& from, const PdfPage& to)
+{
+    return ((from.rotation - to.rotation) % 360 + 360) % 360;
+}
+
+// Turns an appearance stream by `degrees` clockwise, as the page's content
+// was: its matrix followed by the turn.
+void turnAppearance(Handle stream, int degrees)
+{
+    // Where the unit vectors go.
+    const double turn[4] = {degrees == 0     ? 1.0
+                            : degrees == 180 ? -1.0
+                                             : 0.0,
+                            degrees == 90    ? -1.0
+                            : degrees == 270 ? 1.0
+                                             : 0.0,
+                            degrees == 90    ? 1.0
+                            : degrees == 270 ? -1.0
+                                             : 0.0,
+                            degrees == 0     ? 1.0
+                            : degrees == 180 ? -1.0
+                                             : 0.0};
+    double m[6] = {1, 0, 0, 1, 0, 0};
+    Handle matrix = Entry(stream.getDict(), "/Matrix");
+    for (int k = 0; matrix.isArray() && matrix.getArrayNItems() == 6 && k < 6; ++k)
+        if (matrix.getArrayItem(k).isNumber())
+            m[k] = matrix.getArrayItem(k).getNumericValue();
+    stream.getDict().replaceKey(
+        "/Matrix",
+        Handle::newArray(std::vector<Handle>{Handle::newReal(m[0] * turn[0] + m[1] * turn[2], 5),
+                                             Handle::newReal(m[0] * turn[1] + m[1] * turn[3], 5),
+                                             Handle::newReal(m[2] * turn[0] + m[3] * turn[2], 5),
+                                             Handle::newReal(m[2] * turn[1] + m[3] * turn[3], 5),
+                                             Handle::newReal(m[4] * turn[0] + m[5] * turn[2], 5),
+                                             Handle::newReal(m[4] * turn[1] + m[5] * turn[3], 5)}));
 }
 
 // Whether a copy of `annotation` shows on `to` as it did on `from`.
@@ -316,8 +352,8 @@ bool sameAnnotation(Handle original, const PdfPage& from, Handle kept, const Pdf
     const auto b = rectOf(kept);
     if (!a || !b)
         return !a && !b;
-    const auto [x0, y0] = mapPoint(from, to, (*a)[0], (*a)[1]);
-    const auto [x1, y1] = mapPoint(from, to, (*a)[2], (*a)[3]);
+    const auto [x0, y0] = MapPoint(from, to, (*a)[0], (*a)[1]);
+    const auto [x1, y1] = MapPoint(from, to, (*a)[2], (*a)[3]);
     constexpr double kSlack = 1.5; // rewrites round coordinates
     return std::fabs(std::min(x0, x1) - (*b)[0]) < kSlack
            && std::fabs(std::min(y0, y1) - (*b)[1]) < kSlack
@@ -340,14 +376,14 @@ bool showsAppearance(Handle annotation)
            && (*rect)[3] > (*rect)[1];
 }
 
-QString featureOf(Handle annotation)
+Feature featureOf(Handle annotation)
 {
     Handle subtype = Entry(annotation, "/Subtype");
     if (subtype.isNameAndEquals("/Link"))
-        return QStringLiteral("links");
+        return Feature::Links;
     if (subtype.isNameAndEquals("/Widget"))
-        return QStringLiteral("form fields");
-    return QStringLiteral("comments");
+        return Feature::FormFields;
+    return Feature::Comments;
 }
 
 std::vector<Handle> annotationsOf(Handle page)
@@ -361,6 +397,67 @@ std::vector<Handle> annotationsOf(Handle page)
     return found;
 }
 
+// The names a content stream draws with `Do`, in order.
+class DrawnObjectsReader final : public QPDFObjectHandle::ParserCallbacks
+{
+public:
+    void handleObject(QPDFObjectHandle object) override
+    {
+        if (!object.isOperator()) {
+            m_last = object;
+            return;
+        }
+        if (object.getOperatorValue() == "Do" && m_last.isInitialized() && m_last.isName())
+            m_names.push_back(m_last.getName());
+        m_last = Handle();
+    }
+    void handleEOF() override {}
+    const std::vector<std::string>& names() const { return m_names; }
+
+private:
+    Handle m_last;
+    std::vector<std::string> m_names;
+};
+
+// The images a page draws, through forms, in the order it first draws each.
+std::vector<Handle> drawnImages(Handle page)
+{
+    std::vector<Handle> images;
+    std::set<QPDFObjGen> seen;
+    // Each holder (the page, a form) with the resources it draws with.
+    std::vector<std::pair<Handle, Handle>> pending{{page, Entry(page, "/Resources")}};
+    int budget = kMaxWalkItems;
+    while (!pending.empty() && --budget > 0) {
+        auto [holder, resources] = pending.back();
+        pending.pop_back();
+        DrawnObjectsReader reader;
+        try {
+            if (holder.isStream())
+                holder.parseAsContents(&reader);
+            else if (Entry(holder, "/Contents").isStream() || Entry(holder, "/Contents").isArray())
+                Handle::parseContentStream(Entry(holder, "/Contents"), &reader);
+        } catch (const std::exception&) {
+            // What was read before the fault counts.
+        }
+        std::vector<std::pair<Handle, Handle>> forms;
+        for (const std::string& name : reader.names()) {
+            Handle object = Entry(Entry(resources, "/XObject"), name);
+            if (!object.isStream() || !VisitOnce(seen, object))
+                continue;
+            Handle dict = object.getDict();
+            if (Entry(dict, "/Subtype").isNameAndEquals("/Image")) {
+                images.push_back(object);
+            } else if (Entry(dict, "/Subtype").isNameAndEquals("/Form")) {
+                Handle own = Entry(dict, "/Resources");
+                forms.emplace_back(object, own.isDictionary() ? own : resources);
+            }
+        }
+        // Forms are read in the order they are drawn.
+        pending.insert(pending.end(), forms.rbegin(), forms.rend());
+    }
+    return images;
+}
+
 class Restorer
 {
 public:
@@ -370,60 +467,47 @@ public:
         , m_dropped(dropped)
         , m_inPages(PdfPages(input))
         , m_outPages(PdfPages(output))
-        , m_copier(output, pageMap())
+        , m_copier(output, m_inPages, m_outPages)
     {
     }
 
     QStringList restore(QStringList* lackedBefore)
     {
         const PdfInventory before = TakeInventory(m_input);
-        const QStringList missing = MissingFeatures(before, TakeInventory(m_output));
+        const PdfInventory rewritten = TakeInventory(m_output);
+        const QList<Feature> missing = LackedFeatures(before, rewritten);
         if (lackedBefore)
-            *lackedBefore = missing;
+            *lackedBefore = FeatureWords(missing);
         if (missing.isEmpty() || m_inPages.size() != m_outPages.size())
-            return missing;
-        auto lacks = [&](const char* words) { return missing.contains(QLatin1String(words)); };
-        if (lacks("bookmarks"))
-            restoreKey(m_input.getRoot(), m_output.getRoot(), "/Outlines");
-        if (lacks("named destinations")) {
-            restoreKey(m_input.getRoot(), m_output.getRoot(), "/Dests");
-            restoreKey(Entry(m_input.getRoot(), "/Names"), namesOfOutput(), "/Dests");
-        }
-        if (lacks("attachments"))
-            restoreKey(Entry(m_input.getRoot(), "/Names"), namesOfOutput(), "/EmbeddedFiles");
-        if (lacks("page labels"))
-            restoreKey(m_input.getRoot(), m_output.getRoot(), "/PageLabels");
-        if (lacks("document language"))
-            restoreKey(m_input.getRoot(), m_output.getRoot(), "/Lang");
-        if (lacks("XMP metadata"))
-            restoreKey(m_input.getRoot(), m_output.getRoot(), "/Metadata");
-        if (lacks("opening view")) {
-            for (const char* key :
-                 {"/OpenAction", "/PageMode", "/PageLayout", "/ViewerPreferences"})
+            return FeatureWords(missing);
+        auto lacks = [&](Feature feature) { return missing.contains(feature); };
+        // What is given back as a whole entry.
+        for (const FeatureEntry& feature : FeatureTable()) {
+            if (!lacks(feature.feature))
+                continue;
+            for (const char* key : feature.catalogKeys)
                 restoreKey(m_input.getRoot(), m_output.getRoot(), key);
+            for (const char* key : feature.nameTrees)
+                restoreKey(Entry(m_input.getRoot(), "/Names"), namesOfOutput(), key);
+            for (const char* key : feature.pageKeys)
+                for (size_t i = 0; i < m_inPages.size(); ++i)
+                    restoreKey(m_inPages[i].object, m_outPages[i].object, key);
         }
-        if (lacks("document information"))
+        if (lacks(Feature::Information))
             restoreInformation();
-        if (lacks("tags") || lacks("layers"))
-            restoreMarkedContent(lacks("tags"), lacks("layers"));
-        if (lacks("links") || lacks("comments") || lacks("form fields"))
-            restoreAnnotations(lacks("links"), lacks("comments"), lacks("form fields"));
-        QStringList still = MissingFeatures(before, TakeInventory(m_output));
-        for (const QString& feature : m_refused)
-            if (!still.contains(feature))
-                still.append(feature);
-        return still;
+        if (lacks(Feature::Tags) || lacks(Feature::Layers))
+            restoreMarkedContent(lacks(Feature::Tags), lacks(Feature::Layers));
+        if (lacks(Feature::Links) || lacks(Feature::Comments) || lacks(Feature::FormFields))
+            restoreAnnotations(lacks(Feature::Links), lacks(Feature::Comments),
+                               lacks(Feature::FormFields));
+        if (lacks(Feature::ImageMetadata) || lacks(Feature::AlternateImages))
+            restoreImages(before, rewritten);
+        QList<Feature> still = LackedFeatures(before, TakeInventory(m_output));
+        still.append(m_refused);
+        return FeatureWords(still);
     }
 
 private:
-    std::map<QPDFObjGen, Handle> pageMap() const
-    {
-        std::map<QPDFObjGen, Handle> map;
-        for (size_t i = 0; i < m_inPages.size() && i < m_outPages.size(); ++i)
-            map.emplace(m_inPages[i].object.getObjGen(), m_outPages[i].object);
-        return map;
-    }
-
     // Makes `to`'s entry `key` a copy of `from`'s, or takes it away.
     void restoreKey(Handle from, Handle to, const std::string& key)
     {
@@ -442,17 +526,21 @@ private:
         return Entry(root, "/Names");
     }
 
+    // Every entry but those that tell which program wrote the file and when:
+    // the creation date stays the input's.
     void restoreInformation()
     {
         Handle from = Entry(m_input.getTrailer(), "/Info");
         Handle to = Entry(m_output.getTrailer(), "/Info");
+        if (!from.isDictionary())
+            return;
         if (!to.isDictionary()) {
             to = m_output.makeIndirectObject(Handle::newDictionary());
             m_output.getTrailer().replaceKey("/Info", to);
         }
-        for (const char* key : {"/Title", "/Author", "/Subject", "/Keywords"})
-            if (from.isDictionary() && Entry(from, key).isString())
-                to.replaceKey(key, Entry(from, key).shallowCopy());
+        for (const std::string& key : from.getKeys())
+            if (key != "/Producer" && key != "/ModDate")
+                restoreKey(from, to, key);
     }
 
     // Tags and layers refer to marked content in the pages; only where each
@@ -472,7 +560,7 @@ private:
             layerUses += in.layers.size();
         }
         if (tags && (!sameIds || ids == 0)) {
-            m_refused.append(QStringLiteral("tags"));
+            refuse(Feature::Tags);
         } else if (tags) {
             restoreKey(m_input.getRoot(), m_output.getRoot(), "/StructTreeRoot");
             restoreKey(m_input.getRoot(), m_output.getRoot(), "/MarkInfo");
@@ -480,7 +568,7 @@ private:
                 restoreKey(m_inPages[i].object, m_outPages[i].object, "/StructParents");
         }
         if (layers && (!sameLayers || layerUses == 0)) {
-            m_refused.append(QStringLiteral("layers"));
+            refuse(Feature::Layers);
         } else if (layers) {
             restoreKey(m_input.getRoot(), m_output.getRoot(), "/OCProperties");
             // The output's pages name their layers as the input's do; lead
@@ -501,10 +589,10 @@ private:
     void restoreAnnotations(bool links, bool comments, bool fields)
     {
         auto wanted = [&](Handle annotation) {
-            const QString feature = featureOf(annotation);
-            return (links && feature == QLatin1String("links"))
-                   || (comments && feature == QLatin1String("comments"))
-                   || (fields && feature == QLatin1String("form fields"));
+            const Feature feature = featureOf(annotation);
+            return (links && feature == Feature::Links)
+                   || (comments && feature == Feature::Comments)
+                   || (fields && feature == Feature::FormFields);
         };
         // Plan every page before changing any, so that a kind found not to
         // be restorable on one page stays as the rewrite left it on all.
@@ -515,6 +603,7 @@ private:
             std::vector<Handle> add; // the input's, to be copied
         };
         std::vector<Plan> plans(m_inPages.size());
+        std::set<QPDFObjGen> planned;
         for (size_t i = 0; i < m_inPages.size(); ++i) {
             Plan& plan = plans[i];
             plan.present = annotationsOf(m_outPages[i].object);
@@ -522,7 +611,10 @@ private:
             std::vector<bool> matched(plan.present.size(), false);
             const bool alike = showAlike(m_inPages[i], m_outPages[i]);
             for (Handle original : annotationsOf(m_inPages[i].object)) {
-                if (!wanted(original))
+                // An annotation listed more than once, on one page or on
+                // several, is given back and moved once, where the inventory
+                // counts it.
+                if (!wanted(original) || !VisitOnce(planned, original))
                     continue;
                 const bool link = Entry(original, "/Subtype").isNameAndEquals("/Link");
                 bool kept = false;
@@ -557,19 +649,127 @@ private:
                 if (m_refused.contains(featureOf(original)))
                     continue;
                 result.push_back(m_copier.copy(original));
-                if (!sameGeometry(m_inPages[i], m_outPages[i]))
-                    place(result.back(), m_inPages[i], m_outPages[i]);
+                place(result.back(), m_inPages[i], m_outPages[i]);
             }
             if (result.empty())
                 m_outPages[i].object.removeKey("/Annots");
             else
                 m_outPages[i].object.replaceKey("/Annots", Handle::newArray(result));
         }
-        if (fields && !m_refused.contains(QLatin1String("form fields")))
+        if (fields && !m_refused.contains(Feature::FormFields))
             restoreKey(m_input.getRoot(), m_output.getRoot(), "/AcroForm");
     }
 
-    void refuse(const QString& feature)
+    // Moves a copied annotation with its page, and its appearances with the
+    // page's content. An appearance several annotations share is turned
+    // once, and copied when they need it turned differently.
+    void place(Handle annotation, const PdfPage& from, const PdfPage& to)
+    {
+        if (!sameGeometry(from, to))
+            move(annotation, from, to);
+        const int degrees = turnBetween(from, to);
+        Handle appearances = Entry(annotation, "/AP");
+        for (const char* key : {"/N", "/R", "/D"}) {
+            Handle appearance = Entry(appearances, key);
+            if (appearance.isStream()) {
+                Handle turned = turnedAppearance(appearance, degrees);
+                if (turned.getObjGen() != appearance.getObjGen()) {
+                    appearances = ownCopy(annotation, "/AP");
+                    appearances.replaceKey(key, turned);
+                }
+            } else if (appearance.isDictionary()) {
+                for (const std::string& state : appearance.getKeys()) {
+                    Handle look = appearance.getKey(state);
+                    if (!look.isStream())
+                        continue;
+                    Handle turned = turnedAppearance(look, degrees);
+                    if (turned.getObjGen() != look.getObjGen()) {
+                        appearances = ownCopy(annotation, "/AP");
+                        appearance = ownCopy(appearances, key);
+                        appearance.replaceKey(state, turned);
+                    }
+                }
+            }
+        }
+        // A field drawn anew when filled in is drawn turned as well.
+        if (degrees != 0 && Entry(annotation, "/Subtype").isNameAndEquals("/Widget")) {
+            Handle look = ownCopy(annotation, "/MK");
+            Handle was = Entry(look, "/R");
+            const int before = was.isInteger() ? static_cast<int>(was.getIntValue()) : 0;
+            // Counted anticlockwise.
+            look.replaceKey("/R", Handle::newInteger(((before + 360 - degrees) % 360 + 360) % 360));
+        }
+    }
+
+    // The entry `key` of `holder` as a dictionary of its own, so that a change
+    // reaches no other holder that shares it.
+    static Handle ownCopy(Handle holder, const std::string& key)
+    {
+        Handle value = Entry(holder, key);
+        Handle own = value.isDictionary() ? value.shallowCopy() : Handle::newDictionary();
+        holder.replaceKey(key, own);
+        return own;
+    }
+
+    // `stream`, a copied appearance, turned by `degrees`: the stream itself
+    // the first time it is met, a copy of it when an earlier use needed it
+    // turned otherwise.
+    Handle turnedAppearance(Handle stream, int degrees)
+    {
+        const auto first = m_turns.emplace(stream.getObjGen(), degrees);
+        if (first.second) {
+            if (degrees != 0)
+                turnAppearance(stream, degrees);
+            return stream;
+        }
+        if (first.first->second == degrees)
+            return stream;
+        const auto key = std::pair{stream.getObjGen(), degrees};
+        auto found = m_variants.find(key);
+        if (found == m_variants.end()) {
+            Handle again = m_copier.duplicate(stream);
+            // The copy starts from the turned original's matrix: undo that turn.
+            turnAppearance(again, (360 + degrees - first.first->second) % 360);
+            found = m_variants.emplace(key, again).first;
+        }
+        return found->second;
+    }
+
+    // Images' metadata and alternates, onto the images the output's page
+    // draws in the same order; where the pages do not draw as many images,
+    // or one output image stands for two of the input, that is refused.
+    void restoreImages(const PdfInventory& before, const PdfInventory& rewritten)
+    {
+        std::map<QPDFObjGen, QPDFObjGen> sourceOf;
+        for (size_t i = 0; i < m_inPages.size(); ++i) {
+            const auto& want = before.pages[int(i)].entries;
+            const auto& have = rewritten.pages[int(i)].entries;
+            if (want.value(QStringLiteral("images/Metadata"))
+                    == have.value(QStringLiteral("images/Metadata"))
+                && want.value(QStringLiteral("images/Alternates"))
+                       == have.value(QStringLiteral("images/Alternates")))
+                continue;
+            std::vector<Handle> from = drawnImages(m_inPages[i].object);
+            std::vector<Handle> to = drawnImages(m_outPages[i].object);
+            bool faithful = from.size() == to.size();
+            for (size_t k = 0; faithful && k < from.size(); ++k) {
+                const auto source = sourceOf.emplace(to[k].getObjGen(), from[k].getObjGen());
+                faithful = source.first->second == from[k].getObjGen();
+            }
+            if (!faithful) {
+                if (want.contains(QStringLiteral("images/Metadata")))
+                    refuse(Feature::ImageMetadata);
+                if (want.contains(QStringLiteral("images/Alternates")))
+                    refuse(Feature::AlternateImages);
+                continue;
+            }
+            for (size_t k = 0; k < from.size(); ++k)
+                for (const char* key : {"/Metadata", "/Alternates"})
+                    restoreKey(from[k].getDict(), to[k].getDict(), key);
+        }
+    }
+
+    void refuse(Feature feature)
     {
         if (!m_refused.contains(feature))
             m_refused.append(feature);
@@ -581,7 +781,9 @@ private:
     std::vector<PdfPage> m_inPages;
     std::vector<PdfPage> m_outPages;
     Copier m_copier;
-    QStringList m_refused;
+    QList<Feature> m_refused;
+    std::map<QPDFObjGen, int> m_turns; // each appearance's turn
+    std::map<std::pair<QPDFObjGen, int>, Handle> m_variants;
 };
 
 } // namespace

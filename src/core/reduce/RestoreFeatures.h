@@ -11,13 +11,18 @@ class QPDF;
 enum class DroppedAnnotations { MayBeDrawn, NotDrawn };
 
 // Gives `output`, a rewrite of `input` with as many pages, back what the
-// rewrite dropped, where that is faithful: bookmarks, named destinations,
-// page labels, attachments, language, document information, XMP metadata
-// and the opening view, copied from `input` with every page reference led
-// to the page of the same index; links, comments and form fields copied onto
-// the page of the same index where that page is laid out as before and the
-// annotation was not drawn into it; tags and layers where the output's pages
-// still carry the marked content they refer to.
+// rewrite dropped, where that is faithful: the entries of the feature table
+// (bookmarks, named destinations, page labels, attachments, language, XMP
+// metadata, the opening view, output intents, scripts, actions, portfolio,
+// threads and the page entries) and the document information but its
+// producer and modification date, copied from `input` with every page
+// reference led to the page of the same index and every destination and
+// article bead moved as the rewrite moved or turned its page; links,
+// comments and form fields copied onto the page of the same index where that
+// page shows alike and the annotation was not drawn into it, moved and their
+// appearances turned with it; images' metadata and alternates onto the
+// images the output's page draws in the same order; tags and layers where
+// the output's pages still carry the marked content they refer to.
 //
 // Returns the features `output` still lacks, in the words of
 // MissingFeatures(); empty when it is whole. `lackedBefore`, when given, gets

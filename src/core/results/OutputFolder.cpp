@@ -1,10 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/OutputFolder.h"
 
+#include "platform/FileSize.h"
 #include "results/SaveResults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,4 +61,52 @@ QString OutputFolderProblem(const QString& folder)
         if (QDir(above).isRoot())
             return QString();
     }
+}
+
+int FolderWriteError(const QString& folder, qint64 bytes)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    // An unnamed file is never seen and goes with its descriptor; a file
+    // system without them is asked whether the user may write there.
+    const int probe = ::openat(fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    int error = 0;
+    if (probe >= 0)
+        ::close(probe);
+    else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+        error = ::faccessat(fd, ".", W_OK, AT_EACCESS) == 0 ? 0 : errno;
+    else
+        error = errno;
+    struct statvfs space;
+    if (error == 0 && ::fstatvfs(fd, &space) == 0
+        && qint64(space.f_bavail) * qint64(space.f_frsize) < bytes)
+        error = ENOSPC;
+    ::close(fd);
+    return error;
+}
+
+QString FolderWriteProblem(const QString& folder, int error, qint64 bytes)
+{
+    QString why;
+    switch (error) {
+    case EROFS:
+        why = QStringLiteral("it is on a disk that can only be read");
+        break;
+    case EACCES:
+    case EPERM:
+        why = QStringLiteral("you may not write in it");
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        why = QStringLiteral("its disk is full (%1 needed)").arg(FormatFileSize(bytes));
+        break;
+    default:
+        why = qt_error_string(error);
+        break;
+    }
+    return QStringLiteral("Nothing was saved: the folder %1 cannot be written, because %2. ")
+               .arg(shown(folder), why)
+           + kSelectAnother;
 }

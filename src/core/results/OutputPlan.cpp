@@ -7,10 +7,17 @@
 #include "platform/ProgramError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMap>
 #include <QSet>
+
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +25,21 @@ QString folderFor(const OutputPolicy& policy, const OutputSource& source)
 {
     return WithTrailingSeparator(QDir::cleanPath(policy.folder))
            + (policy.keepSubfolders ? source.relativeFolder : QString());
+}
+
+// In place, why the user may not have the file replaced; empty when they
+// may. Replacing a file of another user's would make it the user's own.
+QString notTheUsersToReplace(const QString& input)
+{
+    const QByteArray path = QFile::encodeName(input);
+    struct stat info;
+    if (::stat(path.constData(), &info) != 0)
+        return QString(); // the save says why it cannot be read
+    if (info.st_uid != ::geteuid())
+        return kNotYours;
+    if (!(info.st_mode & S_IWUSR) || ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0)
+        return kNotWritable;
+    return QString();
 }
 
 } // namespace
@@ -47,13 +69,16 @@ OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& p
             item.input = source.input;
             item.holding = source.holding;
             item.destination = source.input;
+            item.folder = QFileInfo(source.input).path();
             item.existing = ExistingFile::Replace;
             item.existed = true;
             item.keepTime = policy.keepTimes;
             item.inPlace = true;
             item.inputIdentity = identities[i];
             item.sameFileAs = first[i];
-            if (!policy.breakLinks && identities[i].exists
+            if (identities[i].exists)
+                item.refusal = notTheUsersToReplace(source.input);
+            if (item.refusal.isEmpty() && !policy.breakLinks && identities[i].exists
                 && identities[i].links > quint64(names.value(first[i] < 0 ? i : first[i]).size()))
                 item.refusal = kHasOtherLinks;
             plan.append(item);
@@ -84,6 +109,7 @@ OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& p
         PlannedOutput item;
         item.input = source.input;
         item.holding = source.holding;
+        item.folder = WithTrailingSeparator(QDir::cleanPath(policy.folder));
         item.destination = folderFor(policy, source) + names[i];
         item.existing = policy.existing;
         item.existed = DestinationExists(item.destination);
@@ -102,6 +128,23 @@ OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& p
         plan.append(item);
     }
     return plan;
+}
+
+QList<bool> LandsOnAnInput(const OutputPlan& plan, const QStringList& inputs)
+{
+    QSet<QPair<quint64, quint64>> originals;
+    for (const QString& input : inputs) {
+        const FileIdentity identity = IdentityOf(input);
+        if (identity.exists)
+            originals.insert({identity.device, identity.inode});
+    }
+    QList<bool> lands;
+    lands.reserve(plan.size());
+    for (const PlannedOutput& item : plan) {
+        const FileIdentity there = item.existed ? IdentityOf(item.destination) : FileIdentity();
+        lands.append(there.exists && originals.contains({there.device, there.inode}));
+    }
+    return lands;
 }
 
 namespace {
@@ -182,6 +225,7 @@ QList<SaveReport> SaveAll(const OutputPlan& plan, const CancelToken& cancel)
 {
     QList<SaveReport> reports(plan.size());
     QList<bool> settled(plan.size(), false);
+    std::map<QString, std::unique_ptr<OutputRoot>> roots; // held open for the whole save
     for (int i = 0; i < plan.size(); ++i) {
         if (settled[i])
             continue;
@@ -214,9 +258,12 @@ QList<SaveReport> SaveAll(const OutputPlan& plan, const CancelToken& cancel)
                 if (input.exists)
                     extras.modified = input.modified;
             }
-            CreateOutputFolder(QFileInfo(item.destination).path());
-            const SaveOutcome outcome = SaveCopy(item.holding, item.destination, item.existing,
-                                                 NewFileModeFor(item.input), &cancel, &extras);
+            std::unique_ptr<OutputRoot>& root = roots[item.folder];
+            if (!root)
+                root = std::make_unique<OutputRoot>(item.folder);
+            const SaveOutcome outcome
+                = root->save(item.holding, item.destination.mid(item.folder.size()), item.existing,
+                             NewFileModeFor(item.input), &cancel, &extras);
             report.status
                 = outcome == SaveOutcome::LeftAlone ? SaveStatus::LeftAlone : SaveStatus::Saved;
         } catch (const ProgramError& error) {

@@ -47,6 +47,10 @@ struct PlannedOutput
     QString input;
     QString holding;
     QString destination;
+    // The folder the destination lies below, by the text the user gave: the
+    // output folder, or in place the input's own folder. Everything below it
+    // is reached through descriptors.
+    QString folder;
     bool existed = false; // something was at the destination when planned
     ExistingFile existing = ExistingFile::Keep;
     QString refusal; // why it is not saved; empty when it is
@@ -69,6 +73,9 @@ inline const QString kReplacesItsInput = QStringLiteral("its result would replac
 // In place, the refusal of a file that other names not among the sources
 // lead to: they would keep the old content.
 inline const QString kHasOtherLinks = QStringLiteral("has other hard links");
+// In place, the refusals of a file that is not the user's to replace.
+inline const QString kNotYours = QStringLiteral("belongs to another user; left as it is");
+inline const QString kNotWritable = QStringLiteral("you may not write it; left as it is");
 // In place, the failure of a file changed since it was planned.
 inline const QString kChangedDuringTheRun = QStringLiteral("changed during the run; left as it is");
 
@@ -77,6 +84,10 @@ inline const QString kChangedDuringTheRun = QStringLiteral("changed during the r
 // clashes follow the policy; names that differ only in letter case clash.
 // Sources that name one file through hard links are marked as the same.
 OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& policy);
+
+// For each item, whether its destination is, as planned, the same file as
+// one of the inputs: saving there replaces an original.
+QList<bool> LandsOnAnInput(const OutputPlan& plan, const QStringList& inputs);
 
 enum class SaveStatus {
     Saved,
@@ -91,8 +102,9 @@ struct SaveReport
     QString reason;
 };
 
-// Saves each planned output in order (folders made as needed, a new file
-// with its input's permission bits), one report per item. In place, every
+// Saves each planned output in order (folders below the output folder made
+// as needed, a new file with its input's permission bits), one report per
+// item, through an OutputRoot of each item's folder. In place, every
 // name of one file is checked unchanged before any is replaced, and the
 // other names are linked to the result again. Runs on a worker thread; a
 // cancelled token ends it between two files, or within one, which then

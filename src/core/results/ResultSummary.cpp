@@ -43,16 +43,16 @@ QString SavedText(qint64 before, qint64 after)
     if (before <= 0)
         return QString();
     if (after == before)
-        return QStringLiteral("0 %");
+        return QStringLiteral("same size");
     const qint64 difference = after < before ? before - after : after - before;
     qint64 percent = (difference * 100 + before / 2) / before;
-    const QChar sign = after < before ? QChar(0x2212) : QLatin1Char('+');
+    const QString word = after < before ? QStringLiteral(" smaller") : QStringLiteral(" larger");
     if (percent == 0)
-        return sign + QStringLiteral("<1 %");
+        return QStringLiteral("<1 %") + word;
     // Anything left is not all gone.
     if (after > 0 && after < before)
         percent = std::min<qint64>(percent, 99);
-    return sign + QString::number(percent) + QStringLiteral(" %");
+    return QString::number(percent) + QStringLiteral(" %") + word;
 }
 
 QString TotalsText(const RunTotals& totals)

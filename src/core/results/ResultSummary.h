@@ -25,12 +25,13 @@ struct RunTotals
 // Jobs that have not ended (index below 0) are not counted.
 RunTotals TotalsOf(const QList<JobResult>& results);
 
-// How much smaller the after size is: "−38 %" (with a true minus sign),
-// "−<1 %" when less than half a percent, "0 %" when nothing was gained, "+5 %"
-// when larger. Empty when there is no before size.
+// How much smaller the after size is, in words that read the same in the
+// results window and on the command line: "38 % smaller", "<1 % smaller"
+// when less than half a percent, "same size" when nothing was gained, "5 %
+// larger" when larger. Empty when there is no before size.
 QString SavedText(qint64 before, qint64 after);
 
-// "2 reduced, 1 kept, 1 failed · 3.51 MB → 2.1 MB (−40 %)", with the number
+// "2 reduced, 1 kept, 1 failed · 3.51 MB → 2.1 MB (40 % smaller)", with the number
 // stopped after the failed ones when there are any, and the sizes only when
 // some job has a result.
 QString TotalsText(const RunTotals& totals);

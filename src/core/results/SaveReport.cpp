@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/SaveReport.h"
 
+#include "platform/FileHelpers.h"
+#include "results/SaveResults.h"
+
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
 #include <QStringList>
 
 QString SaveReportText(const SaveTally& tally, const QString& folder)
@@ -13,11 +18,72 @@ QString SaveReportText(const SaveTally& tally, const QString& folder)
               << QStringLiteral("Saved %1 file(s) in %2").arg(tally.written).arg(shown);
     else
         lines << QStringLiteral("Nothing was saved in %1.").arg(shown);
+    lines << tally.numbered;
     if (tally.leftAlone > 0)
         lines << QStringLiteral("%1 left as they were").arg(tally.leftAlone);
     if (tally.failed > 0)
-        lines << QStringLiteral("%1 could not be saved").arg(tally.failed);
+        lines << QStringLiteral("%1 could not be saved").arg(tally.failed)
+                     + (tally.failures.isEmpty() ? QString() : QStringLiteral(":"));
+    lines << tally.failures.mid(0, kListedFailures);
+    if (tally.failures.size() > kListedFailures)
+        lines << QStringLiteral("and %1 more").arg(tally.failures.size() - kListedFailures);
     return lines.join(QLatin1Char('\n'));
+}
+
+QString SaveReportDetails(const SaveTally& tally)
+{
+    return tally.failures.size() > kListedFailures ? tally.failures.join(QLatin1Char('\n'))
+                                                   : QString();
+}
+
+namespace {
+
+QStringList folderParts(const QString& input)
+{
+    return QFileInfo(input).path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+// The last `count` parts, with a separator after them.
+QString tail(const QStringList& parts, qsizetype count)
+{
+    return parts.mid(parts.size() - count).join(QLatin1Char('/')) + QLatin1Char('/');
+}
+
+} // namespace
+
+QStringList NumberedNameLines(const OutputPlan& plan, const QList<SaveReport>& saves,
+                              const QString& suffix)
+{
+    // The inputs of each name, letter case aside, as the names were numbered.
+    QHash<QString, QList<qsizetype>> byName;
+    for (qsizetype i = 0; i < plan.size(); ++i)
+        byName[FileNameOf(plan[i].input).toCaseFolded()].append(i);
+    QStringList lines;
+    for (qsizetype i = 0; i < plan.size() && i < saves.size(); ++i) {
+        const PlannedOutput& item = plan[i];
+        const QString name = FileNameOf(item.input);
+        const QString savedAs = FileNameOf(item.destination);
+        if (saves[i].status != SaveStatus::Saved || item.inPlace
+            || savedAs == MakeOutputName(name, suffix))
+            continue;
+        const QStringList parts = folderParts(item.input);
+        QString from = QFileInfo(item.input).path() + QLatin1Char('/');
+        for (qsizetype count = 1; count <= parts.size(); ++count) {
+            bool unique = true;
+            for (qsizetype other : byName.value(name.toCaseFolded())) {
+                const QStringList otherParts = folderParts(plan[other].input);
+                unique = unique
+                         && (other == i || otherParts.size() < count
+                             || tail(otherParts, count) != tail(parts, count));
+            }
+            if (unique) {
+                from = tail(parts, count);
+                break;
+            }
+        }
+        lines << QStringLiteral("%1 from %2 saved as %3").arg(name, from, savedAs);
+    }
+    return lines;
 }
 
 QString DiscardQuestion(int unsaved)

@@ -12,14 +12,20 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -54,105 +60,336 @@ QByteArray folderOf(const QByteArray& path)
     return slash == 0 ? QByteArrayLiteral("/") : path.left(slash);
 }
 
-// The file a replacement is written to, with its metadata: the destination
-// itself, or the file a link there points to.
-struct Replaced
+// A descriptor that closes itself.
+class Descriptor final
 {
-    QByteArray path;
-    struct stat info;
+public:
+    explicit Descriptor(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor&& other) noexcept
+        : m_fd(std::exchange(other.m_fd, -1))
+    {
+    }
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    Q_DISABLE_COPY(Descriptor)
+
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    void reset()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
 };
 
 // A link is followed only when no other user can have made it or put it
 // there: another user's link in a shared folder must not turn a save into a
-// write over one of the user's own files.
-bool linkIsTheUsers(const QByteArray& path, const struct stat& link)
+// write over one of the user's own files, nor lead it into their folders.
+bool linkIsTheUsers(int folder, const struct stat& link)
 {
-    struct stat folder;
-    return link.st_uid == ::geteuid() && ::stat(folderOf(path).constData(), &folder) == 0
-           && (folder.st_uid == ::geteuid() || folder.st_uid == 0)
-           && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    struct stat info;
+    return link.st_uid == ::geteuid() && ::fstat(folder, &info) == 0
+           && (info.st_uid == ::geteuid() || info.st_uid == 0)
+           && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-Replaced replaceable(const QString& destination, QByteArray path, const struct stat& found)
+// The folder `name` in `parent`, made when it is missing. A link there is
+// followed only by the link rule, and only to a folder of the user's own.
+Descriptor openFolderBelow(int parent, const QByteArray& name, const QString& shown)
 {
-    struct stat info = found;
-    if (S_ISLNK(found.st_mode)) {
-        if (!linkIsTheUsers(path, found))
+    if (name == "." || name == "..")
+        throw ProgramError(QStringLiteral("%1 leads out of the output folder.").arg(shown));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Descriptor folder(::openat(parent, name.constData(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (folder.valid())
+            return folder;
+        if (errno == ENOENT) {
+            if (::mkdirat(parent, name.constData(), 0777) != 0 && errno != EEXIST)
+                throw ProgramError(
+                    QStringLiteral("The folder %1 could not be made: %2").arg(shown, lastError()));
+            continue;
+        }
+        if (errno != ELOOP && errno != ENOTDIR)
+            break;
+        struct stat link;
+        if (::fstatat(parent, name.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISLNK(link.st_mode))
+            throw ProgramError(QStringLiteral("%1 is not a folder.").arg(shown));
+        if (!linkIsTheUsers(parent, link))
             throw ProgramError(QStringLiteral("%1 is a link that another user could have made or "
-                                              "changed, so it was left alone.")
-                                   .arg(destination));
-        if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)
-            || info.st_uid != ::geteuid())
-            throw ProgramError(QStringLiteral("%1 is a link to something that is not a file of "
-                                              "your own, so it was not replaced.")
-                                   .arg(destination));
-        char* resolved = ::realpath(path.constData(), nullptr);
-        if (!resolved)
-            throw ProgramError(
-                QStringLiteral("%1 could not be followed: %2").arg(destination, lastError()));
-        path = resolved;
-        std::free(resolved);
+                                              "changed, so nothing was saved through it.")
+                                   .arg(shown));
+        Descriptor target(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat info;
+        if (!target.valid() || ::fstat(target.get(), &info) != 0 || info.st_uid != ::geteuid())
+            throw ProgramError(QStringLiteral("%1 is a link to something that is not a folder of "
+                                              "your own, so nothing was saved through it.")
+                                   .arg(shown));
+        return target;
     }
+    throw ProgramError(QStringLiteral("The folder %1 could not be opened: %2").arg(shown, lastError()));
+}
+
+// Where the copy goes: a folder and a name in it, with what is there now.
+struct Destination
+{
+    Descriptor folder;
+    QByteArray name;
+    bool there = false;
+    struct stat old;
+};
+
+// The file a link at the destination leads to, when the link rule lets it be
+// replaced through the link.
+Destination followedLink(const Destination& link, const QString& shown)
+{
+    if (!linkIsTheUsers(link.folder.get(), link.old))
+        throw ProgramError(QStringLiteral("%1 is a link that another user could have made or "
+                                          "changed, so it was left alone.")
+                               .arg(shown));
+    // The kernel names the folder the descriptor holds; the link is resolved
+    // from there, as the user made it.
+    const QByteArray through = QByteArrayLiteral("/proc/self/fd/")
+                               + QByteArray::number(link.folder.get()) + '/' + link.name;
+    char* resolved = ::realpath(through.constData(), nullptr);
+    if (!resolved)
+        throw ProgramError(QStringLiteral("%1 is a link to something that is not a file of "
+                                          "your own, so it was not replaced.")
+                               .arg(shown));
+    const QByteArray path(resolved);
+    std::free(resolved);
+    Destination target;
+    target.folder = Descriptor(
+        ::open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    target.name = path.mid(path.lastIndexOf('/') + 1);
+    target.there = target.folder.valid()
+                   && ::fstatat(target.folder.get(), target.name.constData(), &target.old,
+                                AT_SYMLINK_NOFOLLOW)
+                          == 0;
+    if (!target.there || !S_ISREG(target.old.st_mode) || target.old.st_uid != ::geteuid())
+        throw ProgramError(QStringLiteral("%1 is a link to something that is not a file of "
+                                          "your own, so it was not replaced.")
+                               .arg(shown));
+    return target;
+}
+
+void refuseUnlessReplaceable(const struct stat& info, const QString& shown)
+{
     if (S_ISDIR(info.st_mode))
-        throw ProgramError(
-            QStringLiteral("%1 is a folder, so it was not replaced.").arg(destination));
+        throw ProgramError(QStringLiteral("%1 is a folder, so it was not replaced.").arg(shown));
     if (!S_ISREG(info.st_mode))
         throw ProgramError(
-            QStringLiteral("%1 is not a regular file, so it was not replaced.").arg(destination));
+            QStringLiteral("%1 is not a regular file, so it was not replaced.").arg(shown));
     if (!(info.st_mode & S_IWUSR))
-        throw ProgramError(
-            QStringLiteral("%1 is read-only, so it was not replaced.").arg(destination));
-    return {path, info};
+        throw ProgramError(QStringLiteral("%1 is read-only, so it was not replaced.").arg(shown));
 }
 
-// A file written beside its destination under a short name of its own; it
-// goes again unless it was put in place.
+constexpr char kHiddenPrefix[] = ".tollhaven-";
+
+QByteArray hiddenName()
+{
+    static constexpr char kLetters[]
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name(kHiddenPrefix);
+    for (int i = 0; i < 6; ++i)
+        name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
+    return name;
+}
+
+// A name an earlier save (or link) gave its copy while it was written.
+bool isHiddenCopyName(const char* name)
+{
+    const size_t prefix = sizeof kHiddenPrefix - 1;
+    if (std::strncmp(name, kHiddenPrefix, prefix) != 0)
+        return false;
+    const size_t rest = std::strlen(name) - prefix;
+    if (rest < 6 || rest > 8)
+        return false;
+    for (const char* c = name + prefix; *c; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c)))
+            return false;
+    }
+    return true;
+}
+
+// Removes the hidden copies of the user's that a save killed on its way left
+// in the folder. Recent ones may belong to a save under way.
+void sweepLeftovers(int folder)
+{
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* dir = ::fdopendir(fd); // owns the descriptor from here on
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isHiddenCopyName(entry->d_name))
+            continue;
+        struct stat info;
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
+            && now.tv_sec - info.st_mtim.tv_sec > kLeftoverAgeSeconds)
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// The copy while it is written: unnamed where the file system allows, so
+// that nothing of it is left should the process die; else under a hidden
+// name that goes again unless it was put in place.
 class PartialFile final
 {
 public:
-    PartialFile(const QByteArray& folder, mode_t mode, const QString& destination)
+    PartialFile(int folder, mode_t mode, const QString& shown)
+        : m_folder(folder)
     {
-        static constexpr char kLetters[]
-            = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        m_fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (m_fd >= 0)
+            return;
+        // Only a file system that has no unnamed files is a reason for a name.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            throw ProgramError(QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
         constexpr int kAttempts = 100;
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
-            QByteArray name = folder + QByteArrayLiteral("/.tollhaven-");
-            for (int i = 0; i < 6; ++i)
-                name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)];
-            m_fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            const QByteArray name = hiddenName();
+            m_fd = ::openat(folder, name.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (m_fd >= 0) {
-                m_path = name;
+                m_name = name;
                 return;
             }
             if (errno != EEXIST)
                 break;
         }
-        throw ProgramError(
-            QStringLiteral("%1 could not be written: %2").arg(destination, lastError()));
+        throw ProgramError(QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
     }
     ~PartialFile()
     {
         if (m_fd >= 0)
             ::close(m_fd);
-        if (!m_placed)
-            ::unlink(m_path.constData());
+        if (!m_name.isEmpty() && !m_placed)
+            ::unlinkat(m_folder, m_name.constData(), 0);
     }
     Q_DISABLE_COPY_MOVE(PartialFile)
 
     int fd() const { return m_fd; }
-    const QByteArray& path() const { return m_path; }
-    // Closes it; false (with errno) when the last of the data could not be written.
-    bool close()
+
+    // Gives the whole copy the name, in one step. Unless `replace`, a file
+    // that has the name meanwhile is left as it is: false.
+    bool place(const QByteArray& name, bool replace, const QString& shown)
     {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
+        if (m_name.isEmpty() && !replace) {
+            if (!linkUnnamed(name)) {
+                if (errno == EEXIST)
+                    return false;
+                throw ProgramError(
+                    QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
+            }
+        } else {
+            if (m_name.isEmpty())
+                nameUnnamed(shown);
+            if (!closeChecked())
+                throw ProgramError(
+                    QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
+            if (replace) {
+                if (::renameat(m_folder, m_name.constData(), m_folder, name.constData()) != 0)
+                    throw ProgramError(
+                        QStringLiteral("%1 could not be replaced: %2").arg(shown, lastError()));
+            } else if (!renameIfFree(name, shown)) {
+                return false;
+            }
+        }
+        m_placed = true;
+        return true;
     }
-    void placed() { m_placed = true; }
 
 private:
+    // A link to the unnamed file, made only where nothing has the name.
+    bool linkUnnamed(const QByteArray& name)
+    {
+        if (::linkat(m_fd, "", m_folder, name.constData(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno == EEXIST)
+            return false;
+        // Kernels that keep AT_EMPTY_PATH to privileged callers take the
+        // file's own entry instead.
+        const QByteArray own = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(m_fd);
+        return ::linkat(AT_FDCWD, own.constData(), m_folder, name.constData(), AT_SYMLINK_FOLLOW)
+               == 0;
+    }
+
+    // A replacement is renamed over the old file in one step, which needs a
+    // name of its own for that moment.
+    void nameUnnamed(const QString& shown)
+    {
+        constexpr int kAttempts = 100;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            const QByteArray name = hiddenName();
+            if (linkUnnamed(name)) {
+                m_name = name;
+                return;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        throw ProgramError(QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
+    }
+
+    // False (with errno) when the last of the data could not be written.
+    bool closeChecked()
+    {
+        const int fd = std::exchange(m_fd, -1);
+        return ::close(fd) == 0;
+    }
+
+    bool renameIfFree(const QByteArray& to, const QString& shown)
+    {
+        const char* from = m_name.constData();
+        if (::renameat2(m_folder, from, m_folder, to.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST)
+            return false;
+        if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+            // File systems that cannot rename that way: a hard link fails when
+            // the name is taken, and on those that have no links either only a
+            // look just before the rename is left.
+            if (::linkat(m_folder, from, m_folder, to.constData(), 0) == 0) {
+                ::unlinkat(m_folder, from, 0);
+                return true;
+            }
+            if (errno == EEXIST)
+                return false;
+            struct stat there;
+            if (::fstatat(m_folder, to.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+                return false;
+            if (::renameat(m_folder, from, m_folder, to.constData()) == 0)
+                return true;
+        }
+        throw ProgramError(QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
+    }
+
+    int m_folder;
     int m_fd = -1;
-    QByteArray m_path;
+    QByteArray m_name; // empty while the file has none
     bool m_placed = false;
 };
 
@@ -170,42 +407,6 @@ void writeAll(int fd, const char* data, qint64 size, const QString& destination)
     }
 }
 
-// Renames the file into place unless something is there already; false when
-// something is.
-bool placeIfFree(const QByteArray& from, const QByteArray& to, const QString& destination)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno == EEXIST)
-        return false;
-    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-        // File systems that cannot rename that way: a hard link fails when
-        // the name is taken, and on those that have no links either only a
-        // look just before the rename is left.
-        if (::link(from.constData(), to.constData()) == 0) {
-            ::unlink(from.constData());
-            return true;
-        }
-        if (errno == EEXIST)
-            return false;
-        struct stat there;
-        if (::lstat(to.constData(), &there) == 0)
-            return false;
-        if (::rename(from.constData(), to.constData()) == 0)
-            return true;
-    }
-    throw ProgramError(QStringLiteral("%1 could not be written: %2").arg(destination, lastError()));
-}
-
-void syncFolder(const QByteArray& folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 void applyExtras(int fd, const CopyExtras& extras, const QString& destination)
 {
     SetExtendedAttributes(fd, extras.attributes, destination);
@@ -217,73 +418,15 @@ void applyExtras(int fd, const CopyExtras& extras, const QString& destination)
     }
 }
 
-SaveOutcome copyInto(QIODevice& source, const QString& sourceName, const QString& destination,
-                     ExistingFile existing, int newFileMode, const CancelToken* cancel,
-                     const CopyExtras* extras)
+// The parts of a relative path, without empty ones.
+QList<QByteArray> partsOf(const QString& relative)
 {
-    QByteArray target = QFile::encodeName(destination);
-    struct stat found;
-    const bool there = ::lstat(target.constData(), &found) == 0;
-    if (!there && errno != ENOENT)
-        throw ProgramError(
-            QStringLiteral("%1 could not be examined: %2").arg(destination, lastError()));
-    if (there && existing == ExistingFile::Keep)
-        return SaveOutcome::LeftAlone;
-    struct stat old = found;
-    if (there) {
-        Replaced replaced = replaceable(destination, target, found);
-        target = replaced.path;
-        old = replaced.info;
+    QList<QByteArray> parts;
+    for (const QByteArray& part : QFile::encodeName(relative).split('/')) {
+        if (!part.isEmpty())
+            parts.append(part);
     }
-
-    // A replacement starts private and then takes the old file's mode; a new
-    // file is made with the mode asked for, less what the umask takes.
-    PartialFile partial(folderOf(target), there ? 0600 : mode_t(newFileMode & 0777), destination);
-    if (there) {
-        // The owner first: changing it clears set-id bits that the mode
-        // then restores.
-        if (::fchown(partial.fd(), old.st_uid, old.st_gid) != 0
-            && ::fchown(partial.fd(), uid_t(-1), old.st_gid) != 0) {
-            // Not the user's to give away: the copy stays the user's own.
-        }
-        // Should this fail, the copy stays as private as it was made.
-        ::fchmod(partial.fd(), old.st_mode & 07777);
-    }
-
-    QByteArray buffer(1 << 16, Qt::Uninitialized);
-    qint64 copied = 0;
-    for (;;) {
-        const qint64 got = source.read(buffer.data(), buffer.size());
-        if (got < 0)
-            throw ProgramError(
-                QStringLiteral("%1 could not be read: %2").arg(sourceName, source.errorString()));
-        if (got == 0)
-            break;
-        if (cancel && cancel->isCancelled())
-            throw ProgramError(QStringLiteral("%1 was not saved: stopped.").arg(destination));
-        writeAll(partial.fd(), buffer.constData(), got, destination);
-        copied += got;
-    }
-    if (!source.isSequential() && copied != source.size())
-        throw ProgramError(QStringLiteral("%1 could not be read to its end.").arg(sourceName));
-    if (extras)
-        applyExtras(partial.fd(), *extras, destination);
-    if (::fsync(partial.fd()) != 0 || !partial.close())
-        throw ProgramError(
-            QStringLiteral("%1 could not be written: %2").arg(destination, lastError()));
-    if (extras && extras->beforePlacing)
-        extras->beforePlacing();
-
-    if (existing == ExistingFile::Keep || !there) {
-        if (!placeIfFree(partial.path(), target, destination))
-            return SaveOutcome::LeftAlone;
-    } else if (::rename(partial.path().constData(), target.constData()) != 0) {
-        throw ProgramError(
-            QStringLiteral("%1 could not be replaced: %2").arg(destination, lastError()));
-    }
-    partial.placed();
-    syncFolder(folderOf(target));
-    return there ? SaveOutcome::Replaced : SaveOutcome::Written;
+    return parts;
 }
 
 } // namespace
@@ -349,8 +492,109 @@ void CreateOutputFolder(const QString& folder)
                                .arg(folder, QString::fromStdString(error.message())));
 }
 
-SaveOutcome SaveCopy(const QString& source, const QString& destination, ExistingFile existing,
-                     int newFileMode, const CancelToken* cancel, const CopyExtras* extras)
+OutputRoot::OutputRoot(const QString& folder)
+    : m_folder(folder)
+    , m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+{
+    if (m_fd < 0)
+        throw ProgramError(
+            QStringLiteral("The folder %1 could not be opened: %2").arg(folder, lastError()));
+}
+
+OutputRoot::~OutputRoot()
+{
+    ::close(m_fd);
+}
+
+SaveOutcome OutputRoot::save(QIODevice& source, const QString& sourceName,
+                             const QString& relative, ExistingFile existing, int newFileMode,
+                             const CancelToken* cancel, const CopyExtras* extras)
+{
+    const QString shown = WithTrailingSeparator(m_folder) + relative;
+    QList<QByteArray> parts = partsOf(relative);
+    if (parts.isEmpty())
+        throw ProgramError(QStringLiteral("%1 is not a file name.").arg(shown));
+    Destination at;
+    at.name = parts.takeLast();
+    if (at.name == "." || at.name == "..")
+        throw ProgramError(QStringLiteral("%1 is not a file name.").arg(shown));
+    // Each folder on the way is opened from the one above it.
+    QString walked = WithTrailingSeparator(m_folder);
+    at.folder = Descriptor(::fcntl(m_fd, F_DUPFD_CLOEXEC, 0));
+    if (!at.folder.valid())
+        throw ProgramError(QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
+    for (const QByteArray& part : std::as_const(parts)) {
+        walked += QFile::decodeName(part);
+        at.folder = openFolderBelow(at.folder.get(), part, walked);
+        walked += QLatin1Char('/');
+    }
+
+    at.there = ::fstatat(at.folder.get(), at.name.constData(), &at.old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!at.there && errno != ENOENT)
+        throw ProgramError(QStringLiteral("%1 could not be examined: %2").arg(shown, lastError()));
+    if (at.there && existing == ExistingFile::Keep)
+        return SaveOutcome::LeftAlone;
+    const bool throughLink = at.there && S_ISLNK(at.old.st_mode);
+    Destination linked;
+    if (throughLink)
+        linked = followedLink(at, shown);
+    Destination& target = throughLink ? linked : at;
+    if (at.there)
+        refuseUnlessReplaceable(target.old, shown);
+
+    struct stat folderInfo;
+    if (::fstat(target.folder.get(), &folderInfo) == 0
+        && !m_swept.contains({quint64(folderInfo.st_dev), quint64(folderInfo.st_ino)})) {
+        m_swept.insert({quint64(folderInfo.st_dev), quint64(folderInfo.st_ino)});
+        sweepLeftovers(target.folder.get());
+    }
+
+    // A file of the user's own gives its mode and group to its replacement;
+    // anyone else's gives nothing, or a file planted with a wide mode would
+    // open the result to its owner.
+    const bool ownFile = at.there && target.old.st_uid == ::geteuid();
+    PartialFile partial(target.folder.get(), ownFile ? 0600 : mode_t(newFileMode & 0777), shown);
+    if (ownFile) {
+        // The group first: changing it clears set-id bits that the mode
+        // then restores. Should either fail, the copy stays as private as
+        // it was made.
+        std::ignore = ::fchown(partial.fd(), uid_t(-1), target.old.st_gid);
+        ::fchmod(partial.fd(), target.old.st_mode & 07777);
+    }
+
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    qint64 copied = 0;
+    for (;;) {
+        const qint64 got = source.read(buffer.data(), buffer.size());
+        if (got < 0)
+            throw ProgramError(
+                QStringLiteral("%1 could not be read: %2").arg(sourceName, source.errorString()));
+        if (got == 0)
+            break;
+        if (cancel && cancel->isCancelled())
+            throw ProgramError(QStringLiteral("%1 was not saved: stopped.").arg(shown));
+        writeAll(partial.fd(), buffer.constData(), got, shown);
+        copied += got;
+    }
+    if (!source.isSequential() && copied != source.size())
+        throw ProgramError(QStringLiteral("%1 could not be read to its end.").arg(sourceName));
+    if (extras)
+        applyExtras(partial.fd(), *extras, shown);
+    if (::fsync(partial.fd()) != 0)
+        throw ProgramError(QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
+    if (extras && extras->beforePlacing)
+        extras->beforePlacing();
+
+    const bool replace = at.there && existing == ExistingFile::Replace;
+    if (!partial.place(target.name, replace, shown))
+        return SaveOutcome::LeftAlone;
+    ::fsync(target.folder.get());
+    return at.there ? SaveOutcome::Replaced : SaveOutcome::Written;
+}
+
+SaveOutcome OutputRoot::save(const QString& source, const QString& relative,
+                             ExistingFile existing, int newFileMode, const CancelToken* cancel,
+                             const CopyExtras* extras)
 {
     if (!QFileInfo(source).isFile())
         throw ProgramError(QStringLiteral("File not found: %1").arg(source));
@@ -358,14 +602,23 @@ SaveOutcome SaveCopy(const QString& source, const QString& destination, Existing
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw ProgramError(
             QStringLiteral("%1 could not be read: %2").arg(source, file.errorString()));
-    return copyInto(file, source, destination, existing, newFileMode, cancel, extras);
+    return save(file, source, relative, existing, newFileMode, cancel, extras);
+}
+
+SaveOutcome SaveCopy(const QString& source, const QString& destination, ExistingFile existing,
+                     int newFileMode, const CancelToken* cancel, const CopyExtras* extras)
+{
+    const QFileInfo info(destination);
+    return OutputRoot(info.path())
+        .save(source, info.fileName(), existing, newFileMode, cancel, extras);
 }
 
 SaveOutcome SaveCopy(QIODevice& source, const QString& destination, ExistingFile existing,
                      int newFileMode)
 {
-    return copyInto(source, QStringLiteral("The file to save"), destination, existing, newFileMode,
-                    nullptr, nullptr);
+    const QFileInfo info(destination);
+    return OutputRoot(info.path())
+        .save(source, QStringLiteral("The file to save"), info.fileName(), existing, newFileMode);
 }
 
 int NewFileModeFor(const QString& input)

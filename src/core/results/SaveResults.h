@@ -3,6 +3,8 @@
 
 #include "platform/ExtendedAttributes.h"
 
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -73,27 +75,67 @@ enum class SaveOutcome {
     LeftAlone // ExistingFile::Keep found a file there; nothing was written
 };
 
-// Copies a holding copy (or any readable file) to the destination, so that
-// the destination is at every moment either what it was or the whole copy:
-// - The copy is written beside the destination under a short temporary name
-//   (".tollhaven-" and six characters, whatever the destination's length),
-//   with every read and write checked, flushed to disk and only then renamed
-//   into place. Any failure removes it and leaves the destination untouched.
-// - A new file gets `newFileMode` less the umask (NewFileModeFor gives an
-//   input's, as cp does). A replaced file keeps its mode, and its owner and
-//   group where the user may set them.
-// - A destination that is a symbolic link is written through to the file it
-//   points to, but only if the link is the user's own, in a folder of the
-//   user's (or root's) that no one else may write, and leads to a regular
-//   file of the user's own; any other link is left alone. A folder, a device
-//   or a file its owner may not write is refused too.
-// - With ExistingFile::Keep, a file at the destination is left as it is, also
-//   one that appears while the copy is written.
-// - `extras` are set on the copy before it is put in place, so that it is
-//   never seen without them.
-// Throws ProgramError when the source cannot be read, the destination cannot
-// be written, or it is refused.
-// A cancelled token ends the copy between two blocks, as a failure.
+// A folder that results are saved into and below, held open: every folder
+// and file below it is reached through descriptors, never by the text of a
+// path, so that a link someone put anywhere below it cannot lead a save
+// elsewhere.
+class OutputRoot final
+{
+public:
+    // Opens the folder as the user named it (links in its own path are the
+    // user's choice). Throws ProgramError when it cannot be opened.
+    explicit OutputRoot(const QString& folder);
+    ~OutputRoot();
+    Q_DISABLE_COPY_MOVE(OutputRoot)
+
+    const QString& folder() const { return m_folder; }
+
+    // Copies the source to `relative` below the folder ("name.pdf",
+    // "sub/deeper/name.pdf"), so that the destination is at every moment
+    // either what it was or the whole copy:
+    // - Folders on the way are made as needed, with the modes the umask gives.
+    //   One that is a symbolic link is followed only under the link rule
+    //   below, and only to a folder of the user's own.
+    // - The copy is written unnamed (O_TMPFILE) where the file system allows,
+    //   else under a short hidden name (".tollhaven-" and six characters), with
+    //   every read and write checked, flushed to disk and only then put in
+    //   place, so that a process killed meanwhile leaves nothing. Any failure
+    //   leaves the destination untouched. Hidden names of the user's that an
+    //   earlier save left and that are old are removed, once per folder.
+    // - A new file gets `newFileMode` less the umask (NewFileModeFor gives an
+    //   input's, as cp does). A replaced file of the user's own gives the
+    //   result its mode and group; any other file gives nothing: the result is
+    //   the user's, with the input's mode, as a new file would be.
+    // - A destination that is a symbolic link is written through to the file
+    //   it points to, but only if the link is the user's own, in a folder of
+    //   the user's (or root's) that no one else may write, and leads to a
+    //   regular file of the user's own; any other link is left alone. A
+    //   folder, a device or a file its owner may not write is refused too.
+    // - With ExistingFile::Keep, a file at the destination is left as it is,
+    //   also one that appears while the copy is written.
+    // - `extras` are set on the copy before it is put in place, so that it is
+    //   never seen without them.
+    // Throws ProgramError when the source cannot be read, the destination
+    // cannot be written, or it is refused. A cancelled token ends the copy
+    // between two blocks, as a failure.
+    SaveOutcome save(QIODevice& source, const QString& sourceName, const QString& relative,
+                     ExistingFile existing, int newFileMode, const CancelToken* cancel = nullptr,
+                     const CopyExtras* extras = nullptr);
+    // The same from a file, read by its path.
+    SaveOutcome save(const QString& source, const QString& relative, ExistingFile existing,
+                     int newFileMode, const CancelToken* cancel = nullptr,
+                     const CopyExtras* extras = nullptr);
+
+private:
+    QString m_folder;
+    int m_fd = -1;
+    QSet<QPair<quint64, quint64>> m_swept; // folders already rid of old hidden copies
+};
+
+// A hidden copy left by an earlier save is removed once it is this old.
+inline constexpr int kLeftoverAgeSeconds = 3600;
+
+// OutputRoot::save into the destination's own folder.
 SaveOutcome SaveCopy(const QString& source, const QString& destination,
                      ExistingFile existing = ExistingFile::Replace, int newFileMode = 0666,
                      const CancelToken* cancel = nullptr, const CopyExtras* extras = nullptr);

@@ -43,10 +43,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QStyleOptionProgressBar>
+#include <QStylePainter>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -75,13 +78,86 @@ int toWholeNumber16(const QString& text)
     return static_cast<int>(value);
 }
 
-// Shows its text as it is: a "%" in a file name is no placeholder.
+// Relative luminance, as the web's accessibility guidelines define it.
+double luminance(const QColor& colour)
+{
+    const auto channel
+        = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
+           + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The part done of the bar: the base tinted with the highlight, as far as
+// the text drawn on the base still reads on it (4.5 to 1, the guidelines'
+// floor for ordinary text). So one text colour, the base's partner, serves
+// the whole bar on any palette; the palette's own highlighted text does not
+// always reach that floor on its highlight.
+QColor partDoneColour(const QPalette& palette)
+{
+    const QColor base = palette.color(QPalette::Base);
+    const QColor highlight = palette.color(QPalette::Highlight);
+    const QColor text = palette.color(QPalette::Text);
+    const auto tint = [&](double part) {
+        return QColor::fromRgbF(float(base.redF() + (highlight.redF() - base.redF()) * part),
+                                float(base.greenF() + (highlight.greenF() - base.greenF()) * part),
+                                float(base.blueF() + (highlight.blueF() - base.blueF()) * part));
+    };
+    for (double part = 0.5; part > 0.05; part -= 0.05) {
+        if (contrast(tint(part), text) >= 4.5)
+            return tint(part);
+    }
+    return tint(0.1);
+}
+
+// Shows its text as it is: a "%" in a file name is no placeholder. Draws the
+// part done itself, in a colour on which the palette's text reads, and the
+// text over it.
 class LiteralProgressBar final : public QProgressBar
 {
 public:
     using QProgressBar::QProgressBar;
     QString text() const override { return format(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionProgressBar option;
+        initStyleOption(&option);
+        painter.drawControl(QStyle::CE_ProgressBarGroove, option);
+        const QRect contents
+            = style()->subElementRect(QStyle::SE_ProgressBarContents, &option, this);
+        const double part = maximum() > minimum()
+                                ? double(value() - minimum()) / double(maximum() - minimum())
+                                : 0.0;
+        QRect done = contents;
+        done.setWidth(int(std::lround(contents.width() * part)));
+        painter.fillRect(done, partDoneColour(palette()));
+        if (!isTextVisible() || format().isEmpty())
+            return;
+        // A line longer than the bar loses its middle; the tool tip has it whole.
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(contents, Qt::AlignCenter,
+                         fontMetrics().elidedText(format(), Qt::ElideMiddle, contents.width() - 8));
+    }
 };
+
+// What the "?" button tells: each method and what it does to images.
+QString presetHelp()
+{
+    QStringList lines{QStringLiteral("What each compression method does to the images:"),
+                      QString()};
+    for (const QString& name : CompressionPresetNames())
+        lines << name + QStringLiteral(": ") + PresetTip(name);
+    return lines.join(QLatin1Char('\n'));
+}
 
 // The bar's steps: fine enough to move by a page of a long run.
 constexpr int kProgressScale = 1000;
@@ -97,7 +173,7 @@ void selectListPosition(QComboBox* combo, int position)
 } // namespace
 
 Form1::Form1(Platform& platform, Session& session, QWidget* parent)
-    : QWidget(parent, FixedWindowFlags())
+    : QWidget(parent, ResizableWindowFlags())
     , m_platform(platform)
     , m_session(session)
     , m_programFolder(session.programFolder())
@@ -138,7 +214,9 @@ void Form1::setupControls()
 {
     setObjectName(QStringLiteral("Form1"));
     NameWindow(this, QStringLiteral("Tollhaven: files to reduce"));
-    setFixedSize(Twips(8040), Twips(5580));
+    // Drawn at this size, and never smaller.
+    setMinimumSize(Twips(8040), Twips(5580));
+    resize(minimumSize());
     setFont(WindowFont());
     paintWhite(this);
 
@@ -159,17 +237,18 @@ void Form1::setupControls()
     ProgressBar1->setAlignment(Qt::AlignCenter);
     showProgressText(QString());
 
-    PushButton1 = MakeCommandButton(this, "PushButton1", QStringLiteral("Add PDF File(s)"),
+    // Each button has a letter of its own for Alt.
+    PushButton1 = MakeCommandButton(this, "PushButton1", QStringLiteral("&Add PDF File(s)"),
                                     TwipsRect(120, 2610, 3840, 405));
     PushButton4
-        = MakeCommandButton(this, "PushButton4", QStringLiteral("Add All PDF File(s) In Folder"),
+        = MakeCommandButton(this, "PushButton4", QStringLiteral("Add All PDF File(s) In &Folder"),
                             TwipsRect(4080, 2610, 3840, 405));
-    PushButton2 = MakeCommandButton(this, "PushButton2", QStringLiteral("Start Reducing"),
+    PushButton2 = MakeCommandButton(this, "PushButton2", QStringLiteral("&Start Reducing"),
                                     TwipsRect(120, 4530, 7800, 405));
-    PushButton3 = MakeCommandButton(this, "PushButton3", QStringLiteral("Clear List"),
+    PushButton3 = MakeCommandButton(this, "PushButton3", QStringLiteral("&Clear List"),
                                     TwipsRect(120, 3135, 3840, 405));
     PushButton5
-        = MakeCommandButton(this, "PushButton5", QStringLiteral("Load Sample/Example Files"),
+        = MakeCommandButton(this, "PushButton5", QStringLiteral("&Load Sample/Example Files"),
                             TwipsRect(4080, 3135, 3840, 405));
 
     Frame1 = MakeControl<QGroupBox>(this, "Frame1", TwipsRect(120, 3600, 7800, 800));
@@ -218,6 +297,27 @@ void Form1::setupControls()
     Label1->setAttribute(Qt::WA_TransparentForMouseEvents);
     Label1->hide();
 
+    // Larger fonts on the desktop make the window larger, as drawn; it may
+    // grow further, the list taking the room and the two columns of buttons
+    // sharing it.
+    m_scale = DesktopFontScale();
+    ScaleWindow(this, m_scale);
+    ListView1->setIconSize(QSize(ListView1->fontMetrics().height(),
+                                 ListView1->fontMetrics().height()));
+    const GrowingLayout::Follow below{0, 1, 1, 1};
+    const GrowingLayout::Follow leftColumn{0, 1, 0.5, 1};
+    const GrowingLayout::Follow rightColumn{0.5, 1, 1, 1};
+    m_layout.add(ListView1, Qt::RightEdge | Qt::BottomEdge);
+    m_layout.add(PushButton1, leftColumn);
+    m_layout.add(PushButton3, leftColumn);
+    m_layout.add(PushButton4, rightColumn);
+    m_layout.add(PushButton5, rightColumn);
+    for (QWidget* control : {static_cast<QWidget*>(Frame1), static_cast<QWidget*>(PushButton2),
+                             static_cast<QWidget*>(ProgressBar1)})
+        m_layout.add(control, below);
+    m_layout.add(Combo1, Qt::RightEdge);
+    m_layout.add(PushButton6, Qt::LeftEdge | Qt::RightEdge);
+
     m_pointer.watchButtons(
         {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6});
     m_pointer.watchSurfaces({Frame1, Frame2});
@@ -225,6 +325,7 @@ void Form1::setupControls()
     ReductionEngine* engine = &reductionEngine();
     connect(engine, &ReductionEngine::jobStarted, this, &Form1::jobStarted);
     connect(engine, &ReductionEngine::jobProgress, this, &Form1::jobProgress);
+    connect(engine, &ReductionEngine::jobChecking, this, &Form1::jobChecking);
     connect(engine, &ReductionEngine::jobFinished, this, &Form1::jobFinished);
     connect(engine, &ReductionEngine::runFinished, this, &Form1::runFinished);
     // Such as that documents are read unconfined: said once a run.
@@ -234,6 +335,8 @@ void Form1::setupControls()
     m_stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     m_stopKey->setEnabled(false);
     connect(m_stopKey, &QShortcut::activated, engine, &ReductionEngine::stop);
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, &Form1::showProgress);
 
     connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
@@ -273,7 +376,7 @@ void Form1::Form_Load()
               [&] { CaptureSampleListIfNeeded(m_session.directoryReader(), m_programFolder); });
     load.step(116, [&] {
         ListView1->setHeaderLabels({QStringLiteral("PDF File(s)")});
-        ListView1->setColumnWidth(0, Twips(7000));
+        ListView1->setColumnWidth(0, int(std::lround(Twips(7000) * m_scale)));
     });
     load.step(118, [&] {
         // Filling the list selects nothing; the stored position does.
@@ -343,11 +446,18 @@ void Form1::PushButton2_Click()
         return;
     }
     m_progress = RunProgress(reductionEngine().jobCount());
+    m_runStarted = m_platform.clockMilliseconds();
+    jobList().ClearJobStates();
     setBusy(Busy::Running);
     ProgressBar1->setValue(0);
-    for (const QString& failure : start.stagingFailures)
-        ErrorReport(m_platform, this, QStringLiteral("in Ferncliffe2021/08/31.Form1.CopyPSFiles "),
-                    102, failure);
+    m_tick.start();
+    // The user's files are not at fault: told plainly, once.
+    if (!start.stagingFailures.isEmpty())
+        m_platform.messageBox(this,
+                              QStringLiteral("Some of Ghostscript's files could not be made ready, "
+                                             "so reducing may fail:\n")
+                                  + start.stagingFailures.join(QLatin1Char('\n')),
+                              AppTitle(), Platform::Buttons::Ok, Platform::Icon::Warning);
 }
 
 void Form1::jobStarted(int index, const QString& input)
@@ -362,19 +472,31 @@ void Form1::jobProgress(int index, int page, int pageCount)
     showProgress();
 }
 
+void Form1::jobChecking(int index)
+{
+    m_progress.jobChecking(index);
+    showProgress();
+}
+
 void Form1::jobFinished(const JobResult& result)
 {
     m_progress.jobFinished(result.index);
     if (m_results)
         m_results->setJobResult(result);
+    // The list is locked during the run: row i is job i.
+    WithoutReport("jobFinished",
+                  [&] { jobList().SetJobState(result.index + 1, result.outcome, result.reason); });
     showProgress();
 }
 
 void Form1::showProgress()
 {
+    if (m_busy != Busy::Running)
+        return;
     ProgressBar1->setValue(m_progress.value(kProgressScale));
-    // Between two jobs the text names the last one until the next starts.
-    const QString text = m_progress.text();
+    // Until the first job starts the bar has nothing to say.
+    const QString text
+        = m_progress.statusText(m_platform.clockMilliseconds() - m_runStarted);
     if (!text.isEmpty())
         showProgressText(text);
 }
@@ -382,6 +504,7 @@ void Form1::showProgress()
 void Form1::showProgressText(const QString& text)
 {
     ProgressBar1->setFormat(text);
+    ProgressBar1->setToolTip(text);
     // A screen reader reads the bar by its name.
     ProgressBar1->setAccessibleName(text.isEmpty() ? QStringLiteral("Progress") : text);
 }
@@ -390,6 +513,7 @@ void Form1::runFinished(bool stopped)
 {
     // A run that ends while the person is elsewhere calls them back.
     const bool away = !isActiveWindow();
+    m_tick.stop();
     setBusy(Busy::Idle);
     m_progress = RunProgress();
     ProgressBar1->setValue(0);
@@ -425,8 +549,8 @@ void Form1::setBusy(Busy busy)
                              static_cast<QWidget*>(Option1), static_cast<QWidget*>(Option2)})
         control->setEnabled(idle);
     PushButton2->setEnabled(busy != Busy::Walking);
-    PushButton2->setText(busy == Busy::Running ? QStringLiteral("Stop")
-                                               : QStringLiteral("Start Reducing"));
+    PushButton2->setText(busy == Busy::Running ? QStringLiteral("&Stop")
+                                               : QStringLiteral("&Start Reducing"));
     Combo1->setEnabled(idle && !Option1->isChecked());
     m_jobListView->setLocked(!idle);
     m_stopKey->setEnabled(busy == Busy::Running);
@@ -497,10 +621,13 @@ void Form1::filesFound(const FoundFiles& found)
         setBusy(Busy::Idle);
         return;
     }
-    for (const QString& error : found.errors)
-        ErrorReport(m_platform, this,
-                    QStringLiteral("in Sedgemoor2021/08/31.AddFolder.GetSubDirectories2016 "), 100,
-                    error);
+    // A folder the user picked that cannot be read is told plainly, once.
+    if (!found.errors.isEmpty())
+        m_platform.messageBox(this,
+                              QStringLiteral("Some folders could not be searched, so their files "
+                                             "were not added:\n")
+                                  + found.errors.join(QLatin1Char('\n')),
+                              AppTitle(), Platform::Buttons::Ok, Platform::Icon::Warning);
     AddingTally tally;
     tally.missing = found.missing;
     tally.skipped = found.skipped;
@@ -526,9 +653,12 @@ void Form1::showLine(const QString& text, const QString& description)
     Label1->setText(text);
     Label1->setAccessibleDescription(description);
     Label1->setVisible(!text.isEmpty());
-    if (text.isEmpty())
-        return;
-    // As many lines as the text takes, over the foot of the list.
+    if (!text.isEmpty())
+        placeLine();
+}
+
+void Form1::placeLine()
+{
     const QRect list = ListView1->geometry();
     const int width = list.width() - 4;
     const int height = std::min(Label1->heightForWidth(width), list.height() / 2);
@@ -536,15 +666,19 @@ void Form1::showLine(const QString& text, const QString& description)
     Label1->raise();
 }
 
+void Form1::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_layout.apply(size() - minimumSize());
+    if (Label1->isVisible())
+        placeLine();
+}
+
 void Form1::PushButton6_Click()
 {
     GuardedProcedure hint(m_platform, this,
                           QStringLiteral("in Ferncliffe2021/08/31.Form1.PushButton6_Click "));
-    hint.step(100, [&] {
-        ShowMessage(m_platform, this,
-                    QStringLiteral("Each PDF is different, please experiment with different "
-                                   "'Compression Method' options for best results."));
-    });
+    hint.step(100, [&] { ShowMessage(m_platform, this, presetHelp()); });
 }
 
 void Form1::Combo1_Click(int index)
@@ -585,7 +719,7 @@ void Form1::closeEvent(QCloseEvent* event)
     // says so.
     if (reductionEngine().isRunning()
         && ShowMessage(m_platform, this, StopRunQuestion(m_results ? m_results->resultCount() : 0),
-                       Platform::Buttons::YesNo)
+                       Platform::Buttons::YesNo, Platform::Answer::No)
                != Platform::Answer::Yes) {
         event->ignore();
         return;

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "app/MousePointer.h"
+#include "app/WindowParts.h"
 #include "joblist/AddFiles.h"
 #include "joblist/FilesToAdd.h"
 #include "progress/RunProgress.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -67,6 +69,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // What the window is busy with: while a run or a folder walk is under way,
@@ -87,6 +90,7 @@ private:
     void storeOptionStates();
     void jobStarted(int index, const QString& input);
     void jobProgress(int index, int page, int pageCount);
+    void jobChecking(int index);
     void jobFinished(const JobResult& result);
     void runFinished(bool stopped);
     void showProgress();
@@ -100,6 +104,8 @@ private:
     void addRows(const QStringList& rows, AddingTally tally);
     // Shows Label1 with the text, hides it when there is none.
     void showLine(const QString& text, const QString& description);
+    // Places Label1 over the foot of the list, as many lines high as its text.
+    void placeLine();
 
     void PushButton1_Click();
     void PushButton5_Click();
@@ -115,7 +121,12 @@ private:
     QList<AddingRequest> m_waitingRequests; // made while busy
     bool m_closing = false;
     RunProgress m_progress;
+    qint64 m_runStarted = 0; // the platform's clock when the run started
+    QTimer m_tick;           // the time on the bar moves on while a long file runs
     QShortcut* m_stopKey = nullptr;
+    // Drawn this much larger than designed, for the desktop's font size.
+    double m_scale = 1;
+    GrowingLayout m_layout;
 
     QTreeWidget* ListView1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;

@@ -4,7 +4,8 @@
 #include "app/AppTitle.h"
 
 Platform::Answer ShowMessage(Platform& platform, QWidget* owner, const QString& text,
-                             Platform::Buttons buttons)
+                             Platform::Buttons buttons, Platform::Answer defaultButton)
 {
-    return platform.messageBox(owner, text, AppTitle(), buttons, Platform::Icon::None);
+    return platform.messageBox(owner, text, AppTitle(), buttons, Platform::Icon::None, QString(),
+                               defaultButton);
 }

@@ -7,4 +7,5 @@
 
 // A plain message box without an icon, titled with the application title.
 Platform::Answer ShowMessage(Platform& platform, QWidget* owner, const QString& text,
-                             Platform::Buttons buttons = Platform::Buttons::Ok);
+                             Platform::Buttons buttons = Platform::Buttons::Ok,
+                             Platform::Answer defaultButton = Platform::Answer::Ok);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -30,9 +31,13 @@ constexpr char kTaken = 'T';
 constexpr qsizetype kMaxMessage = 64 * 1024 * 1024;
 constexpr int kClientLimitMs = 10000;
 
-QString socketPath(const QString& folder)
+// The display's name keeps this much of its end, so that the key and the
+// socket's path stay short.
+constexpr qsizetype kShownDisplay = 16;
+
+QString socketPath(const QString& folder, const QString& key)
 {
-    return folder + QStringLiteral("/window.socket");
+    return folder + QStringLiteral("/window-") + key + QStringLiteral(".socket");
 }
 
 bool peerIs(int socket, uid_t owner)
@@ -75,8 +80,32 @@ std::optional<QStringList> decodePaths(const QByteArray& message)
 
 } // namespace
 
-InstanceServer::InstanceServer(QString folder, uid_t owner)
+QString InstanceKey(const QProcessEnvironment& environment)
+{
+    const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    const QString wayland = environment.value(QStringLiteral("WAYLAND_DISPLAY"));
+    const QString x11 = environment.value(QStringLiteral("DISPLAY"));
+    // Anything outside the few safe characters could lead the socket's path
+    // elsewhere ("/", "..") or make it unreadable.
+    QString shown;
+    for (const QChar c : (wayland.isEmpty() ? x11 : wayland).right(kShownDisplay)) {
+        const bool safe = (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+                          || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                          || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                          || c == QLatin1Char('-');
+        shown += safe ? c : QLatin1Char('_');
+    }
+    QByteArray session;
+    for (const QString& value : {runtime, wayland, x11})
+        session += value.toUtf8() + '\0';
+    const QString hash = QString::fromLatin1(
+        QCryptographicHash::hash(session, QCryptographicHash::Sha256).toHex().left(16));
+    return shown.isEmpty() ? hash : shown + QLatin1Char('_') + hash;
+}
+
+InstanceServer::InstanceServer(QString folder, QString key, uid_t owner)
     : m_folder(std::move(folder))
+    , m_key(std::move(key))
     , m_owner(owner)
 {
     // The private folder is the user's alone (0700), and each peer is
@@ -96,7 +125,8 @@ bool InstanceServer::lock()
 {
     // The lock says who listens, so two starts at once never both take the
     // socket's name.
-    const QByteArray lockPath = QFile::encodeName(m_folder + QStringLiteral("/window.lock"));
+    const QByteArray lockPath = QFile::encodeName(m_folder + QStringLiteral("/window-") + m_key
+                                                  + QStringLiteral(".lock"));
     m_lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_lock < 0)
         return false;
@@ -113,8 +143,8 @@ bool InstanceServer::listen()
     if (m_lock < 0 && !lock())
         return false;
     // What is there is left by a window that ended without removing it.
-    QLocalServer::removeServer(socketPath(m_folder));
-    return m_server.listen(socketPath(m_folder));
+    QLocalServer::removeServer(socketPath(m_folder, m_key));
+    return m_server.listen(socketPath(m_folder, m_key));
 }
 
 void InstanceServer::accept()
@@ -145,12 +175,12 @@ void InstanceServer::accept()
     }
 }
 
-bool HandToRunningInstance(const QString& folder, const QStringList& paths, int timeoutMs,
-                           uid_t owner)
+bool HandToRunningInstance(const QString& folder, const QString& key, const QStringList& paths,
+                           int timeoutMs, uid_t owner)
 {
     // Plain sockets: this runs before the application object exists.
     const QDeadlineTimer deadline(timeoutMs);
-    const QByteArray path = QFile::encodeName(socketPath(folder));
+    const QByteArray path = QFile::encodeName(socketPath(folder, key));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (size_t(path.size()) >= sizeof address.sun_path)

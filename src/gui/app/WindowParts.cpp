@@ -3,11 +3,13 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QGuiApplication>
+#include <QApplication>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QScreen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -23,16 +25,11 @@ QString spokenName(const QString& caption)
 
 } // namespace
 
-Qt::WindowFlags FixedWindowFlags()
-{
-    return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-           | Qt::MSWindowsFixedSizeDialogHint;
-}
-
 Qt::WindowFlags ResizableWindowFlags()
 {
-    return FixedWindowFlags() | Qt::WindowMaximizeButtonHint;
+    return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+           | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint
+           | Qt::WindowCloseButtonHint;
 }
 
 namespace {
@@ -57,30 +54,89 @@ void NameWindow(QWidget* window, const QString& accessibleName)
 
 void GrowingLayout::add(QWidget* control, Qt::Edges following)
 {
-    m_placed.append({control, following, control->geometry()});
+    const auto part = [following](Qt::Edge edge) { return following & edge ? 1.0 : 0.0; };
+    add(control, {part(Qt::LeftEdge), part(Qt::TopEdge), part(Qt::RightEdge),
+                  part(Qt::BottomEdge)});
+}
+
+void GrowingLayout::add(QWidget* control, Follow follow)
+{
+    m_placed.append({control, follow, control->geometry()});
 }
 
 void GrowingLayout::apply(QSize growth) const
 {
     const int dx = std::max(0, growth.width());
     const int dy = std::max(0, growth.height());
+    const auto moved = [](int at, double part, int by) { return at + int(std::lround(part * by)); };
     for (const Placed& placed : m_placed) {
-        QRect rect = placed.base;
-        if (placed.following & Qt::LeftEdge)
-            rect.setLeft(rect.left() + dx);
-        if (placed.following & Qt::RightEdge)
-            rect.setRight(rect.right() + dx);
-        if (placed.following & Qt::TopEdge)
-            rect.setTop(rect.top() + dy);
-        if (placed.following & Qt::BottomEdge)
-            rect.setBottom(rect.bottom() + dy);
-        placed.control->setGeometry(rect);
+        const QRect& base = placed.base;
+        const Follow& f = placed.follow;
+        placed.control->setGeometry(QRect(QPoint(moved(base.left(), f.left, dx),
+                                                 moved(base.top(), f.top, dy)),
+                                          QPoint(moved(base.right(), f.right, dx),
+                                                 moved(base.bottom(), f.bottom, dy))));
     }
 }
 
 QFont WindowFont()
 {
     return QFont(QStringLiteral("Arial"), 9, QFont::Bold);
+}
+
+double DesktopFontScale()
+{
+    // A font given in pixels says nothing about the desktop's setting.
+    const double points = QApplication::font().pointSizeF();
+    return points > 0 ? std::max(1.0, points / 10.0) : 1.0;
+}
+
+namespace {
+
+// Scales the edges, so that controls that met still meet.
+QRect scaled(const QRect& rect, double scale)
+{
+    const auto at = [scale](int value) { return int(std::lround(value * scale)); };
+    return QRect(QPoint(at(rect.left()), at(rect.top())),
+                 QPoint(at(rect.left() + rect.width()) - 1, at(rect.top() + rect.height()) - 1));
+}
+
+void scaleFont(QWidget* widget, double scale)
+{
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * scale);
+    widget->setFont(font);
+}
+
+// The controls placed on a window or in one of its frames; the parts that
+// make up a list or a combo box are placed by their control.
+void scaleControls(QWidget* parent, double scale)
+{
+    const auto children = parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        if (child->isWindow())
+            continue;
+        child->setGeometry(scaled(child->geometry(), scale));
+        // While the window's font is as drawn, so that a control whose size
+        // comes from it grows once.
+        if (child->testAttribute(Qt::WA_SetFont))
+            scaleFont(child, scale);
+        if (qobject_cast<QGroupBox*>(child))
+            scaleControls(child, scale);
+    }
+}
+
+} // namespace
+
+void ScaleWindow(QWidget* window, double scale)
+{
+    if (scale == 1.0)
+        return;
+    scaleControls(window, scale);
+    scaleFont(window, scale);
+    const QSize smallest = scaled(QRect(QPoint(0, 0), window->minimumSize()), scale).size();
+    window->setMinimumSize(smallest);
+    window->resize(smallest);
 }
 
 QPushButton* MakeCommandButton(QWidget* parent, const char* name, const QString& text,

@@ -11,10 +11,7 @@ class QPushButton;
 // Building blocks of the program's two windows, whose controls are drawn at
 // fixed positions.
 
-// A window with a title bar, a close box and a minimise box, but no maximise.
-Qt::WindowFlags FixedWindowFlags();
-
-// The same with a maximise box, for a window that can grow.
+// A window with a title bar, a close box, a minimise and a maximise box.
 Qt::WindowFlags ResizableWindowFlags();
 
 // Lets screen readers present the window as a window of its own, under the
@@ -29,7 +26,18 @@ void NameWindow(QWidget* window, const QString& accessibleName);
 class GrowingLayout final
 {
 public:
+    // How far each edge of a control moves, as a part of the window's
+    // growth: 0 stays, 1 moves as far as the window's edge, 0.5 half as far
+    // (two controls side by side share the room).
+    struct Follow
+    {
+        double left = 0;
+        double top = 0;
+        double right = 0;
+        double bottom = 0;
+    };
     void add(QWidget* control, Qt::Edges following);
+    void add(QWidget* control, Follow follow);
     // growth: how much larger than its smallest size the window is now.
     void apply(QSize growth) const;
 
@@ -37,7 +45,7 @@ private:
     struct Placed
     {
         QWidget* control;
-        Qt::Edges following;
+        Follow follow;
         QRect base;
     };
     QList<Placed> m_placed;
@@ -45,6 +53,17 @@ private:
 
 // Window font: Arial 9 pt bold.
 QFont WindowFont();
+
+// How much larger than drawn the desktop's font setting asks the windows to
+// be: the application font's size over 10 pt, the usual desktop size. Never
+// below 1: the windows are drawn for small fonts already.
+double DesktopFontScale();
+
+// Makes a window drawn at its smallest size `scale` times as large: the place
+// and size of each control on it and in its frames, every font set on the
+// window or a control, and the window's smallest size, to which it is
+// resized. Before the window's GrowingLayout takes the controls' places.
+void ScaleWindow(QWidget* window, double scale);
 
 // A control with its object name (the name tests and handlers know it by) at
 // its place in the parent.

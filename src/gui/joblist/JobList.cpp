@@ -3,14 +3,22 @@
 
 #include "platform/ProgramError.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QSet>
 #include <QTreeWidget>
 
+#include <cmath>
+
 namespace {
 
+// The state's words, kept with the row; the mark and the spoken words come
+// from them.
+constexpr int kStateRole = Qt::UserRole + 1;
+
 // A row whose tool tip is always its text, also after a drag has given it
-// another row's path; the list elides long paths, the tool tip shows them
-// whole.
+// another row's path, and under it the state of the last run; the list
+// elides long paths, the tool tip shows them whole.
 class JobRow final : public QTreeWidgetItem
 {
 public:
@@ -21,9 +29,70 @@ public:
 
     QVariant data(int column, int role) const override
     {
-        return QTreeWidgetItem::data(column, role == Qt::ToolTipRole ? Qt::DisplayRole : role);
+        const QString state = QTreeWidgetItem::data(0, kStateRole).toString();
+        if (role == Qt::ToolTipRole)
+            return state.isEmpty() ? text(0) : text(0) + QLatin1Char('\n') + state;
+        if (role == Qt::AccessibleDescriptionRole && column == 0)
+            return state;
+        return QTreeWidgetItem::data(column, role);
     }
 };
+
+QString stateWords(JobOutcome outcome, const QString& reason)
+{
+    switch (outcome) {
+    case JobOutcome::Reduced:
+        return QStringLiteral("reduced");
+    case JobOutcome::Kept:
+        return QStringLiteral("kept");
+    case JobOutcome::Failed:
+        return reason.isEmpty() ? QStringLiteral("failed") : QStringLiteral("failed: ") + reason;
+    case JobOutcome::Stopped:
+        return QStringLiteral("stopped");
+    case JobOutcome::Skipped:
+        return QStringLiteral("skipped");
+    case JobOutcome::Pending:
+        break;
+    }
+    return QString();
+}
+
+// A tick for reduced, a ring for kept as it was, a cross for failed, a bar
+// for stopped or skipped: shapes, in the list's own text colour, so that they read on
+// any palette and without colour.
+QIcon stateMark(JobOutcome outcome, const QColor& colour, int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double s = size;
+    painter.setPen(QPen(colour, std::max(1.5, s / 8), Qt::SolidLine, Qt::RoundCap,
+                        Qt::RoundJoin));
+    switch (outcome) {
+    case JobOutcome::Reduced: {
+        QPainterPath tick;
+        tick.moveTo(s * 0.2, s * 0.55);
+        tick.lineTo(s * 0.42, s * 0.78);
+        tick.lineTo(s * 0.82, s * 0.25);
+        painter.drawPath(tick);
+        break;
+    }
+    case JobOutcome::Kept:
+        painter.drawEllipse(QRectF(s * 0.25, s * 0.25, s * 0.5, s * 0.5));
+        break;
+    case JobOutcome::Stopped:
+    case JobOutcome::Skipped:
+        painter.drawLine(QPointF(s * 0.25, s * 0.5), QPointF(s * 0.75, s * 0.5));
+        break;
+    default:
+        painter.drawLine(QPointF(s * 0.25, s * 0.25), QPointF(s * 0.75, s * 0.75));
+        painter.drawLine(QPointF(s * 0.75, s * 0.25), QPointF(s * 0.25, s * 0.75));
+        break;
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
 
 } // namespace
 
@@ -98,4 +167,47 @@ void JobList::RemoveSelectedJob()
 void JobList::ClearJobs()
 {
     m_view->clear();
+}
+
+void JobList::ExchangeJobs(int first, int second)
+{
+    QTreeWidgetItem* a = m_view->topLevelItem(first - 1);
+    QTreeWidgetItem* b = m_view->topLevelItem(second - 1);
+    if (!a || !b)
+        throw ProgramError(QStringLiteral("Index out of bounds"));
+    for (int role : {int(Qt::DisplayRole), int(Qt::DecorationRole), kStateRole}) {
+        const QVariant value = a->data(0, role);
+        a->setData(0, role, b->data(0, role));
+        b->setData(0, role, value);
+    }
+}
+
+void JobList::SetJobState(int position, JobOutcome outcome, const QString& reason)
+{
+    QTreeWidgetItem* row = m_view->topLevelItem(position - 1);
+    if (!row)
+        throw ProgramError(QStringLiteral("Index out of bounds"));
+    const QString words = stateWords(outcome, reason);
+    row->setData(0, kStateRole, words.isEmpty() ? QVariant() : QVariant(words));
+    // As large as a line of the list's text.
+    const int size = m_view->fontMetrics().height();
+    row->setData(0, Qt::DecorationRole,
+                 words.isEmpty() ? QVariant()
+                                 : QVariant(stateMark(outcome,
+                                                      m_view->palette().color(QPalette::Text),
+                                                      size)));
+}
+
+QString JobList::JobState(int position) const
+{
+    const QTreeWidgetItem* row = m_view->topLevelItem(position - 1);
+    if (!row)
+        throw ProgramError(QStringLiteral("Index out of bounds"));
+    return row->data(0, kStateRole).toString();
+}
+
+void JobList::ClearJobStates()
+{
+    for (int i = 1; i <= JobCount(); ++i)
+        SetJobState(i, JobOutcome::Pending);
 }

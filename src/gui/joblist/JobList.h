@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "reduce/Job.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +32,18 @@ public:
     // Removes the selected row; nothing when no row is selected.
     void RemoveSelectedJob();
     void ClearJobs();
+    // Gives each of the rows at two positions the other's text, and the
+    // state that goes with it.
+    void ExchangeJobs(int first, int second);
+
+    // How the last run ended for the row at this position: a mark before
+    // its path, and "reduced", "kept", "failed: <reason>", "stopped" or
+    // "skipped" in its tool tip and for screen readers. Pending takes the
+    // state away.
+    void SetJobState(int position, JobOutcome outcome, const QString& reason = QString());
+    // The state's words, empty when the row has none.
+    QString JobState(int position) const;
+    void ClearJobStates();
 
 private:
     QTreeWidget* m_view;

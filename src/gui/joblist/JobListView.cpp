@@ -166,11 +166,9 @@ bool JobListView::ListView1_MouseMove(const QMouseEvent& event)
     if (!target || !dragged || target->text(0) == dragged->text(0))
         return true;
 
-    const QString draggedText = dragged->text(0);
-    dragged->setText(0, target->text(0));
-    target->setText(0, draggedText);
-
     const int targetRow = m_view->indexOfTopLevelItem(target);
+    m_jobs.ExchangeJobs(m_dragItem.row() + 1, targetRow + 1);
+
     m_view->setCurrentItem(target);
     m_dragItem = m_view->model()->index(targetRow, 0);
 

@@ -12,17 +12,21 @@ class QWidget;
 class Platform
 {
 public:
-    enum class Buttons { Ok, YesNo };
+    enum class Buttons { Ok, YesNo, YesCancel };
     enum class Icon { None, Warning };
-    enum class Answer { Ok, Yes, No };
+    enum class Answer { Ok, Yes, No, Cancel };
 
     virtual ~Platform();
 
     // A modal message box. The text is passed exactly as the program composed
     // it; how line breaks look on screen is the implementation's business.
     // Details, when there are any, are a longer text the user can unfold.
+    // The default button is the one Enter presses; when it is not among the
+    // buttons, the first one is. Escape and closing the box answer No or
+    // Cancel.
     virtual Answer messageBox(QWidget* owner, const QString& text, const QString& title,
-                              Buttons buttons, Icon icon, const QString& details = QString())
+                              Buttons buttons, Icon icon, const QString& details = QString(),
+                              Answer defaultButton = Answer::Ok)
         = 0;
 
     // A modal text-input box with a preset answer; the empty text when the
@@ -46,6 +50,11 @@ public:
                                   const QString& startFolder)
         = 0;
 
+    // Whether `bytes` bytes of files can be saved into the folder: 0, or the
+    // errno that says why not. Tests answer what they cannot make as root (a
+    // folder that may not be written).
+    virtual int folderWriteError(const QString& folder, qint64 bytes) = 0;
+
     // Opens a folder or web address in the desktop; false when nothing opened it.
     virtual bool openUrl(const QUrl& url) = 0;
 
@@ -55,6 +64,10 @@ public:
 
     // A uniformly distributed value in [0, 1).
     virtual double randomFraction() = 0;
+
+    // Milliseconds on a clock that only moves forward, from an arbitrary
+    // start: for how long something took, never for the time of day.
+    virtual qint64 clockMilliseconds() = 0;
 
     // Leaves the event loop at once; no window's closing steps run.
     virtual void endProgram() = 0;

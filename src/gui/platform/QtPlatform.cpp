@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/QtPlatform.h"
 
+#include "results/OutputFolder.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -8,6 +10,8 @@
 #include <QMessageBox>
 #include <QRandomGenerator>
 #include <QUrl>
+
+#include <chrono>
 
 namespace {
 
@@ -21,15 +25,37 @@ QString shownText(const QString& text)
     return shown;
 }
 
+QMessageBox::StandardButton standardButton(Platform::Answer answer)
+{
+    switch (answer) {
+    case Platform::Answer::Ok:
+        return QMessageBox::Ok;
+    case Platform::Answer::Yes:
+        return QMessageBox::Yes;
+    case Platform::Answer::No:
+        return QMessageBox::No;
+    case Platform::Answer::Cancel:
+        return QMessageBox::Cancel;
+    }
+    return QMessageBox::NoButton;
+}
+
 } // namespace
 
 Platform::Answer QtPlatform::messageBox(QWidget* owner, const QString& text, const QString& title,
-                                        Buttons buttons, Icon icon, const QString& details)
+                                        Buttons buttons, Icon icon, const QString& details,
+                                        Answer defaultButton)
 {
     const QString shown = shownText(text);
-    QMessageBox box(
-        icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, title, shown,
-        buttons == Buttons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+    QMessageBox::StandardButtons standard = QMessageBox::Ok;
+    if (buttons == Buttons::YesNo)
+        standard = QMessageBox::Yes | QMessageBox::No;
+    else if (buttons == Buttons::YesCancel)
+        standard = QMessageBox::Yes | QMessageBox::Cancel;
+    QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, title,
+                    shown, standard, owner);
+    if (standard.testFlag(standardButton(defaultButton)))
+        box.setDefaultButton(standardButton(defaultButton));
     if (!details.isEmpty())
         box.setDetailedText(shownText(details));
     switch (box.exec()) {
@@ -37,9 +63,20 @@ Platform::Answer QtPlatform::messageBox(QWidget* owner, const QString& text, con
         return Answer::Yes;
     case QMessageBox::No:
         return Answer::No;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
     default:
-        return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+        break;
     }
+    switch (buttons) {
+    case Buttons::YesNo:
+        return Answer::No;
+    case Buttons::YesCancel:
+        return Answer::Cancel;
+    case Buttons::Ok:
+        break;
+    }
+    return Answer::Ok;
 }
 
 QString QtPlatform::inputBox(QWidget* owner, const QString& prompt, const QString& title,
@@ -62,6 +99,11 @@ QStringList QtPlatform::openFiles(QWidget* owner, const QString& title, const QS
     return QFileDialog::getOpenFileNames(owner, title, startFolder, filter);
 }
 
+int QtPlatform::folderWriteError(const QString& folder, qint64 bytes)
+{
+    return FolderWriteError(folder, bytes);
+}
+
 void QtPlatform::requestAttention(QWidget* window)
 {
     QApplication::alert(window);
@@ -75,6 +117,13 @@ bool QtPlatform::openUrl(const QUrl& url)
 double QtPlatform::randomFraction()
 {
     return QRandomGenerator::global()->generateDouble();
+}
+
+qint64 QtPlatform::clockMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void QtPlatform::endProgram()

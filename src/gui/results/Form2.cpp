@@ -138,11 +138,11 @@ void Form2::setupControls()
     Text1->setAccessibleName(Frame1->title());
     PushButton7 = MakeCommandButton(Frame1, "PushButton7", QStringLiteral("..."),
                                     TwipsRect(6840, 300, 720, 345));
-    PushButton8 = MakeCommandButton(this, "PushButton8", QStringLiteral("< Back"),
+    PushButton8 = MakeCommandButton(this, "PushButton8", QStringLiteral("< &Back"),
                                     TwipsRect(120, 5355, 3720, 405));
-    PushButton6 = MakeCommandButton(this, "PushButton6", QStringLiteral("Save Results"),
+    PushButton6 = MakeCommandButton(this, "PushButton6", QStringLiteral("&Save Results"),
                                     TwipsRect(3960, 5355, 2040, 405));
-    PushButton9 = MakeCommandButton(this, "PushButton9", QStringLiteral("Open Folder"),
+    PushButton9 = MakeCommandButton(this, "PushButton9", QStringLiteral("&Open Folder"),
                                     TwipsRect(6120, 5355, 1800, 405));
     PushButton9->setEnabled(false);
 
@@ -206,7 +206,7 @@ void Form2::Form_Load()
                                     QStringLiteral("Size After"), QStringLiteral("Saved")});
         ListView1->setColumnWidth(SizeBeforeColumn, Twips(1200));
         ListView1->setColumnWidth(SizeAfterColumn, Twips(1200));
-        ListView1->setColumnWidth(SavedColumn, Twips(1000));
+        ListView1->setColumnWidth(SavedColumn, Twips(1400));
         // The file column takes whatever room the others leave.
         ListView1->header()->setStretchLastSection(false);
         ListView1->header()->setSectionResizeMode(PreviewColumn, QHeaderView::Stretch);
@@ -287,7 +287,8 @@ bool Form2::mayDiscard()
 {
     const QString question = DiscardQuestion(unsavedCount());
     return question.isEmpty()
-           || ShowMessage(m_platform, this, question, Platform::Buttons::YesNo)
+           || ShowMessage(m_platform, this, question, Platform::Buttons::YesNo,
+                          Platform::Answer::No)
                   == Platform::Answer::Yes;
 }
 
@@ -328,32 +329,62 @@ void Form2::PushButton6_Click()
 
     // Each result is paired with the run's own record of its input; a job
     // without a result has nothing to save. Results that would take one name
-    // are numbered, and whatever is there already is asked about once.
+    // are numbered.
     OutputPlan plan;
-    int existing = 0;
+    qint64 bytes = 0;
+    QList<bool> overInputs;
+    const QString suffix = Option2->isChecked() ? kReducedSuffix : QString();
     save.step(106, [&] {
         QList<OutputSource> sources;
         for (int i = 0; i < m_inputs.size() && i < mColFiles.size(); ++i) {
-            if (!mColFiles.at(i).isEmpty())
+            if (!mColFiles.at(i).isEmpty()) {
                 sources.append({m_inputs.at(i), QString(), mColFiles.at(i)});
+                bytes += m_results.value(i).sizeAfter;
+            }
         }
         OutputPolicy policy;
         policy.folder = folder;
-        policy.suffix = Option2->isChecked() ? kReducedSuffix : QString();
+        policy.suffix = suffix;
         policy.mayReplaceInputs = true;
         plan = PlanOutputs(sources, policy);
-        for (const PlannedOutput& item : std::as_const(plan))
-            existing += item.existed ? 1 : 0;
+        overInputs = LandsOnAnInput(plan, m_inputs);
     });
+    // A folder that cannot take the files is told once, before anything is
+    // written.
+    if (const int error = m_platform.folderWriteError(folder, bytes); error != 0) {
+        ShowMessage(m_platform, this, FolderWriteProblem(folder, error, bytes));
+        return;
+    }
+    // Whatever is there already is asked about, originals on their own; no
+    // answer Enter gives replaces anything.
+    const int originals = int(overInputs.count(true));
+    int existing = 0;
+    for (qsizetype i = 0; i < plan.size(); ++i)
+        existing += plan.at(i).existed && !overInputs.value(i) ? 1 : 0;
+    if (originals > 0
+        && m_platform.messageBox(this,
+                                 QStringLiteral("%1 of these are the original files you reduced. "
+                                                "Replace the originals? This cannot be undone.")
+                                     .arg(originals),
+                                 AppTitle(), Platform::Buttons::YesCancel, Platform::Icon::Warning,
+                                 QString(), Platform::Answer::Cancel)
+               != Platform::Answer::Yes)
+        return;
     const bool replace
         = existing > 0
           && m_platform.messageBox(this,
                                    QStringLiteral("%1 file(s) already exist in %2. Replace them?")
                                        .arg(existing)
                                        .arg(shownFolder(folder)),
-                                   AppTitle(), Platform::Buttons::YesNo, Platform::Icon::Warning)
+                                   AppTitle(), Platform::Buttons::YesNo, Platform::Icon::Warning,
+                                   QString(), Platform::Answer::No)
                  == Platform::Answer::Yes;
-    startSaving(plan, replace, QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    for (qsizetype i = 0; i < plan.size(); ++i) {
+        PlannedOutput& item = plan[i];
+        item.existing = item.existed && (overInputs.value(i) || replace) ? ExistingFile::Replace
+                                                                          : ExistingFile::Keep;
+    }
+    startSaving(plan, QDir::cleanPath(QFileInfo(folder).absoluteFilePath()), suffix);
 }
 
 bool Form2::madeOutputFolder(const QString& folder)
@@ -383,23 +414,25 @@ bool Form2::madeOutputFolder(const QString& folder)
     return true;
 }
 
-void Form2::startSaving(OutputPlan plan, bool replace, const QString& folder)
+void Form2::startSaving(const OutputPlan& plan, const QString& folder, const QString& suffix)
 {
-    for (PlannedOutput& item : plan)
-        item.existing = item.existed && replace ? ExistingFile::Replace : ExistingFile::Keep;
     setSaving(true);
     m_saver.run<QList<SaveReport>>(
         this, [plan](const CancelToken& cancel) { return SaveAll(plan, cancel); },
-        [this, plan, folder](QList<SaveReport> saves) { savingEnded(plan, saves, folder); });
+        [this, plan, folder, suffix](QList<SaveReport> saves) {
+            savingEnded(plan, saves, folder, suffix);
+        });
 }
 
 void Form2::savingEnded(const OutputPlan& plan, const QList<SaveReport>& saves,
-                        const QString& folder)
+                        const QString& folder, const QString& suffix)
 {
     m_savedFolder = folder;
     SaveTally tally;
     for (qsizetype i = 0; i < plan.size(); ++i) {
-        switch (saves.at(i).status) {
+        const SaveReport& saved = saves.at(i);
+        QString failure;
+        switch (saved.status) {
         case SaveStatus::Saved: {
             ++tally.written;
             const qsizetype job = mColFiles.indexOf(plan.at(i).holding);
@@ -408,31 +441,35 @@ void Form2::savingEnded(const OutputPlan& plan, const QList<SaveReport>& saves,
             break;
         }
         case SaveStatus::LeftAlone:
-            ++tally.leftAlone;
+            // A file that came while saving is not replaced unasked, nor is
+            // its result lost without a word.
+            if (plan.at(i).existed)
+                ++tally.leftAlone;
+            else
+                failure = QStringLiteral("appeared while saving and was left as it was");
             break;
         case SaveStatus::Failed:
         case SaveStatus::NotSaved:
-            ++tally.failed;
+            failure = saved.reason.isEmpty() ? QStringLiteral("not saved") : saved.reason;
             break;
         }
+        if (!failure.isEmpty()) {
+            ++tally.failed;
+            tally.failures << FileNameOf(plan.at(i).destination) + QStringLiteral(": ") + failure;
+        }
     }
+    tally.numbered = NumberedNameLines(plan, saves, suffix);
     setSaving(false);
     // A window that closed during the save has nothing more to say.
     if (m_closing)
         return;
-    for (qsizetype i = 0; i < plan.size(); ++i) {
-        const SaveReport& saved = saves.at(i);
-        QString failure = saved.status == SaveStatus::Failed ? saved.reason : QString();
-        // A file that came while saving is not replaced unasked, nor is its
-        // result lost without a word.
-        if (saved.status == SaveStatus::LeftAlone && !plan.at(i).existed)
-            failure = QStringLiteral("%1 appeared while saving and was left as it was.")
-                          .arg(plan.at(i).destination);
-        if (!failure.isEmpty())
-            ErrorReport(m_platform, this, location("PushButton6_Click"), 106, failure);
-    }
     GuardedProcedure save(m_platform, this, location("PushButton6_Click"));
-    save.step(108, [&] { ShowMessage(m_platform, this, SaveReportText(tally, folder)); });
+    save.step(108, [&] {
+        m_platform.messageBox(this, SaveReportText(tally, folder), AppTitle(),
+                              Platform::Buttons::Ok,
+                              tally.failed > 0 ? Platform::Icon::Warning : Platform::Icon::None,
+                              SaveReportDetails(tally));
+    });
     emit saveFinished();
 }
 

@@ -84,8 +84,9 @@ private:
     // Offers to make a missing output folder; false, having said why, when
     // it is not made.
     bool madeOutputFolder(const QString& folder);
-    void startSaving(OutputPlan plan, bool replace, const QString& folder);
-    void savingEnded(const OutputPlan& plan, const QList<SaveReport>& saves, const QString& folder);
+    void startSaving(const OutputPlan& plan, const QString& folder, const QString& suffix);
+    void savingEnded(const OutputPlan& plan, const QList<SaveReport>& saves, const QString& folder,
+                     const QString& suffix);
     void setSaving(bool saving);
 
     Platform& m_platform;

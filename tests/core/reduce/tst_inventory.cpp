@@ -5,6 +5,7 @@
 #include "support/FeaturePdf.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,6 +26,8 @@ private slots:
     void json_roundTrip();
     void missingFeatures_data();
     void missingFeatures();
+    void repeatedLink_countsOnceAndStaysSmall();
+    void mergedImages_keepTheirMetadata();
     void hostileStructure_isBounded_data();
     void hostileStructure_isBounded();
 
@@ -54,23 +57,30 @@ void TestInventory::fixture_listsEverything()
 
     using Target = PdfInventory::Target;
     QCOMPARE(inventory.pages.size(), 3);
-    QVERIFY((inventory.pages[1] == PdfInventory::Page{400, 600, 90}));
-    QVERIFY((inventory.pages[2] == PdfInventory::Page{400, 600, 0}));
+    QVERIFY((inventory.pages[1] == PdfInventory::Page{400, 600, 90, {}}));
+    QVERIFY((inventory.pages[2] == PdfInventory::Page{400, 600, 0, {}}));
+    const Target second{1, {}, {}, QStringLiteral("Fit"), {}};
+    // [page 3 /XYZ 0 600 0]: the top left corner of a page 600 high.
+    const Target third{2, {}, {}, QStringLiteral("XYZ"), {0, 600, 0}};
     QVERIFY((inventory.bookmarks
-             == QList<PdfInventory::Bookmark>{{QStringLiteral("Second page"), Target{1, {}, {}}},
-                                              {QStringLiteral("Third page"), Target{2, {}, {}}}}));
-    QVERIFY((inventory.links
-             == QList<PdfInventory::Link>{
-                 {0, Target{-1, QStringLiteral("URI"), QStringLiteral("https://example.org/")}},
-                 {0, Target{2, {}, {}}}}));
+             == QList<PdfInventory::Bookmark>{{QStringLiteral("Second page"), second},
+                                              {QStringLiteral("Third page"), third}}));
+    QVERIFY(
+        (inventory.links
+         == QList<PdfInventory::Link>{
+             {0, Target{-1, QStringLiteral("URI"), QStringLiteral("https://example.org/"), {}, {}}},
+             {0, Target{2, {}, {}, QStringLiteral("Fit"), {}}}}));
     QVERIFY(inventory.fillable);
     QCOMPARE(inventory.fieldCount, 2);
     QCOMPARE(inventory.widgetCount, 2);
     QCOMPARE(inventory.fieldNames, (QStringList{QStringLiteral("agree"), QStringLiteral("name")}));
-    QVERIFY(
-        (inventory.annotations == QList<PdfInventory::Annotation>{{QStringLiteral("Text"), 1}}));
-    QCOMPARE(inventory.destinations,
-             (QMap<QString, int>{{QStringLiteral("second"), 1}, {QStringLiteral("third"), 2}}));
+    QVERIFY((inventory.annotations
+             == QList<PdfInventory::Annotation>{{QStringLiteral("Widget"), 0},
+                                                {QStringLiteral("Widget"), 0},
+                                                {QStringLiteral("Text"), 1}}));
+    QVERIFY((inventory.destinations
+             == QMap<QString, Target>{{QStringLiteral("second"), second},
+                                      {QStringLiteral("third"), third}}));
     QVERIFY((inventory.pageLabels
              == QList<PdfInventory::LabelRange>{{0, QStringLiteral("r"), {}, 1},
                                                 {1, QStringLiteral("D"), {}, 1}}));
@@ -87,7 +97,7 @@ void TestInventory::fixture_listsEverything()
                                 {QStringLiteral("Author"), QStringLiteral("Tollhaven tests")}}));
     QCOMPARE(inventory.metadata.size(), 64);
     QVERIFY(inventory.openAction);
-    QVERIFY((inventory.openTarget == Target{1, {}, {}}));
+    QVERIFY((inventory.openTarget == second));
     QCOMPARE(inventory.pageMode, QStringLiteral("UseOutlines"));
     QCOMPARE(inventory.pageLayout, QStringLiteral("OneColumn"));
     QCOMPARE(inventory.viewerPreferences, QStringList{QStringLiteral("DisplayDocTitle=true")});
@@ -119,7 +129,9 @@ void TestInventory::missingFeatures_data()
     QTest::newRow("page turned sideways")
         << Change([](PdfInventory& i) { i.pages[0].rotation = 90; }) << words("page orientation");
     QTest::newRow("turn drawn into the page") << Change([](PdfInventory& i) {
-        i.pages[1] = {600, 400, 0};
+        i.pages[1].width = 600;
+        i.pages[1].height = 400;
+        i.pages[1].rotation = 0;
     }) << QStringList();
     QTest::newRow("page smaller") << Change([](PdfInventory& i) { i.pages[2].height -= 20; })
                                   << words("page sizes");
@@ -134,11 +146,43 @@ void TestInventory::missingFeatures_data()
         i.fieldCount = 0;
         i.fieldNames.clear();
     }) << words("form fields");
-    QTest::newRow("comment gone") << Change([](PdfInventory& i) { i.annotations.clear(); })
+    QTest::newRow("comment gone") << Change([](PdfInventory& i) { i.annotations.removeLast(); })
                                   << words("comments");
     QTest::newRow("destination leads elsewhere")
-        << Change([](PdfInventory& i) { i.destinations[QStringLiteral("third")] = -1; })
+        << Change([](PdfInventory& i) { i.destinations[QStringLiteral("third")].page = -1; })
         << words("named destinations");
+    QTest::newRow("destination a little off")
+        << Change([](PdfInventory& i) { i.destinations[QStringLiteral("third")].view[1] -= 1; })
+        << QStringList();
+    QTest::newRow("destination moved on its page")
+        << Change([](PdfInventory& i) { i.destinations[QStringLiteral("third")].view[1] -= 10; })
+        << words("named destinations");
+    QTest::newRow("bookmark fitted otherwise")
+        << Change([](PdfInventory& i) { i.bookmarks[0].target.fit = QStringLiteral("FitH"); })
+        << words("bookmarks");
+    QTest::newRow("opening view moved")
+        << Change([](PdfInventory& i) { i.openTarget = i.destinations[QStringLiteral("third")]; })
+        << words("opening view");
+    QTest::newRow("widget gone") << Change([](PdfInventory& i) { i.annotations.removeFirst(); })
+                                 << words("form fields");
+    QTest::newRow("creation date changed") << Change([](PdfInventory& i) {
+        i.information[QStringLiteral("CreationDate")] = QStringLiteral("D:20261213");
+    }) << words("document information");
+    QTest::newRow("page entry gone")
+        << Change([](PdfInventory& i) { i.pages[1].entries.remove(QStringLiteral("/Trans")); })
+        << words("page transitions");
+    QTest::newRow("catalog entry changed") << Change([](PdfInventory& i) {
+        i.entries[QStringLiteral("/OutputIntents")] = QStringLiteral("x");
+    }) << words("output intents");
+    QTest::newRow("name tree gone")
+        << Change([](PdfInventory& i) { i.entries.remove(QStringLiteral("/Names/JavaScript")); })
+        << words("scripts");
+    QTest::newRow("image metadata gone") << Change([](PdfInventory& i) {
+        i.pages[0].entries.remove(QStringLiteral("images/Metadata"));
+    }) << words("image metadata");
+    QTest::newRow("colours no longer fit the intent")
+        << Change([](PdfInventory& i) { i.coloursFitIntent = false; })
+        << words("output intent's colours");
     QTest::newRow("labels gone") << Change([](PdfInventory& i) { i.pageLabels.clear(); })
                                  << words("page labels");
     QTest::newRow("attachment gone")
@@ -174,11 +218,66 @@ void TestInventory::missingFeatures()
 {
     QFETCH(Change, change);
     QFETCH(QStringList, missing);
-    const PdfInventory input = fixtureInventory();
+    PdfInventory input = fixtureInventory();
+    // Entries the fixture lacks, taken as a whole.
+    input.pages[1].entries.insert(QStringLiteral("/Trans"), QStringLiteral("t"));
+    input.pages[0].entries.insert(QStringLiteral("images/Metadata"), QStringLiteral("m"));
+    input.entries.insert(QStringLiteral("/OutputIntents"), QStringLiteral("o"));
+    input.entries.insert(QStringLiteral("/Names/JavaScript"), QStringLiteral("j"));
+    input.information.insert(QStringLiteral("CreationDate"), QStringLiteral("D:20200101"));
     PdfInventory candidate = input;
     change(candidate);
 
     QCOMPARE(MissingFeatures(input, candidate), missing);
+}
+
+void TestInventory::repeatedLink_countsOnceAndStaysSmall()
+{
+    const QString path = m_dir.filePath(QStringLiteral("repeated.pdf"));
+    MakeRepeatedLinkPdf(path);
+    QVERIFY(QFileInfo(path).size() < 2048);
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(path).constData());
+
+    const PdfInventory inventory = TakeInventory(pdf);
+
+    QCOMPARE(inventory.links.size(), 1);
+    QVERIFY(inventory.links[0].target.uri.startsWith(QLatin1String("sha256:")));
+    const QByteArray line
+        = QJsonDocument(InventoryToJson(inventory)).toJson(QJsonDocument::Compact);
+    QVERIFY2(line.size() < 4096, QByteArray::number(line.size()));
+}
+
+// The lossless rewrite merges equal images into one: the page's images still
+// carry the same metadata.
+void TestInventory::mergedImages_keepTheirMetadata()
+{
+    auto inventoryWith = [](bool merged) {
+        QPDF pdf;
+        pdf.emptyPDF();
+        auto image = [&pdf] {
+            QPDFObjectHandle made = pdf.newStream(std::string(64 * 64, '\x80'));
+            made.replaceDict(
+                QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /Width 64 /Height 64 "
+                                        "/ColorSpace /DeviceGray /BitsPerComponent 8 >>"));
+            made.getDict().replaceKey("/Metadata", pdf.newStream(std::string("<x:xmpmeta/>")));
+            return made;
+        };
+        QPDFObjectHandle first = image();
+        QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Page /MediaBox [0 0 200 200] /Resources << /XObject << >> >> >>"));
+        page.getKey("/Resources").getKey("/XObject").replaceKey("/A", first);
+        page.getKey("/Resources").getKey("/XObject").replaceKey("/B", merged ? first : image());
+        page.replaceKey("/Contents", pdf.newStream(std::string("/A Do /B Do")));
+        pdf.getRoot().getKey("/Pages").replaceKey("/Kids", QPDFObjectHandle::newArray({page}));
+        pdf.getRoot().getKey("/Pages").replaceKey("/Count", QPDFObjectHandle::newInteger(1));
+        page.replaceKey("/Parent", pdf.getRoot().getKey("/Pages"));
+        return TakeInventory(pdf);
+    };
+    const PdfInventory apart = inventoryWith(false);
+    QVERIFY(apart.pages.value(0).entries.contains(QStringLiteral("images/Metadata")));
+
+    QCOMPARE(MissingFeatures(apart, inventoryWith(true)), QStringList());
 }
 
 void TestInventory::hostileStructure_isBounded_data()

@@ -75,6 +75,7 @@ class TestResultFeatures : public QObject
 private slots:
     void keptResult_carriesEveryFeature_data();
     void keptResult_carriesEveryFeature();
+    void repeatedLink_smallAnswer();
 };
 
 void TestResultFeatures::keptResult_carriesEveryFeature_data()
@@ -139,6 +140,34 @@ void TestResultFeatures::keptResult_carriesEveryFeature()
     QCOMPARE(result.outcome, JobOutcome::Kept);
     QVERIFY2(result.reason.startsWith(QLatin1String("kept the tags and layers")),
              qPrintable(result.reason));
+}
+
+// 20,000 references to one link with a 4 KB address, in under a kilobyte:
+// the helper's answers stay small and the job ends with a whole result.
+void TestResultFeatures::repeatedLink_smallAnswer()
+{
+    TreeMaker temp;
+    FakeProgramFolder program;
+    TreeMaker inputs;
+    qputenv("TEMP", temp.path().toLocal8Bit());
+    const auto unsetTemp = qScopeGuard([] { qunsetenv("TEMP"); });
+    program.writeExecutable(QStringLiteral("ps/gs"), "#!/bin/sh\nexec gs \"$@\"\n");
+    const QString input = inputs.path(QStringLiteral("repeated.pdf"));
+    MakeRepeatedLinkPdf(input);
+    ReductionEngine::Settings settings;
+    settings.programFolder = program.path();
+    // The input's inventory, Ghostscript's output given back its link and
+    // that one's inventory are what is judged.
+    settings.losslessSqueeze = false;
+    ReductionEngine engine(settings);
+    QSignalSpy done(&engine, &ReductionEngine::runFinished);
+
+    QVERIFY(engine.start({{input, QStringLiteral("screen")}}).started());
+    QVERIFY(done.wait(kRunLimitMs));
+
+    const JobResult& result = engine.results().at(0);
+    QVERIFY2(result.hasResult(), qPrintable(result.reason));
+    QCOMPARE(MissingFeatures(inventoryOf(input), inventoryOf(result.holding)), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestResultFeatures)

@@ -1,11 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "joblist/AddFolder.h"
+#include "platform/DirectoryReader.h"
+#include "platform/ShownName.h"
 #include "results/OutputFolder.h"
+#include "results/ResultSummary.h"
 #include "results/SaveReport.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 class TestSaveReport : public QObject
 {
@@ -14,6 +23,14 @@ class TestSaveReport : public QObject
 private slots:
     void reportText_data();
     void reportText();
+    void reportText_namesFailuresAndNumberedNames();
+    void numberedNames_sayWhichInputGotWhichName();
+    void shownName_data();
+    void shownName();
+    void walk_showsANameThatIsNotText_byItsBytes();
+    void folderWriteProblem_data();
+    void folderWriteProblem();
+    void folderWriteError_triesTheFolder_leavesNothing();
     void questions();
     void expandHome_data();
     void expandHome();
@@ -45,7 +62,113 @@ void TestSaveReport::reportText()
     QFETCH(int, leftAlone);
     QFETCH(int, failed);
     QFETCH(QString, text);
-    QCOMPARE(SaveReportText({written, leftAlone, failed}, QStringLiteral("/out/")), text);
+    SaveTally tally;
+    tally.written = written;
+    tally.leftAlone = leftAlone;
+    tally.failed = failed;
+    QCOMPARE(SaveReportText(tally, QStringLiteral("/out/")), text);
+}
+
+void TestSaveReport::reportText_namesFailuresAndNumberedNames()
+{
+    SaveTally tally;
+    tally.written = 2;
+    tally.numbered = {QStringLiteral("report.pdf from b/ saved as report (2).pdf")};
+    for (int i = 1; i <= kListedFailures + 2; ++i) {
+        ++tally.failed;
+        tally.failures << QStringLiteral("f%1.pdf: read-only").arg(i);
+    }
+    const QString text = SaveReportText(tally, QStringLiteral("/out"));
+    QVERIFY(text.startsWith(QStringLiteral("Done.\nSaved 2 file(s) in /out\n"
+                                           "report.pdf from b/ saved as report (2).pdf\n"
+                                           "12 could not be saved:\nf1.pdf: read-only\n")));
+    QVERIFY(text.endsWith(QStringLiteral("f10.pdf: read-only\nand 2 more")));
+    // Every one of them, where the box can unfold them.
+    QCOMPARE(SaveReportDetails(tally).split(QLatin1Char('\n')), tally.failures);
+    tally.failures.resize(kListedFailures);
+    QCOMPARE(SaveReportDetails(tally), QString());
+}
+
+void TestSaveReport::numberedNames_sayWhichInputGotWhichName()
+{
+    OutputPlan plan;
+    const auto item = [](const QString& input, const QString& destination) {
+        PlannedOutput planned;
+        planned.input = input;
+        planned.destination = destination;
+        return planned;
+    };
+    plan << item("/home/u/a/report.pdf", "/out/report.pdf")
+         << item("/home/u/b/report.pdf", "/out/report (2).pdf")
+         << item("/srv/x/a/report.pdf", "/out/report (3).pdf")
+         << item("/home/u/a/other.pdf", "/out/other.pdf");
+    const QList<SaveReport> saved(plan.size(), SaveReport{SaveStatus::Saved, QString()});
+
+    // "a/" alone would not tell the third from the first.
+    QCOMPARE(NumberedNameLines(plan, saved, QString()),
+             (QStringList{"report.pdf from b/ saved as report (2).pdf",
+                          "report.pdf from x/a/ saved as report (3).pdf"}));
+    QList<SaveReport> failed = saved;
+    failed[1].status = SaveStatus::Failed;
+    QCOMPARE(NumberedNameLines(plan, failed, QString()).size(), 1);
+}
+
+void TestSaveReport::shownName_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("valid text") << QByteArray("Gr\xc3\xbc\xc3\x9f""e.pdf") << "Grüße.pdf";
+    QTest::newRow("Latin-1") << QByteArray("caf\xe9.pdf") << "caf\\xe9.pdf";
+    QTest::newRow("a lone byte") << QByteArray("a\xff") << "a\\xff";
+    QTest::newRow("cut short") << QByteArray("a\xe2\x82") << "a\\xe2\\x82";
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf.pdf") << "\\xc0\\xaf.pdf";
+    QTest::newRow("a surrogate") << QByteArray("\xed\xa0\x80") << "\\xed\\xa0\\x80";
+    QTest::newRow("valid text around a bad byte")
+        << QByteArray("\xe2\x82\xac\x80\xe2\x82\xac") << "€\\x80€";
+}
+
+void TestSaveReport::shownName()
+{
+    QFETCH(QByteArray, bytes);
+    QTEST(ShownName(bytes), "shown");
+}
+
+void TestSaveReport::walk_showsANameThatIsNotText_byItsBytes()
+{
+    QTemporaryDir temp;
+    const QByteArray bad = QFile::encodeName(temp.path()) + "/report\xff.pdf";
+    const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0600);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    // The temporary folder cannot remove a name it cannot spell.
+    const auto remove = qScopeGuard([&] { ::unlink(bad.constData()); });
+
+    SkippedEntries skipped;
+    QCOMPARE(ListFolderFiles(DirectoryReader(), temp.path(), QStringLiteral("*.pdf"), &skipped),
+             QStringList());
+
+    // What the terminal and the window list alike.
+    QCOMPARE(LeftOutLines(skipped),
+             QStringList{temp.path() + QStringLiteral("/report\\xff.pdf: name is not valid text")});
+}
+
+void TestSaveReport::folderWriteProblem_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("read-only disk") << EROFS << "it is on a disk that can only be read";
+    QTest::newRow("no permission") << EACCES << "you may not write in it";
+    QTest::newRow("full") << ENOSPC << "its disk is full (2.5 MB needed)";
+}
+
+void TestSaveReport::folderWriteProblem()
+{
+    QFETCH(int, error);
+    QFETCH(QString, why);
+    QCOMPARE(FolderWriteProblem(QStringLiteral("/srv/out/"), error, 5 * 512 * 1024),
+             QStringLiteral("Nothing was saved: the folder /srv/out cannot be written, because "
+                            "%1. Please select another folder.")
+                 .arg(why));
 }
 
 void TestSaveReport::questions()
@@ -114,6 +237,16 @@ void TestSaveReport::folderProblem()
     WriteFile(temp.filePath(QStringLiteral("plain")), "not a folder");
     QCOMPARE(OutputFolderProblem(folder.replace(QLatin1String("%1"), temp.path())),
              problem.replace(QLatin1String("%1"), temp.path()));
+}
+
+void TestSaveReport::folderWriteError_triesTheFolder_leavesNothing()
+{
+    QTemporaryDir temp;
+    QCOMPARE(FolderWriteError(temp.path(), 1000), 0);
+    QCOMPARE(FolderWriteError(temp.path(), qint64(1) << 60), ENOSPC);
+    QCOMPARE(FolderWriteError(temp.filePath(QStringLiteral("missing")), 0), ENOENT);
+    QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSaveReport)

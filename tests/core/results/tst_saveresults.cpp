@@ -13,6 +13,8 @@
 #include <QtTest>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <cstring>
 #include <functional>
 #include <sys/resource.h>
@@ -115,7 +117,14 @@ private slots:
     void planOutputs_followsTheFrontEndsPolicy_data();
     void planOutputs_followsTheFrontEndsPolicy();
     void saveAll_cancelled_savesNothing();
-    void save_replacingAnotherUsersFile_keepsItsOwnerAndGroup();
+    void save_replacingAnotherUsersFile_givesItNothing();
+    void save_belowTheOutputFolder_data();
+    void save_belowTheOutputFolder();
+    void inPlace_fileNotTheUsersToReplace_isLeftAlone_data();
+    void inPlace_fileNotTheUsersToReplace_isLeftAlone();
+    void save_killedBeforePlacing_leavesNothing_data();
+    void save_killedBeforePlacing_leavesNothing();
+    void save_removesOldHiddenCopiesOfTheUsers();
     void save_onAFullDisk_leavesTheOriginal();
     void save_readErrorMidCopy_leavesDestination_data();
     void save_readErrorMidCopy_leavesDestination();
@@ -420,23 +429,213 @@ void TestSaveResults::saveAll_cancelled_savesNothing()
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("out"))));
 }
 
-void TestSaveResults::save_replacingAnotherUsersFile_keepsItsOwnerAndGroup()
+void TestSaveResults::save_replacingAnotherUsersFile_givesItNothing()
 {
     if (::geteuid() != 0)
         QSKIP("needs the superuser to make a file of another user");
+    const uid_t other = OtherUser();
+    QVERIFY2(other != uid_t(-1), "no other user could be made");
     QTemporaryDir dir;
+    const QString input = WriteFile(dir.filePath(QStringLiteral("in.pdf")), "input",
+                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString holding = WriteFile(dir.filePath(QStringLiteral("held.pdf")), "reduced");
+    // Planted where the result goes, open to everyone, by someone who would
+    // read what the user saves over it.
     const QString destination = WriteFile(dir.filePath(QStringLiteral("theirs.pdf")), "original");
-    QVERIFY(::chown(QFile::encodeName(destination).constData(), 65534, 65533) == 0);
+    QVERIFY(::chown(QFile::encodeName(destination).constData(), other, other) == 0);
+    QVERIFY(::chmod(QFile::encodeName(destination).constData(), 0666) == 0);
 
-    QCOMPARE(int(SaveCopy(holding, destination, ExistingFile::Replace)),
+    QCOMPARE(int(SaveCopy(holding, destination, ExistingFile::Replace, NewFileModeFor(input))),
              int(SaveOutcome::Replaced));
 
     struct stat info;
     QVERIFY(::stat(QFile::encodeName(destination).constData(), &info) == 0);
-    QCOMPARE(int(info.st_uid), 65534);
-    QCOMPARE(int(info.st_gid), 65533);
+    QCOMPARE(info.st_uid, ::geteuid());
+    QCOMPARE(int(info.st_mode & 07777), 0600);
     QCOMPARE(ReadFile(destination), QByteArray("reduced"));
+}
+
+void TestSaveResults::save_belowTheOutputFolder_data()
+{
+    // Below the output folder "out", the sub-folder "sub" is what `below`
+    // says; the result is saved at "sub/report.pdf", replacing what is there.
+    QTest::addColumn<QString>("below");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("a folder") << "folder" << true;
+    QTest::newRow("a missing folder, made") << "nothing" << true;
+    QTest::newRow("the user's own link to the user's folder") << "own link" << true;
+    QTest::newRow("another user's link to the user's folder") << "another's link" << false;
+    QTest::newRow("the user's link in a folder all may write") << "own link, shared" << false;
+    QTest::newRow("the user's link to another user's folder") << "link to another's" << false;
+    QTest::newRow("a file") << "file" << false;
+}
+
+void TestSaveResults::save_belowTheOutputFolder()
+{
+    QFETCH(QString, below);
+    QFETCH(bool, saved);
+    const uid_t other = OtherUser();
+    if (below.contains(QLatin1String("another")) && (::geteuid() != 0 || other == uid_t(-1)))
+        QSKIP("needs the superuser and another user");
+    QTemporaryDir dir;
+    const QString holding = WriteFile(dir.filePath(QStringLiteral("held.pdf")), "reduced");
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const QString sub = out + QStringLiteral("/sub");
+    // The folder a link leads to, with a file the result would replace.
+    const QString victim = dir.filePath(QStringLiteral("Documents"));
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(QDir().mkpath(victim));
+    const QString victimFile = WriteFile(victim + QStringLiteral("/report.pdf"), "original");
+    const QByteArray subPath = QFile::encodeName(sub);
+    if (below == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(sub));
+    } else if (below == QLatin1String("file")) {
+        WriteFile(sub, "a file");
+    } else if (below != QLatin1String("nothing")) {
+        QVERIFY(QFile::link(victim, sub));
+        if (below == QLatin1String("another's link"))
+            QVERIFY(::lchown(subPath.constData(), other, other) == 0);
+        else if (below == QLatin1String("own link, shared"))
+            QVERIFY(::chmod(QFile::encodeName(out).constData(), 01777) == 0);
+        else if (below == QLatin1String("link to another's"))
+            QVERIFY(::chown(QFile::encodeName(victim).constData(), other, other) == 0);
+    }
+
+    OutputRoot root(out);
+    if (saved) {
+        QCOMPARE(int(root.save(holding, QStringLiteral("sub/report.pdf"), ExistingFile::Replace,
+                               0644)),
+                 below.contains(QLatin1String("link")) ? int(SaveOutcome::Replaced)
+                                                        : int(SaveOutcome::Written));
+        QCOMPARE(ReadFile(sub + QStringLiteral("/report.pdf")), QByteArray("reduced"));
+    } else {
+        QVERIFY_THROWS_EXCEPTION(ProgramError,
+                                 root.save(holding, QStringLiteral("sub/report.pdf"),
+                                           ExistingFile::Replace, 0644));
+        QCOMPARE(ReadFile(victimFile), QByteArray("original"));
+        QCOMPARE(entries(victim), QStringList{QStringLiteral("report.pdf")});
+    }
+    QVERIFY(QFileInfo(sub).isSymLink() == below.contains(QLatin1String("link")));
+}
+
+void TestSaveResults::inPlace_fileNotTheUsersToReplace_isLeftAlone_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("the user's own") << "own" << "";
+    QTest::newRow("another user's") << "another's" << kNotYours;
+    QTest::newRow("the user's, read-only") << "read-only" << kNotWritable;
+}
+
+void TestSaveResults::inPlace_fileNotTheUsersToReplace_isLeftAlone()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, refusal);
+    const uid_t other = OtherUser();
+    if (file == QLatin1String("another's") && (::geteuid() != 0 || other == uid_t(-1)))
+        QSKIP("needs the superuser and another user");
+    QTemporaryDir dir;
+    // A folder the user may write in, shared with others.
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0);
+    const QString holding = WriteFile(dir.filePath(QStringLiteral("held.pdf")), "reduced");
+    const QString input = WriteFile(dir.filePath(QStringLiteral("a.pdf")), "original");
+    const QByteArray path = QFile::encodeName(input);
+    QVERIFY(::chmod(path.constData(), file == QLatin1String("read-only") ? 0444 : 0644) == 0);
+    if (file == QLatin1String("another's"))
+        QVERIFY(::chown(path.constData(), other, other) == 0);
+    struct stat before;
+    QVERIFY(::stat(path.constData(), &before) == 0);
+    OutputPolicy policy;
+    policy.inPlace = true;
+
+    const OutputPlan plan = PlanOutputs({{input, "", holding}}, policy);
+    const QList<SaveReport> saved = SaveAll(plan, CancelToken());
+
+    QCOMPARE(plan[0].refusal, refusal);
+    QCOMPARE(int(saved[0].status),
+             int(refusal.isEmpty() ? SaveStatus::Saved : SaveStatus::NotSaved));
+    QCOMPARE(ReadFile(input), refusal.isEmpty() ? QByteArray("reduced") : QByteArray("original"));
+    struct stat after;
+    QVERIFY(::stat(path.constData(), &after) == 0);
+    QCOMPARE(after.st_uid, before.st_uid);
+    QCOMPARE(after.st_mode, before.st_mode);
+}
+
+void TestSaveResults::save_killedBeforePlacing_leavesNothing_data()
+{
+    QTest::addColumn<bool>("replacing");
+    QTest::newRow("a new file") << false;
+    QTest::newRow("a replacement") << true;
+}
+
+void TestSaveResults::save_killedBeforePlacing_leavesNothing()
+{
+    QFETCH(bool, replacing);
+    QTemporaryDir dir;
+    const QString holding
+        = WriteFile(dir.filePath(QStringLiteral("held.pdf")), QByteArray(200 * 1024, 'r'));
+    const QString destination = dir.filePath(QStringLiteral("Report.pdf"));
+    if (replacing)
+        WriteFile(destination, "original");
+    const QStringList before = entries(dir.path());
+    // The copy is whole and flushed, and the process dies just before it
+    // would take its place.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        CopyExtras extras;
+        extras.beforePlacing = [] { ::raise(SIGKILL); };
+        try {
+            SaveCopy(holding, destination, ExistingFile::Replace, 0644, nullptr, &extras);
+        } catch (const ProgramError&) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(entries(dir.path()), before);
+    if (replacing)
+        QCOMPARE(ReadFile(destination), QByteArray("original"));
+}
+
+void TestSaveResults::save_removesOldHiddenCopiesOfTheUsers()
+{
+    QTemporaryDir dir;
+    const QString holding = WriteFile(dir.filePath(QStringLiteral("held.pdf")), "reduced");
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    const auto plant = [&out](const char* name, qint64 age) {
+        const QString path = WriteFile(out + QLatin1Char('/') + QLatin1String(name), "left");
+        const timespec times[2]
+            = {{0, UTIME_OMIT}, {std::time(nullptr) - static_cast<time_t>(age), 0}};
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0);
+    };
+    const qint64 old = kLeftoverAgeSeconds + 60;
+    plant(".tollhaven-Ab12Cd", old);         // a save killed long ago
+    plant(".tollhaven-Ef34Gh", 5);           // one that may be under way
+    plant(".tollhaven-notes.txt", old);      // not a name a save gives
+    plant("report.pdf", old);
+    const uid_t other = OtherUser();
+    const bool another = ::geteuid() == 0 && other != uid_t(-1);
+    if (another) {
+        plant(".tollhaven-Ij56Kl", old);
+        QVERIFY(::chown(QFile::encodeName(out + QStringLiteral("/.tollhaven-Ij56Kl")).constData(),
+                        other, other)
+                == 0);
+    }
+
+    OutputRoot root(out);
+    QCOMPARE(int(root.save(holding, QStringLiteral("new.pdf"), ExistingFile::Keep, 0644)),
+             int(SaveOutcome::Written));
+
+    QStringList expected{".tollhaven-Ef34Gh", ".tollhaven-notes.txt", "new.pdf", "report.pdf"};
+    if (another)
+        expected << ".tollhaven-Ij56Kl";
+    expected.sort();
+    QCOMPARE(entries(out), expected);
 }
 
 void TestSaveResults::save_onAFullDisk_leavesTheOriginal()
@@ -597,11 +796,13 @@ void TestSaveResults::savedText_data()
     QTest::addColumn<qint64>("before");
     QTest::addColumn<qint64>("after");
     QTest::addColumn<QString>("text");
-    QTest::newRow("reduced") << qint64(1000) << qint64(620) << QStringLiteral("\u221238 %");
-    QTest::newRow("a little") << qint64(100000) << qint64(99999) << QStringLiteral("\u2212<1 %");
-    QTest::newRow("nearly all") << qint64(100000) << qint64(1) << QStringLiteral("\u221299 %");
-    QTest::newRow("nothing") << qint64(500) << qint64(500) << QStringLiteral("0 %");
-    QTest::newRow("larger") << qint64(100) << qint64(105) << QStringLiteral("+5 %");
+    QTest::newRow("reduced") << qint64(1000) << qint64(620) << QStringLiteral("38 % smaller");
+    QTest::newRow("a little") << qint64(100000) << qint64(99999) << QStringLiteral("<1 % smaller");
+    QTest::newRow("nearly all") << qint64(100000) << qint64(1) << QStringLiteral("99 % smaller");
+    QTest::newRow("nothing") << qint64(500) << qint64(500) << QStringLiteral("same size");
+    QTest::newRow("larger") << qint64(100) << qint64(105) << QStringLiteral("5 % larger");
+    QTest::newRow("a little larger")
+        << qint64(100000) << qint64(100001) << QStringLiteral("<1 % larger");
     QTest::newRow("no size") << qint64(0) << qint64(0) << QString();
 }
 
@@ -629,7 +830,7 @@ void TestSaveResults::totals_countEveryOutcome()
     QCOMPARE(totals.stopped, 1);
     QCOMPARE(TotalsText(totals),
              QStringLiteral("1 reduced, 1 kept, 1 failed, 1 stopped \u00b7 4. MB \u2192 2. MB "
-                            "(\u221250 %)"));
+                            "(50 % smaller)"));
     QCOMPARE(FailureLines(results), (QStringList{QStringLiteral("/in/2.pdf: needs a password"),
                                                  QStringLiteral("/in/3.pdf: stopped")}));
     QCOMPARE(TotalsText(TotalsOf({results[2]})), QStringLiteral("0 reduced, 0 kept, 1 failed"));

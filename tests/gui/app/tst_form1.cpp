@@ -25,10 +25,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cmath>
 #include <csignal>
 #include <memory>
 
@@ -99,10 +103,14 @@ class TestForm1 : public QObject
     Q_OBJECT
 
 private slots:
-    void window_isFixedCentredAndTitled();
+    void window_isCentredTitledAndMayGrow();
     void controls_matchTheLayout_data();
     void controls_matchTheLayout();
     void fonts();
+    void desktopFont_scalesTheWindow_data();
+    void desktopFont_scalesTheWindow();
+    void growing_givesTheListTheRoom();
+    void mnemonics_areUniqueInEachWindow();
     void tab_followsTheWindowTopToBottom_data();
     void tab_followsTheWindowTopToBottom();
     void hiddenOptions_areOutOfReach();
@@ -129,13 +137,14 @@ private slots:
     void closing_endsTheProgram();
 };
 
-void TestForm1::window_isFixedCentredAndTitled()
+void TestForm1::window_isCentredTitledAndMayGrow()
 {
     Started s;
     QCOMPARE(s.form->objectName(), QStringLiteral("Form1"));
     QCOMPARE(s.form->size(), QSize(536, 372));
-    QCOMPARE(s.form->minimumSize(), s.form->maximumSize());
-    QVERIFY(!(s.form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(s.form->minimumSize(), QSize(536, 372));
+    QVERIFY(s.form->maximumSize().width() > 536 && s.form->maximumSize().height() > 372);
+    QVERIFY(s.form->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(s.form->windowFlags() & Qt::WindowCloseButtonHint);
     QCOMPARE(s.form->windowTitle(), QStringLiteral("Tollhaven"));
     QVERIFY(!s.form->windowIcon().isNull());
@@ -163,23 +172,23 @@ void TestForm1::controls_matchTheLayout_data()
     QTest::newRow("PushButton1") << "PushButton1"
                                  << "QPushButton"
                                  << "Form1"
-                                 << "Add PDF File(s)" << QRect(120, 2610, 3840, 405);
+                                 << "&Add PDF File(s)" << QRect(120, 2610, 3840, 405);
     QTest::newRow("PushButton4") << "PushButton4"
                                  << "QPushButton"
                                  << "Form1"
-                                 << "Add All PDF File(s) In Folder" << QRect(4080, 2610, 3840, 405);
+                                 << "Add All PDF File(s) In &Folder" << QRect(4080, 2610, 3840, 405);
     QTest::newRow("PushButton2") << "PushButton2"
                                  << "QPushButton"
                                  << "Form1"
-                                 << "Start Reducing" << QRect(120, 4530, 7800, 405);
+                                 << "&Start Reducing" << QRect(120, 4530, 7800, 405);
     QTest::newRow("PushButton3") << "PushButton3"
                                  << "QPushButton"
                                  << "Form1"
-                                 << "Clear List" << QRect(120, 3135, 3840, 405);
+                                 << "&Clear List" << QRect(120, 3135, 3840, 405);
     QTest::newRow("PushButton5") << "PushButton5"
                                  << "QPushButton"
                                  << "Form1"
-                                 << "Load Sample/Example Files" << QRect(4080, 3135, 3840, 405);
+                                 << "&Load Sample/Example Files" << QRect(4080, 3135, 3840, 405);
     QTest::newRow("Frame1") << "Frame1"
                             << "QGroupBox"
                             << "Form1"
@@ -258,6 +267,103 @@ void TestForm1::fonts()
                             "line to right and out of window to reveal full names."));
     // The options frame starts below the bottom edge: never seen.
     QVERIFY(s.control<QWidget>("Frame2")->y() > s.form->height());
+}
+
+void TestForm1::desktopFont_scalesTheWindow_data()
+{
+    QTest::addColumn<double>("desktopPoints");
+    QTest::addColumn<double>("scale");
+    QTest::newRow("the usual size: as drawn") << 10.0 << 1.0;
+    QTest::newRow("smaller: never below the drawing") << 8.0 << 1.0;
+    QTest::newRow("half as large again") << 15.0 << 1.5;
+    QTest::newRow("18 pt") << 18.0 << 1.8;
+}
+
+void TestForm1::desktopFont_scalesTheWindow()
+{
+    QFETCH(double, desktopPoints);
+    QFETCH(double, scale);
+    const QFont desktop = QApplication::font();
+    QFont larger = desktop;
+    larger.setPointSizeF(desktopPoints);
+    QApplication::setFont(larger);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+    Started s;
+
+    // The faces and sizes as drawn, times the scale.
+    QCOMPARE(s.form->font().family(), QStringLiteral("Arial"));
+    QVERIFY(s.form->font().bold());
+    QCOMPARE(s.form->font().pointSizeF(), 9.0 * scale);
+    QCOMPARE(s.control<QWidget>("ListView1")->font().pointSizeF(), 9.0 * scale);
+    for (const char* name : {"PushButton1", "PushButton6"})
+        QCOMPARE(s.control<QPushButton>(name)->font().pointSizeF(), 11.25 * scale);
+    QCOMPARE(s.control<QComboBox>("Combo1")->font().pointSizeF(), 9.0 * scale);
+    // The window and its controls grow alike, and it is never smaller.
+    const auto grown = [scale](int pixels) { return int(std::lround(pixels * scale)); };
+    const auto grownRect = [&grown](const QRect& drawn) {
+        return QRect(QPoint(grown(drawn.left()), grown(drawn.top())),
+                     QPoint(grown(drawn.right() + 1) - 1, grown(drawn.bottom() + 1) - 1));
+    };
+    QCOMPARE(s.form->minimumSize(), QSize(grown(Twips(8040)), grown(Twips(5580))));
+    QCOMPARE(s.form->size(), s.form->minimumSize());
+    QCOMPARE(s.control<QWidget>("PushButton2")->geometry(),
+             grownRect(TwipsRect(120, 4530, 7800, 405)));
+    QCOMPARE(s.control<QWidget>("Combo1")->geometry(), grownRect(TwipsRect(240, 300, 6615, 345)));
+    // The captions still fit their buttons.
+    for (const char* name : {"PushButton1", "PushButton4", "PushButton5"}) {
+        auto* button = s.control<QPushButton>(name);
+        QVERIFY2(button->fontMetrics().horizontalAdvance(button->text().remove('&'))
+                     < button->width(),
+                 name);
+    }
+}
+
+void TestForm1::growing_givesTheListTheRoom()
+{
+    Started s;
+    s.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.form.get()));
+    const auto place = [&s](const char* name) { return s.control<QWidget>(name)->geometry(); };
+    const QRect list = place("ListView1");
+    const QRect add = place("PushButton1");
+    const QRect addAll = place("PushButton4");
+    const QRect start = place("PushButton2");
+    const QRect bar = place("ProgressBar1");
+    const QRect help = place("PushButton6");
+
+    s.form->resize(s.form->width() + 200, s.form->height() + 100);
+
+    QCOMPARE(place("ListView1"), list.adjusted(0, 0, 200, 100));
+    // The two columns of buttons share the width, under the list.
+    QCOMPARE(place("PushButton1"), add.adjusted(0, 100, 100, 100));
+    QCOMPARE(place("PushButton4"), addAll.adjusted(100, 100, 200, 100));
+    QCOMPARE(place("PushButton2"), start.adjusted(0, 100, 200, 100));
+    QCOMPARE(place("ProgressBar1"), bar.adjusted(0, 100, 200, 100));
+    QCOMPARE(place("PushButton6"), help.translated(200, 0));
+}
+
+void TestForm1::mnemonics_areUniqueInEachWindow()
+{
+    Started s;
+    for (QWidget* window : {static_cast<QWidget*>(s.form.get()),
+                            static_cast<QWidget*>(&s.form->resultsWindow())}) {
+        QStringList letters;
+        const auto buttons = window->findChildren<QAbstractButton*>();
+        for (const QAbstractButton* button : buttons) {
+            if (!button->isVisibleTo(window))
+                continue;
+            const QKeySequence key = QKeySequence::mnemonic(button->text());
+            // A button whose caption has a letter can be pressed with Alt.
+            const bool hasLetter = button->text().contains(QRegularExpression("[A-Za-z]"));
+            QVERIFY2(!qobject_cast<const QPushButton*>(button) || !hasLetter || !key.isEmpty(),
+                     qPrintable(button->text()));
+            if (!key.isEmpty())
+                letters << key.toString();
+        }
+        QVERIFY(letters.size() >= 3);
+        QVERIFY2(QSet<QString>(letters.cbegin(), letters.cend()).size() == letters.size(),
+                 qPrintable(letters.join(QLatin1Char(' '))));
+    }
 }
 
 void TestForm1::tab_followsTheWindowTopToBottom_data()
@@ -383,7 +489,7 @@ void TestForm1::enter_pressesTheFocusedButton()
     help->setFocus(Qt::TabFocusReason);
     QTest::keyClick(help, Qt::Key(key));
     QCOMPARE(s.platform.messageBoxes.size(), 1);
-    QVERIFY(s.platform.messageBoxes[0].text.startsWith(QStringLiteral("Each PDF is different")));
+    QVERIFY(s.platform.messageBoxes[0].text.startsWith(QStringLiteral("What each compression method")));
 
     // The results window's buttons take Enter too.
     auto* back = s.form->resultsWindow().findChild<QPushButton*>(QStringLiteral("PushButton8"));
@@ -474,7 +580,7 @@ void TestForm1::ghostscript_missingIsToldAtStartAndAtStart()
     QCOMPARE(s.platform.messageBoxes.size(), 2);
     QCOMPARE(s.platform.messageBoxes[1].text, NoGhostscriptMessage());
     QVERIFY(!s.form->reductionEngine().isRunning());
-    QCOMPARE(s.control<QPushButton>("PushButton2")->text(), QStringLiteral("Start Reducing"));
+    QCOMPARE(s.control<QPushButton>("PushButton2")->text(), QStringLiteral("&Start Reducing"));
 }
 
 void TestForm1::ghostscript_onPath_isStagedIntoTheRun()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "joblist/JobList.h"
 #include "joblist/SampleFiles.h"
+#include "platform/ShownName.h"
 #include "settings/SettingsStore.h"
 #include "support/MainWindowFixture.h"
 #include "support/TreeMaker.h"
@@ -279,11 +280,13 @@ void TestForm1Adding::drop_tellsWhatItLeftOutInOneLine()
     QVERIFY(w.dropOnList(*data));
 
     QCOMPARE(w.rows(), (QStringList{tree.path("docs/a.pdf"), tree.path("docs/sub/b.pdf")}));
-    // The name is shown as best it can be, so that the user can find the file.
-    const QString shown = QFile::decodeName(odd);
+    // The name the walk found is shown by its bytes, so that the user can find
+    // the file, as the command line shows it.
     QCOMPARE(lineShown(w), QStringLiteral("Added 1 file; 1 skipped: already in the list; 1 "
                                           "skipped: name is not valid text. Left out: ")
-                               + shown);
+                               + ShownName(odd));
+    // A name dropped on its own comes as the text of its address.
+    const QString shown = QFile::decodeName(odd);
     // The same name dropped on its own, as a file manager sends its bytes.
     QMimeData oddData;
     oddData.setUrls({QUrl::fromEncoded("file://" + odd.toPercentEncoding("/"))});

@@ -2,9 +2,13 @@
 #include "app/Form1.h"
 #include "joblist/JobList.h"
 #include "support/MainWindowFixture.h"
+#include "platform/QtPlatform.h"
 #include "support/TreeMaker.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMessageBox>
+#include <QTimer>
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
@@ -40,6 +44,8 @@ private slots:
     void compressionMethod_restoredAtNextStart();
     void options_storeStatesAndDisableTheList();
     void hint();
+    void questions_enterGivesTheSafeAnswer_data();
+    void questions_enterGivesTheSafeAnswer();
     void addFolder_asksAndRemembers();
     void addFolder_addsMatchingFilesLevelByLevel();
     void addFolder_extensions_data();
@@ -122,11 +128,54 @@ void TestForm1Commands::hint()
     w.click("PushButton6");
     QCOMPARE(w.platform.messageBoxes.size(), 1);
     const auto& box = w.platform.messageBoxes.first();
-    QCOMPARE(box.text, QStringLiteral("Each PDF is different, please experiment with different "
-                                      "'Compression Method' options for best results."));
+    // Each method, and what it does to the images, as its tool tip says.
+    QCOMPARE(box.text,
+             QStringLiteral("What each compression method does to the images:\n\n"
+                            "Default: Keeps most images as they are: the document looks the same "
+                            "and often shrinks least.\n"
+                            "Screen: Brings images down to 72 dpi: the smallest files, for reading "
+                            "on screen and sending by e-mail.\n"
+                            "eBook: Brings images down to 150 dpi: small files that read well on "
+                            "screen and print acceptably.\n"
+                            "Printer: Brings images down to 300 dpi: for printing on an office "
+                            "printer.\n"
+                            "Prepress: Brings images down to 300 dpi and keeps their colour as it "
+                            "is: for professional print; the largest files."));
     QCOMPARE(box.title, QStringLiteral("Tollhaven"));
     QCOMPARE(box.buttons, Platform::Buttons::Ok);
     QCOMPARE(box.icon, Platform::Icon::None);
+}
+
+void TestForm1Commands::questions_enterGivesTheSafeAnswer_data()
+{
+    QTest::addColumn<bool>("question");
+    // "Stop the run?", "Throw the results away?": Enter keeps what there is
+    // where No is the default asked for.
+    QTest::newRow("yes or no") << true;
+    QTest::newRow("a message") << false;
+}
+
+void TestForm1Commands::questions_enterGivesTheSafeAnswer()
+{
+    QFETCH(bool, question);
+    const Platform::Buttons buttons = question ? Platform::Buttons::YesNo : Platform::Buttons::Ok;
+    const Platform::Answer answer = question ? Platform::Answer::No : Platform::Answer::Ok;
+    // The box the program shows, answered by Enter as soon as it is up.
+    QtPlatform platform;
+    QWidget owner;
+    owner.show();
+    QTimer enter;
+    enter.setInterval(10);
+    connect(&enter, &QTimer::timeout, &owner, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            QTest::keyClick(box, Qt::Key_Return);
+    });
+    enter.start();
+
+    QCOMPARE(platform.messageBox(&owner, QStringLiteral("Throw them away?"),
+                                 QStringLiteral("Tollhaven"), buttons, Platform::Icon::None,
+                                 QString(), answer),
+             answer);
 }
 
 void TestForm1Commands::addFolder_asksAndRemembers()

@@ -27,11 +27,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -430,7 +432,7 @@ void TestForm1Run::runUnderWay_cannotBeDisturbed()
 
     // Only "Stop" is left to press; the list and the preset stay as they are.
     auto* start = f.window->control<QPushButton>("PushButton2");
-    QCOMPARE(start->text(), QStringLiteral("Stop"));
+    QCOMPARE(start->text(), QStringLiteral("&Stop"));
     QVERIFY(start->isEnabled());
     for (const char* name : {"PushButton1", "PushButton3", "PushButton4", "PushButton5"})
         QVERIFY2(!f.window->control<QPushButton>(name)->isEnabled(), name);
@@ -446,7 +448,7 @@ void TestForm1Run::runUnderWay_cannotBeDisturbed()
     QCOMPARE(f.results().mColFiles.size(), 2);
     QCOMPARE(f.resultRows(), (QStringList{"a.pdf", "b.pdf"}));
     QVERIFY(f.window->platform.inputBoxes.isEmpty());
-    QCOMPARE(start->text(), QStringLiteral("Start Reducing"));
+    QCOMPARE(start->text(), QStringLiteral("&Start Reducing"));
     QVERIFY(start->isEnabled());
     QVERIFY(f.window->control<QComboBox>("Combo1")->isEnabled());
 }
@@ -463,9 +465,10 @@ void TestForm1Run::escape_stopsTheRun_andTheBarNamesTheFile()
     f.window->click("PushButton2");
     QTRY_COMPARE_WITH_TIMEOUT(f.gsRuns(), 2, 30000);
     auto* bar = f.window->control<QProgressBar>("ProgressBar1");
-    // The job Ghostscript started last of the two under way.
-    QVERIFY2(bar->text() == QStringLiteral("Processing 2 of 3: b.pdf")
-                 || bar->text() == QStringLiteral("Processing 1 of 3: 50%off.pdf"),
+    // Both files under way, the one Ghostscript started last last.
+    QVERIFY2(bar->text() == QStringLiteral("Processing 2 of 3: 50%off.pdf, b.pdf · 0:00 elapsed")
+                 || bar->text()
+                        == QStringLiteral("Processing 1 of 3: b.pdf, 50%off.pdf · 0:00 elapsed"),
              qPrintable(bar->text()));
 
     QTest::keyClick(f.window->form.get(), Qt::Key_Escape);
@@ -475,7 +478,9 @@ void TestForm1Run::escape_stopsTheRun_andTheBarNamesTheFile()
     QCOMPARE(f.gsRuns(), 2);
     QCOMPARE(bar->text(), QString());
     QCOMPARE(f.window->control<QPushButton>("PushButton2")->text(),
-             QStringLiteral("Start Reducing"));
+             QStringLiteral("&Start Reducing"));
+    for (int row = 1; row <= 3; ++row)
+        QCOMPARE(f.window->form->jobList().JobState(row), QStringLiteral("stopped"));
     // Nothing finished, so there is nothing to show and nothing to say.
     QVERIFY(f.window->form->isVisible());
     QVERIFY(f.messages().isEmpty());
@@ -492,14 +497,26 @@ void TestForm1Run::progress_movesByPages_andNamesTheFileGhostscriptIsOn()
     QApplication::setActiveWindow(f.window->form.get());
     QVERIFY(QTest::qWaitForWindowActive(f.window->form.get()));
     auto* bar = f.window->control<QProgressBar>("ProgressBar1");
-    // What the bar shows as each page begins.
+    JobList& rows = f.window->form->jobList();
+    // What the bar shows as each page begins; ten seconds pass on each page.
     QList<int> values;
     QStringList texts;
     connect(&f.engine(), &ReductionEngine::jobProgress, bar, [&] {
         values << bar->value();
         texts << bar->text();
         QCOMPARE(QAccessible::queryAccessibleInterface(bar)->text(QAccessible::Name), bar->text());
+        f.window->platform.clock += 10000;
     });
+    // What it shows once Ghostscript is done with each file, and what the
+    // rows show as each file ends.
+    QStringList checking;
+    connect(&f.engine(), &ReductionEngine::jobChecking, bar, [&] { checking << bar->text(); });
+    QStringList states;
+    connect(&f.engine(), &ReductionEngine::jobFinished, bar,
+            [&] { states << rows.JobState(1) + QLatin1Char('|') + rows.JobState(2); });
+    f.window->platform.clock = 500000;
+    // What an earlier run left on a row goes when the next one starts.
+    rows.SetJobState(2, JobOutcome::Failed, QStringLiteral("damaged"));
 
     QVERIFY(f.start());
 
@@ -510,16 +527,35 @@ void TestForm1Run::progress_movesByPages_andNamesTheFileGhostscriptIsOn()
     for (qsizetype i = 1; i < values.size(); ++i)
         QVERIFY2(values[i] >= values[i - 1] && values[i] < 1000, qPrintable(QString::number(i)));
     QVERIFY(values.contains(666) || values.contains(833));
-    QStringList told;
-    for (const QString& text : std::as_const(texts))
-        if (!told.contains(text))
-            told << text;
-    QCOMPARE(told, (QStringList{"Processing 1 of 2: a.pdf (page 1 of 3)",
-                                "Processing 1 of 2: a.pdf (page 2 of 3)",
-                                "Processing 1 of 2: a.pdf (page 3 of 3)",
-                                "Processing 2 of 2: b.pdf (page 1 of 3)",
-                                "Processing 2 of 2: b.pdf (page 2 of 3)",
-                                "Processing 2 of 2: b.pdf (page 3 of 3)"}));
+    // The time since the start, and from the second page on how long the
+    // rest will take at this pace.
+    QCOMPARE(texts.mid(0, 3),
+             (QStringList{"Processing 1 of 2: a.pdf (page 1 of 3) · 0:00 elapsed",
+                          "Processing 1 of 2: a.pdf (page 2 of 3) · 0:10 elapsed · about 0:50 left",
+                          "Processing 1 of 2: a.pdf (page 3 of 3) · 0:20 elapsed · about 0:40 left"}));
+    QVERIFY(std::any_of(texts.cbegin(), texts.cend(), [](const QString& text) {
+        return QRegularExpression(QStringLiteral(
+                                      "^Processing 2 of 2: b\\.pdf \\(page 1 of 3\\) · "
+                                      "[0-9]:[0-9]{2} elapsed · about [0-9]:[0-9]{2} left$"))
+            .match(text)
+            .hasMatch();
+    }));
+    // Once only the last checks run, the bar says so rather than nearly done.
+    QVERIFY(checking.size() >= 2);
+    QVERIFY2(checking.first().startsWith(QStringLiteral("Processing 1 of 2: a.pdf · ")),
+             qPrintable(checking.first()));
+    QVERIFY2(QRegularExpression(QStringLiteral("^Checking the last results… · [0-9]:[0-9]{2} elapsed$"))
+                 .match(checking.last())
+                 .hasMatch(),
+             qPrintable(checking.last()));
+    // Each row tells how its file ended as soon as it has.
+    QCOMPARE(states.size(), 2);
+    QVERIFY2(QRegularExpression(QStringLiteral("^(reduced|kept)\\|$")).match(states[0]).hasMatch(),
+             qPrintable(states[0]));
+    QVERIFY2(QRegularExpression(QStringLiteral("^(reduced|kept)\\|(reduced|kept)$"))
+                 .match(states[1])
+                 .hasMatch(),
+             qPrintable(states[1]));
     QCOMPARE(f.resultRows(), (QStringList{"a.pdf", "b.pdf"}));
     QCOMPARE(bar->value(), 0);
     // The person was there when it ended: nothing calls for attention.
@@ -614,6 +650,8 @@ void TestForm1Run::closingMainWindow_asksBeforeStoppingTheRun()
     QCOMPARE(f.window->form->close(), yes);
 
     QCOMPARE(f.messages(), QStringList{QStringLiteral("Reducing is still under way. Stop it?")});
+    // Enter keeps the run going.
+    QCOMPARE(f.window->platform.messageBoxes.first().defaultButton, Platform::Answer::No);
     QCOMPARE(f.window->platform.endProgramCalls, yes ? 1 : 0);
     QCOMPARE(f.engine().isRunning(), !yes);
     if (!yes) {

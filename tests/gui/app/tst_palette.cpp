@@ -10,6 +10,9 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOptionGroupBox>
@@ -39,10 +42,8 @@ double contrast(QColor a, QColor b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The contrast of the text drawn in a part of an image: its most common
-// colour is the background, and the glyphs' cores are the pixels that stand
-// out from it most.
-double textContrast(const QImage& image, const QRect& part)
+// The most common colour in a part of an image: what its text lies on.
+QRgb backgroundOf(const QImage& image, const QRect& part)
 {
     QHash<QRgb, int> counts;
     for (int y = part.top(); y <= part.bottom(); ++y)
@@ -56,6 +57,19 @@ double textContrast(const QImage& image, const QRect& part)
             background = it.key();
         }
     }
+    return background;
+}
+
+// The contrast of the text drawn in a part of an image: its most common
+// colour is the background, and the glyphs' cores are the pixels that stand
+// out from it most.
+double textContrast(const QImage& image, const QRect& part)
+{
+    QHash<QRgb, int> counts;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    const QRgb background = backgroundOf(image, part);
     double best = 1.0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         best = std::max(best, contrast(QColor(background), QColor(it.key())));
@@ -90,6 +104,22 @@ double rowContrast(QTreeWidget* list)
     const QRect row = list->visualItemRect(list->topLevelItem(0));
     const QRect text(row.left(), row.top(), list->columnWidth(0), row.height());
     return textContrast(list->viewport()->grab().toImage(), text);
+}
+
+// How a control looks: the contrast of its text, and how light what it lies
+// on is.
+struct Look
+{
+    double contrast;
+    double background;
+};
+
+Look lookOf(QWidget* control, QRect part = QRect())
+{
+    const QImage image = control->grab().toImage();
+    if (part.isNull())
+        part = control->rect().adjusted(3, 3, -3, -3);
+    return {textContrast(image, part), luminance(QColor(backgroundOf(image, part)))};
 }
 
 } // namespace
@@ -161,6 +191,38 @@ void TestPalette::text_standsOutFromItsBackground()
                                                        QStyle::SC_GroupBoxLabel, frame);
     contrasts[QStringLiteral("method frame title")]
         = textContrast(frame->grab().toImage(), title.intersected(frame->rect()));
+
+    // The controls the skin colours follow the palette, light or dark, with
+    // the text colour that goes with each background.
+    QMap<QString, Look> looks;
+    looks[QStringLiteral("job list")] = lookOf(w.control<QTreeWidget>("ListView1")->viewport());
+    looks[QStringLiteral("results list")]
+        = lookOf(child<QTreeWidget>(&results, "ListView1")->viewport());
+    looks[QStringLiteral("add button")] = lookOf(w.control<QWidget>("PushButton1"));
+    looks[QStringLiteral("start button")] = lookOf(w.control<QWidget>("PushButton2"));
+    looks[QStringLiteral("save button")] = lookOf(child<QWidget>(&results, "PushButton6"));
+    auto* naming = child<QRadioButton>(&results, "Option2");
+    looks[QStringLiteral("naming option")]
+        = lookOf(naming, naming->rect().adjusted(naming->height(), 0, 0, 0));
+    // The bar half done: its text crosses from the part done to the rest.
+    auto* bar = w.control<QProgressBar>("ProgressBar1");
+    bar->setValue((bar->minimum() + bar->maximum()) / 2);
+    bar->setFormat(QStringLiteral("Processing 1 of 2: Annual Report.pdf"));
+    const QRect inside = bar->rect().adjusted(4, 4, -4, -4);
+    const int middle = bar->width() / 2;
+    looks[QStringLiteral("bar, part done")]
+        = lookOf(bar, QRect(QPoint(inside.left(), inside.top()), QPoint(middle - 3, inside.bottom())));
+    looks[QStringLiteral("bar, the rest")]
+        = lookOf(bar, QRect(QPoint(middle + 3, inside.top()), inside.bottomRight()));
+    for (auto it = looks.cbegin(); it != looks.cend(); ++it) {
+        contrasts[it.key()] = it.value().contrast;
+        // Under a dark palette nothing stays light.
+        if (dark)
+            QVERIFY2(it.value().background < 0.2,
+                     qPrintable(QStringLiteral("%1 is light: %2")
+                                    .arg(it.key())
+                                    .arg(it.value().background)));
+    }
 
     for (auto it = contrasts.cbegin(); it != contrasts.cend(); ++it)
         QVERIFY2(it.value() >= 4.5,

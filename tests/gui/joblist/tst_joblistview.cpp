@@ -89,6 +89,7 @@ private slots:
     void addNewJobs_listsEachPathOnce_data();
     void addNewJobs_listsEachPathOnce();
     void rows_showTheirWholePathAsToolTip();
+    void rows_showHowTheLastRunEnded();
     void emptyList_showsTheDropHint();
     void reorder_data();
     void reorder();
@@ -171,6 +172,50 @@ void TestJobListView::rows_showTheirWholePathAsToolTip()
     QCOMPARE(f.rows(), (QStringList{"/b.pdf", longPath}));
     QCOMPARE(f.list->topLevelItem(0)->toolTip(0), QStringLiteral("/b.pdf"));
     QCOMPARE(f.list->topLevelItem(1)->toolTip(0), longPath);
+}
+
+void TestJobListView::rows_showHowTheLastRunEnded()
+{
+    ListFixture f;
+    JobList& jobs = f.view->jobs();
+    jobs.AddJobs({"/a.pdf", "/b.pdf", "/c.pdf", "/d.pdf"});
+    jobs.SetJobState(1, JobOutcome::Reduced);
+    jobs.SetJobState(2, JobOutcome::Kept, QStringLiteral("nothing smaller was possible"));
+    jobs.SetJobState(3, JobOutcome::Failed, QStringLiteral("needs a password"));
+    const auto row = [&f](int i) { return f.list->topLevelItem(i); };
+    const auto mark = [&row](int i) { return row(i)->icon(0).pixmap(16).toImage(); };
+
+    // A mark of its own for each ending, words in the tool tip and for a
+    // screen reader; the path stays the row's text.
+    QCOMPARE(jobs.JobState(1), QStringLiteral("reduced"));
+    QCOMPARE(jobs.JobState(2), QStringLiteral("kept"));
+    QCOMPARE(jobs.JobState(3), QStringLiteral("failed: needs a password"));
+    QCOMPARE(jobs.JobState(4), QString());
+    QCOMPARE(jobs.JobText(3), QStringLiteral("/c.pdf"));
+    QCOMPARE(row(2)->toolTip(0), QStringLiteral("/c.pdf\nfailed: needs a password"));
+    QCOMPARE(row(2)->data(0, Qt::AccessibleDescriptionRole).toString(),
+             QStringLiteral("failed: needs a password"));
+    QVERIFY(!row(0)->icon(0).isNull());
+    QVERIFY(row(3)->icon(0).isNull());
+    QVERIFY(mark(0) != mark(1) && mark(1) != mark(2) && mark(0) != mark(2));
+
+    // A state goes with its path when a drag moves it.
+    const QImage failedMark = mark(2);
+    f.drag(2, {3});
+    QCOMPARE(f.rows(), (QStringList{"/a.pdf", "/b.pdf", "/d.pdf", "/c.pdf"}));
+    QCOMPARE(jobs.JobState(3), QString());
+    QVERIFY(row(2)->icon(0).isNull());
+    QCOMPARE(jobs.JobState(4), QStringLiteral("failed: needs a password"));
+    QCOMPARE(mark(3), failedMark);
+    QCOMPARE(row(3)->toolTip(0), QStringLiteral("/c.pdf\nfailed: needs a password"));
+
+    // A new run starts with none.
+    jobs.ClearJobStates();
+    for (int i = 1; i <= 4; ++i) {
+        QCOMPARE(jobs.JobState(i), QString());
+        QVERIFY(row(i - 1)->icon(0).isNull());
+    }
+    QCOMPARE(row(3)->toolTip(0), QStringLiteral("/c.pdf"));
 }
 
 void TestJobListView::emptyList_showsTheDropHint()

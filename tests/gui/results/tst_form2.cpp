@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
 #include <sys/stat.h>
 #include <utility>
@@ -142,6 +143,11 @@ private slots:
     void save_data();
     void save();
     void save_fileAppearingWhileAsked_isKeptAndReported();
+    void save_overTheOriginals_asksItsOwnQuestion_data();
+    void save_overTheOriginals_asksItsOwnQuestion();
+    void save_intoAFolderThatCannotBeWritten_saysSoOnce_data();
+    void save_intoAFolderThatCannotBeWritten_saysSoOnce();
+    void save_failuresOfSingleFiles_areOneMessage();
     void save_whereNoFolderCanBeMade_copiesNothing_data();
     void save_whereNoFolderCanBeMade_copiesNothing();
     void openFolder_afterSave_opensIt();
@@ -184,13 +190,13 @@ void TestForm2::layout_data()
                                  << "..." << QRect(6840, 300, 720, 345);
     QTest::newRow("PushButton8") << "PushButton8"
                                  << "Form2"
-                                 << "< Back" << QRect(120, 5355, 3720, 405);
+                                 << "< &Back" << QRect(120, 5355, 3720, 405);
     QTest::newRow("PushButton6") << "PushButton6"
                                  << "Form2"
-                                 << "Save Results" << QRect(3960, 5355, 2040, 405);
+                                 << "&Save Results" << QRect(3960, 5355, 2040, 405);
     QTest::newRow("PushButton9") << "PushButton9"
                                  << "Form2"
-                                 << "Open Folder" << QRect(6120, 5355, 1800, 405);
+                                 << "&Open Folder" << QRect(6120, 5355, 1800, 405);
 }
 
 void TestForm2::layout()
@@ -306,7 +312,7 @@ void TestForm2::rows_oneForEachJob_withWhatCameOfIt()
 
     // In job order whatever order the jobs ended in; a job without a result
     // shows why where its sizes would be.
-    QCOMPARE(r.row(0), (QStringList{"/in/a.pdf", "10. MB", "6. MB", "\u221240 %"}));
+    QCOMPARE(r.row(0), (QStringList{"/in/a.pdf", "10. MB", "6. MB", "40 % smaller"}));
     QCOMPARE(r.row(1), (QStringList{"/in/b.pdf", "needs a password", "", ""}));
     QCOMPARE(r.row(2), (QStringList{"/in/c.pdf", "2. MB", "2. MB", "kept"}));
     QCOMPARE(r.row(3), (QStringList{"/in/d.pdf", "Ghostscript failed (exit 1)", "", ""}));
@@ -319,7 +325,7 @@ void TestForm2::rows_oneForEachJob_withWhatCameOfIt()
     QCOMPARE(list->topLevelItem(2)->toolTip(3), QStringLiteral("nothing smaller was possible"));
     QCOMPARE(r.control<QLabel>("Label1")->text(),
              QStringLiteral("1 reduced, 1 kept, 2 failed, 1 stopped \u00b7 12. MB \u2192 8. MB "
-                            "(\u221233 %)"));
+                            "(33 % smaller)"));
     QCOMPARE(r.form->resultCount(), 2);
     // The reasons are drawn across the size columns.
     r.form->show();
@@ -368,7 +374,8 @@ void TestForm2::save_data()
     const QString create = QStringLiteral("The folder %1 does not exist. Create it?");
     QTest::newRow("one name from two folders")
         << QStringList{"/in/2023/report.pdf", "/in/2024/report.pdf"} << true << "" << false
-        << QStringList{done(2)} << QStringList{"report (2).pdf=reduced 1", "report.pdf=reduced 0"};
+        << QStringList{done(2) + "\nreport.pdf from 2024/ saved as report (2).pdf"}
+        << QStringList{"report (2).pdf=reduced 1", "report.pdf=reduced 0"};
     QTest::newRow("a file there, not replaced")
         << QStringList{"/in/a.pdf", "/in/b.pdf"} << true << "a.pdf" << false
         << QStringList{replace, done(1) + "\n1 left as they were"}
@@ -418,8 +425,13 @@ void TestForm2::save()
     for (const QString& message : messages)
         expected << (message.contains(QLatin1String("%1")) ? message.arg(out) : message);
     QCOMPARE(r.messages(), expected);
-    if (messages.size() > 1)
+    if (messages.size() > 1) {
         QCOMPARE(r.platform.messageBoxes[0].buttons, Platform::Buttons::YesNo);
+        // Enter answers what loses nothing.
+        QCOMPARE(r.platform.messageBoxes[0].defaultButton,
+                 messages[0].endsWith(QLatin1String("Replace them?")) ? Platform::Answer::No
+                                                                      : Platform::Answer::Ok);
+    }
     QCOMPARE(filesIn(out), files);
     QCOMPARE(QFileInfo::exists(out), folderThere || yes);
     if (!there.isEmpty()) {
@@ -441,12 +453,119 @@ void TestForm2::save_fileAppearingWhileAsked_isKeptAndReported()
     QVERIFY(r.save());
     // Only what the user was asked about is replaced.
     QCOMPARE(filesIn(out.path()), (QStringList{"a.pdf=reduced 0", "b.pdf=new meanwhile"}));
-    QCOMPARE(r.messages().size(), 3);
-    QCOMPARE(r.platform.messageBoxes[1].title, QStringLiteral("Application Error"));
-    QVERIFY(r.messages()[1].startsWith(out.path(QStringLiteral("b.pdf"))
-                                       + QStringLiteral(" appeared while saving")));
-    QCOMPARE(r.messages()[2],
-             QStringLiteral("Done.\nSaved 1 file(s) in %1\n1 left as they were").arg(out.path()));
+    QCOMPARE(r.messages().size(), 2);
+    QCOMPARE(r.messages()[1], QStringLiteral("Done.\nSaved 1 file(s) in %1\n1 could not be saved:\n"
+                                             "b.pdf: appeared while saving and was left as it was")
+                                  .arg(out.path()));
+}
+
+void TestForm2::save_overTheOriginals_asksItsOwnQuestion_data()
+{
+    QTest::addColumn<QList<Platform::Answer>>("answers");
+    QTest::addColumn<bool>("otherFile"); // a file there that is not an input
+    QTest::addColumn<QStringList>("files"); // afterwards, "name=content"
+    const QString original = QStringLiteral("a.pdf=original a");
+    QTest::newRow("Enter: nothing replaced")
+        << QList<Platform::Answer>{} << false << QStringList{original, "b.pdf=original b"};
+    QTest::newRow("replaced when the user says so")
+        << QList<Platform::Answer>{Platform::Answer::Yes} << false
+        << QStringList{"a.pdf=reduced 0", "b.pdf=reduced 1"};
+    QTest::newRow("originals replaced, another file asked about on its own")
+        << QList<Platform::Answer>{Platform::Answer::Yes} << true
+        << QStringList{"a.pdf=reduced 0", "b.pdf=reduced 1", "c.pdf=theirs"};
+}
+
+void TestForm2::save_overTheOriginals_asksItsOwnQuestion()
+{
+    QFETCH(QList<Platform::Answer>, answers);
+    QFETCH(bool, otherFile);
+    QFETCH(QStringList, files);
+    Results r;
+    TreeMaker in;
+    const QString a = WriteFile(in.path(QStringLiteral("a.pdf")), "original a");
+    const QString b = WriteFile(in.path(QStringLiteral("b.pdf")), "original b");
+    QList<Ended> jobs{Ended(a), Ended(b)};
+    if (otherFile) {
+        WriteFile(in.path(QStringLiteral("c.pdf")), "theirs");
+        jobs.append(Ended(QStringLiteral("/elsewhere/c.pdf")));
+    }
+    r.run(jobs);
+    // The default naming keeps each name, into the inputs' own folder.
+    QVERIFY(r.control<QRadioButton>("Option1")->isChecked());
+    r.control<QLineEdit>("Text1")->setText(in.path());
+    r.platform.answers.append(answers);
+
+    QVERIFY(r.save());
+
+    const FakePlatform::MessageBoxCall& asked = r.platform.messageBoxes.first();
+    QCOMPARE(asked.text, QStringLiteral("2 of these are the original files you reduced. Replace "
+                                        "the originals? This cannot be undone."));
+    QCOMPARE(asked.buttons, Platform::Buttons::YesCancel);
+    QCOMPARE(asked.defaultButton, Platform::Answer::Cancel);
+    if (otherFile) {
+        QCOMPARE(r.messages()[1],
+                 QStringLiteral("1 file(s) already exist in %1. Replace them?").arg(in.path()));
+        QCOMPARE(r.platform.messageBoxes[1].defaultButton, Platform::Answer::No);
+    }
+    if (answers.isEmpty())
+        QCOMPARE(r.messages().size(), 1); // cancelled: nothing more said, nothing written
+    QCOMPARE(filesIn(in.path()), files);
+}
+
+void TestForm2::save_intoAFolderThatCannotBeWritten_saysSoOnce_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("read-only") << EROFS << "it is on a disk that can only be read";
+    QTest::newRow("not the user's") << EACCES << "you may not write in it";
+    QTest::newRow("full") << ENOSPC << "its disk is full (120 Bytes needed)";
+}
+
+void TestForm2::save_intoAFolderThatCannotBeWritten_saysSoOnce()
+{
+    QFETCH(int, error);
+    QFETCH(QString, why);
+    Results r;
+    TreeMaker out;
+    WriteFile(out.path(QStringLiteral("a.pdf")), "old");
+    r.run({{QStringLiteral("/in/a.pdf")}, {QStringLiteral("/in/b.pdf")}});
+    r.control<QLineEdit>("Text1")->setText(out.path());
+    // A folder root may always write in, as the error a user's would give.
+    r.platform.folderWriteErrors.insert(out.path(), error);
+
+    QVERIFY(r.save());
+
+    // One plain message, no question, nothing written.
+    QCOMPARE(r.messages(),
+             QStringList{QStringLiteral("Nothing was saved: the folder %1 cannot be written, "
+                                        "because %2. Please select another folder.")
+                             .arg(out.path(), why)});
+    QCOMPARE(r.platform.messageBoxes[0].icon, Platform::Icon::None);
+    QCOMPARE(filesIn(out.path()), QStringList{QStringLiteral("a.pdf=old")});
+}
+
+void TestForm2::save_failuresOfSingleFiles_areOneMessage()
+{
+    Results r;
+    TreeMaker out;
+    // Folders where two results would go cannot be replaced by files.
+    QVERIFY(QDir().mkpath(out.path(QStringLiteral("a.pdf"))));
+    QVERIFY(QDir().mkpath(out.path(QStringLiteral("b.pdf"))));
+    r.run({{QStringLiteral("/in/a.pdf")}, {QStringLiteral("/in/b.pdf")}, {QStringLiteral("/in/c.pdf")}});
+    r.control<QLineEdit>("Text1")->setText(out.path());
+    r.platform.answers.enqueue(Platform::Answer::Yes);
+
+    QVERIFY(r.save());
+
+    QCOMPARE(r.messages().size(), 2);
+    QCOMPARE(r.messages()[1],
+             QStringLiteral("Done.\nSaved 1 file(s) in %1\n2 could not be saved:\n"
+                            "a.pdf: %1/a.pdf is a folder, so it was not replaced.\n"
+                            "b.pdf: %1/b.pdf is a folder, so it was not replaced.")
+                 .arg(out.path()));
+    for (const FakePlatform::MessageBoxCall& box : std::as_const(r.platform.messageBoxes))
+        QVERIFY(box.title != QStringLiteral("Application Error"));
+    QCOMPARE(filesIn(out.path()), QStringList{QStringLiteral("c.pdf=reduced 2")});
 }
 
 void TestForm2::save_whereNoFolderCanBeMade_copiesNothing_data()
@@ -578,8 +697,11 @@ void TestForm2::leaving_withUnsavedResults_asksOnce()
     QCOMPARE(r.messages(),
              savedFirst ? QStringList()
                         : QStringList{QStringLiteral("2 results are not saved. Discard them?")});
-    if (!savedFirst)
+    if (!savedFirst) {
         QCOMPARE(r.platform.messageBoxes[0].buttons, Platform::Buttons::YesNo);
+        // Enter keeps them.
+        QCOMPARE(r.platform.messageBoxes[0].defaultButton, Platform::Answer::No);
+    }
     QCOMPARE(QFileInfo::exists(holding[0]), kept);
     QCOMPARE(QFileInfo::exists(holding[2]), kept);
     QCOMPARE(r.form->isVisible(), kept);
