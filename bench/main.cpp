@@ -7,13 +7,17 @@
 //   memory: peak resident memory of a run over 20 and over 200 jobs;
 //   walk:   "Add All PDF File(s) In Folder" on a large tree against find;
 //   documents: the real manuals beside the project, sizes with and without
-//           merging identical objects, and time once.
+//           merging identical objects, how many results kept Ghostscript's
+//           output, what the checks of a whole result cost, and time once.
 // The engine is driven directly; only the folder walk uses the main window,
 // on the offscreen platform with scripted answers.
 #include "joblist/JobList.h"
 #include "platform/ChildProcess.h"
 #include "platform/Confinement.h"
+#include "reduce/GhostscriptMessages.h"
+#include "reduce/Protection.h"
 #include "reduce/ReductionEngine.h"
+#include "reduce/TextLayer.h"
 #include "support/MainWindowFixture.h"
 #include "support/PdfMaker.h"
 #include "support/TestFiles.h"
@@ -32,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <qpdf/QPDF.hh>
 
 #include <algorithm>
 #include <cstdio>
@@ -348,6 +353,55 @@ void batchCase(const QString& scratch, int repeat)
     std::fflush(stdout);
 }
 
+// What the checks of a result that keeps everything cost, measured where the
+// engine runs them, on the input and Ghostscript's output of each document:
+// the text layer and the colour groups inherit, read in one pass; the
+// signature and the encryption; Ghostscript's messages.
+struct CheckTimes
+{
+    double content = 0;
+    double protection = 0;
+    double messages = 0;
+};
+
+CheckTimes checkTimes(const QStringList& files, const QString& outFolder)
+{
+    CheckTimes times;
+    for (const QString& file : files) {
+        const QString output = outFolder + QLatin1Char('/') + QFileInfo(file).fileName();
+        for (const QString& path : {file, output}) {
+            QPDF pdf;
+            pdf.setSuppressWarnings(true);
+            try {
+                pdf.processFile(QFile::encodeName(path).constData());
+                times.content += secondsOf([&pdf] { (void)ReadPageContent(pdf); });
+                times.protection += secondsOf([&pdf] {
+                    (void)IsSigned(pdf);
+                    (void)EncryptionOf(pdf);
+                });
+            } catch (const std::exception&) {
+                // Not read: nothing to measure.
+            }
+        }
+        // What a long run's messages look like, judged as the engine does.
+        QByteArray messages;
+        for (int page = 1; page <= 500; ++page)
+            messages += "Page " + QByteArray::number(page) + "\n";
+        messages += "\tencountered more q than Q\n   **** This file had errors that were "
+                    "repaired or ignored.\n";
+        times.messages += secondsOf([&messages] {
+            QList<QByteArray> problems;
+            for (const QByteArray& line : messages.split('\n')) {
+                const QByteArray problem = GhostscriptProblemIn(line);
+                if (!problem.isEmpty())
+                    problems.append(problem);
+            }
+            (void)GhostscriptProblem(problems, true);
+        });
+    }
+    return times;
+}
+
 // The real documents beside the project: what each side leaves, and what it
 // costs, once per preset.
 void documentsCase(const QString& scratch)
@@ -380,13 +434,18 @@ void documentsCase(const QString& scratch)
         // Ghostscript's output could not be.
         int restored = 0;
         int lossless = 0;
+        int keptGhostscript = 0;
+        int fellBack = 0;
         for (const JobResult& result : std::as_const(results)) {
             const bool ghostscript = result.recipe.startsWith(QLatin1String("Ghostscript"));
             if (ghostscript && !result.restored.isEmpty())
                 ++restored;
             if (result.hasResult() && result.recipe == QLatin1String("input rewritten"))
                 ++lossless;
+            if (result.hasResult())
+                ++(ghostscript ? keptGhostscript : fellBack);
         }
+        const CheckTimes checks = checkTimes(files, outFolder);
         std::printf("  /%-8s Ghostscript only %.3f MB (%d files larger than their input, features "
                     "not checked)\n"
                     "            kept, every feature whole: %.3f MB (%.3f of the input); "
@@ -396,6 +455,16 @@ void documentsCase(const QString& scratch)
                     megabytes(kept.outputBytes),
                     double(kept.outputBytes) / double(totalSize(files)), restored, lossless,
                     kept.wall / alone.wall);
+        std::printf("            kept Ghostscript's output: %d, fell back to the input or its "
+                    "lossless rewrite: %d\n"
+                    "            checks, against Ghostscript's %.3f s: text layer and colour "
+                    "groups %.3f s (%.1f %%), signature and encryption %.4f s (%.2f %%), "
+                    "Ghostscript's messages %.4f s (%.2f %%); together %.1f %% (target < 10 %%)\n",
+                    keptGhostscript, fellBack, alone.wall, checks.content,
+                    100 * checks.content / alone.wall, checks.protection,
+                    100 * checks.protection / alone.wall, checks.messages,
+                    100 * checks.messages / alone.wall,
+                    100 * (checks.content + checks.protection + checks.messages) / alone.wall);
         for (const JobResult& result : std::as_const(results))
             std::printf("            %-16s %-22s %s %s\n",
                         qPrintable(QFileInfo(result.input).fileName()), qPrintable(result.recipe),

@@ -10,9 +10,13 @@
 // a process of its own that the program confines: a document that crashes
 // qpdf, or overflows its stack, or makes it run out of memory, costs its own
 // job and nothing else. Requests, with names relative to the working folder:
-//   {"do":"check","file":F}    -> {"ok":true,"pages":N,"inventory":{...}} or
-//                                 {"ok":false,"password":B,"reason":R}
-//       the inventory lists what F carries besides its pages' look
+//   {"do":"check","file":F[,"text":true]}
+//       -> {"ok":true,"pages":N,"inventory":{...},"signed":B,"encryption":E
+//           [,"text":[digest of each page's words][,"blackPage":P]]} or
+//          {"ok":false,"password":B,"reason":R}
+//       the inventory lists what F carries besides its pages' look; E says
+//       how it is encrypted, empty when it is not; P is the first page
+//       (from 0) that Ghostscript itself would show black
 //   {"do":"rewrite","in":I,"out":O}
 //       rewrites I losslessly into O with qpdf: copies of the same font,
 //       image or other resource merged into one, objects packed into object
@@ -21,14 +25,16 @@
 //       -> {"ok":B}
 //   {"do":"restore","from":I,"onto":G,"out":O}
 //       writes G, a rewrite of I, into O with what the rewrite dropped given
-//       back where that is faithful
+//       back where that is faithful, encrypted as I is
 //       -> {"ok":B,"restored":[what it was given back]}
 // An output appears only when it is complete.
 #include "MergeDuplicates.h"
 #include "Recompress.h"
 #include "reduce/Inventory.h"
 #include "reduce/PdfCheck.h"
+#include "reduce/Protection.h"
 #include "reduce/RestoreFeatures.h"
+#include "reduce/TextLayer.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -101,6 +107,10 @@ bool restore(const std::string& from, const std::string& onto, const std::string
                 restored->append(feature);
         }
         QPDFWriter writer(output, partial.c_str());
+        // Ghostscript writes without the input's encryption; its owner's
+        // restrictions go with every result.
+        if (input.isEncrypted())
+            writer.copyEncryptionParameters(input);
         writer.write();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", onto.c_str(), error.what());
@@ -119,15 +129,25 @@ QJsonObject serve(const QJsonObject& request, const Options& options)
 {
     const QString verb = request.value(QLatin1String("do")).toString();
     if (verb == QLatin1String("check")) {
-        QJsonObject inventory;
-        const PdfCheck check
-            = CheckPdf(request.value(QLatin1String("file")).toString(), [&inventory](QPDF& pdf) {
-                  inventory = InventoryToJson(TakeInventory(pdf));
-              });
-        if (check.outcome == PdfCheck::Outcome::Readable)
-            return {{QStringLiteral("ok"), true},
-                    {QStringLiteral("pages"), check.pageCount},
-                    {QStringLiteral("inventory"), inventory}};
+        QJsonObject answer{{QStringLiteral("ok"), true}};
+        const bool text = request.value(QLatin1String("text")).toBool();
+        const PdfCheck check = CheckPdf(
+            request.value(QLatin1String("file")).toString(), [&answer, text](QPDF& pdf) {
+                answer.insert(QStringLiteral("inventory"), InventoryToJson(TakeInventory(pdf)));
+                answer.insert(QStringLiteral("signed"), IsSigned(pdf));
+                answer.insert(QStringLiteral("encryption"), EncryptionOf(pdf));
+                if (!text)
+                    return;
+                const PageContent content = ReadPageContent(pdf);
+                answer.insert(QStringLiteral("text"),
+                              QJsonArray::fromStringList(content.textDigests));
+                if (content.blackInGhostscript >= 0)
+                    answer.insert(QStringLiteral("blackPage"), content.blackInGhostscript);
+            });
+        if (check.outcome == PdfCheck::Outcome::Readable) {
+            answer.insert(QStringLiteral("pages"), check.pageCount);
+            return answer;
+        }
         return {{QStringLiteral("ok"), false},
                 {QStringLiteral("password"), check.outcome == PdfCheck::Outcome::NeedsPassword},
                 {QStringLiteral("reason"), check.reason}};

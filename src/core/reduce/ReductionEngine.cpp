@@ -7,15 +7,19 @@
 #include "platform/ProgramError.h"
 #include "reduce/BatchScript.h"
 #include "reduce/Candidates.h"
+#include "reduce/GhostscriptMessages.h"
 #include "reduce/HoldingCopy.h"
 #include "reduce/Inventory.h"
 #include "reduce/PdfHelper.h"
 #include "reduce/ProgramFiles.h"
+#include "reduce/Protection.h"
+#include "reduce/TextLayer.h"
 #include "reduce/WorkArea.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -39,6 +43,8 @@ const QString kWorkInput = QStringLiteral("current.pdf");
 const QString kWorkOutput = QStringLiteral("reduced.pdf");
 // What is kept of Ghostscript's messages, for the reason of a failed job.
 constexpr qsizetype kMessageTail = 4096;
+// The most kinds of problem in a file Ghostscript names that are kept.
+constexpr int kMaxProblems = 64;
 // Where a PDF's header may lie: readers count offsets from it.
 constexpr qint64 kHeaderWindow = 1024;
 #if defined(__SANITIZE_ADDRESS__)
@@ -147,31 +153,6 @@ QString ghostscriptComplaint(const QByteArray& messages)
     return QString();
 }
 
-// Ghostscript says so when it went on past damage in the file; its output
-// may then lack what it could not read, although it exits 0. Its complaints
-// about the document's structure alone do not count: what that structure
-// carries is restored from the input and checked anyway. Anything else, and
-// any error it does not name, does.
-bool ghostscriptMetErrors(const QByteArray& messages)
-{
-    if (messages.contains("recoverable image error"))
-        return true;
-    if (!messages.contains("This file had errors"))
-        return false;
-    static const QList<QByteArray> structural{"bad trailer dictionary",
-                                              "Name tree node missing required Limits entry"};
-    bool named = false;
-    for (const QByteArray& line : messages.split('\n')) {
-        // Each kind of problem is listed once, indented by a tab.
-        if (!line.startsWith('\t'))
-            continue;
-        named = true;
-        if (!structural.contains(line.trimmed()))
-            return true;
-    }
-    return !named;
-}
-
 int recipeIndex(Recipe::Step step)
 {
     const QList<Recipe>& recipes = JobRecipes();
@@ -243,10 +224,15 @@ struct ReductionEngine::ActiveJob
     int pageCount = 0;
     PdfInventory inventory; // what the input carries, that every candidate must keep
     QStringList restored;   // what Ghostscript's output was given back
+    QString encryption;     // how the input is encrypted; every candidate must be so too
+    QJsonArray text;        // a digest of each page's words, that Ghostscript's must match
+    int blackPage = -1;     // the first page Ghostscript would turn black
+    QString keptAsIs;       // why the input is kept without trying Ghostscript
     ChildProcess* ghostscript = nullptr;
     PdfHelper* helper = nullptr;
     QByteArray messages;
-    QByteArray pending; // a line of Ghostscript's output not yet complete
+    QByteArray pending;          // a line of Ghostscript's output not yet complete
+    QList<QByteArray> problems;  // each kind of problem Ghostscript named, once
     QTimer* bound = nullptr;
     bool timedOut = false;
     bool cutShort = false; // a candidate was given up at the bound
@@ -595,7 +581,8 @@ void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure, qint64 s
         return;
     moveTo(job, Phase::Checking);
     const int ticket = job.helper->request({{QStringLiteral("do"), QStringLiteral("check")},
-                                            {QStringLiteral("file"), job.helperName(0)}});
+                                            {QStringLiteral("file"), job.helperName(0)},
+                                            {QStringLiteral("text"), true}});
     job.tickets[ticket] = {ActiveJob::Ticket::Kind::CheckInput, 0};
 }
 
@@ -685,10 +672,18 @@ void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& a
             made.report.unusable
                 = whose + QStringLiteral(" has %1 of %2 pages").arg(pages).arg(job.pageCount);
         } else {
-            const QStringList missing = MissingFeatures(
+            QStringList missing = MissingFeatures(
                 job.inventory,
                 InventoryFromJson(answer.value(QLatin1String("inventory")).toObject()));
-            if (!missing.isEmpty())
+            if (answer.value(QLatin1String("encryption")).toString() != job.encryption)
+                missing.append(QStringLiteral("encryption and permissions"));
+            const QJsonValue text = answer.value(QLatin1String("text"));
+            const QJsonValue black = answer.value(QLatin1String("blackPage"));
+            if (missing.isEmpty() && text.isArray() && text.toArray() != job.text)
+                made.report.unusable = TextChangedReason();
+            else if (missing.isEmpty() && black.isDouble())
+                made.report.unusable = BlackInGhostscriptReason(black.toInt());
+            else if (!missing.isEmpty())
                 made.report.unusable
                     = recipe.lossless ? QStringLiteral("the lossless rewrite would have lost the ")
                                             + missing.join(QStringLiteral(", "))
@@ -722,6 +717,22 @@ void ReductionEngine::afterInputCheck(ActiveJob& job, const QJsonObject& answer)
     }
     job.pageCount = answer.value(QLatin1String("pages")).toInt();
     job.inventory = InventoryFromJson(answer.value(QLatin1String("inventory")).toObject());
+    job.encryption = answer.value(QLatin1String("encryption")).toString();
+    job.text = answer.value(QLatin1String("text")).toArray();
+    job.blackPage = answer.value(QLatin1String("blackPage")).toInt(-1);
+    if (answer.value(QLatin1String("signed")).toBool()) {
+        // Any rewrite moves what the signature covers: the input is kept
+        // as it is, without Ghostscript.
+        job.keptAsIs = SignedReason();
+        for (int i = 0; i < JobRecipes().size(); ++i) {
+            if (JobRecipes().at(i).step != Recipe::Step::Input)
+                job.candidates[size_t(i)].asked = job.candidates[size_t(i)].judged = true;
+        }
+        --m_ahead;
+        moveTo(job, Phase::Finishing);
+        makeCandidates(job);
+        return;
+    }
     moveTo(job, Phase::WaitingForSlot);
     schedule();
 }
@@ -800,6 +811,11 @@ void ReductionEngine::readGhostscript(ActiveJob& job)
     const QList<QByteArray> lines = job.pending.left(lastLine).split('\n');
     job.pending = job.pending.mid(lastLine + 1);
     for (const QByteArray& line : lines) {
+        // Named once each, early, and judged at the end.
+        const QByteArray problem = GhostscriptProblemIn(line);
+        if (!problem.isEmpty() && job.problems.size() < kMaxProblems
+            && !job.problems.contains(problem))
+            job.problems.append(problem);
         if (!line.startsWith("Page "))
             continue;
         bool number = false;
@@ -842,10 +858,15 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
     ActiveJob::Made& output = job.candidates[size_t(gs)];
     // Judged through what is made of it.
     output.asked = output.made = output.checking = output.judged = true;
-    if (ghostscriptMetErrors(job.messages)) {
+    // Where the input paints with a colour Ghostscript takes for black, its
+    // output draws that black for every reader.
+    const QString problem
+        = job.blackPage >= 0
+              ? BlackInGhostscriptReason(job.blackPage)
+              : GhostscriptProblem(job.problems, job.messages.contains("This file had errors"));
+    if (!problem.isEmpty()) {
         output.report.size = QFileInfo(job.candidatePath(gs)).size();
-        output.report.unusable = QStringLiteral(
-            "Ghostscript reported errors in the file, so its output may lack content");
+        output.report.unusable = problem;
     }
     moveTo(job, Phase::Finishing);
     emit jobChecking(job.index);
@@ -891,8 +912,13 @@ void ReductionEngine::makeCandidates(ActiveJob& job)
                 made.judged = true;
                 continue;
             }
+            // The text layer, and what Ghostscript itself would show black,
+            // are read where Ghostscript's output is given back; a lossless
+            // rewrite of it keeps what it has.
+            const bool text = JobRecipes().at(i).step == Recipe::Step::Restore;
             const int check = job.helper->request({{QStringLiteral("do"), QStringLiteral("check")},
-                                                   {QStringLiteral("file"), job.helperName(i)}});
+                                                   {QStringLiteral("file"), job.helperName(i)},
+                                                   {QStringLiteral("text"), text}});
             job.tickets[check] = {ActiveJob::Ticket::Kind::Check, i};
         }
     }
@@ -979,7 +1005,7 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
         [this, choice, input = choice.best == 0](ActiveJob& active, Kept kept) {
             // "Nothing smaller was possible" would not be the truth when the
             // bound cut the steps short.
-            QString keptReason = choice.reason;
+            QString keptReason = active.keptAsIs.isEmpty() ? choice.reason : active.keptAsIs;
             if (keptReason.isEmpty())
                 keptReason = active.cutShort
                                  ? QStringLiteral("its last steps were stopped after %1")

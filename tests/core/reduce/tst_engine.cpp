@@ -371,27 +371,29 @@ void TestEngine::privateFolderRenamedAway_getsNothingOfTheRun()
 void TestEngine::ghostscriptThatMetErrors_givesNoCandidate_data()
 {
     QTest::addColumn<QByteArray>("complaint");
-    QTest::addColumn<bool>("candidate");
+    QTest::addColumn<QString>("reason"); // how it starts; empty when the output is kept
     const QByteArray summary = "The following errors were encountered at least once while "
                                "processing this file:\n";
     const QByteArray errors = "   **** This file had errors that were repaired or ignored.\n";
-    QTest::newRow("errors, unnamed") << errors << false;
-    QTest::newRow("a damaged image")
-        << QByteArray("   **** Error: recoverable image error\n") << false;
+    QTest::newRow("errors, unnamed")
+        << errors << QStringLiteral("Ghostscript reported errors in the file");
+    QTest::newRow("a damaged image") << QByteArray("   **** Error: recoverable image error\n")
+                                     << QStringLiteral("Ghostscript could not read an image");
     QTest::newRow("damaged content")
-        << summary + "\tcircular reference to indirect object\n" + errors << false;
+        << summary + "\tcircular reference to indirect object\n" + errors
+        << QStringLiteral("Ghostscript met damage in the file's content");
     // What the structure carries is restored and checked anyway.
     QTest::newRow("structure only")
         << summary + "\tbad trailer dictionary\n\tName tree node missing required Limits entry\n"
                + errors
-        << true;
+        << QString();
 }
 
 void TestEngine::ghostscriptThatMetErrors_givesNoCandidate()
 {
     // Its output may lack what it could not read, though it exits 0.
     QFETCH(QByteArray, complaint);
-    QFETCH(bool, candidate);
+    QFETCH(QString, reason);
     EngineFixture f("#!/bin/sh\nprintf '%s' '" + complaint + "'\nexec gs \"$@\"\n");
     f.copySample(QStringLiteral("Scanned-Letter.pdf"));
     ReductionEngine::Settings settings = f.settings(1);
@@ -401,13 +403,12 @@ void TestEngine::ghostscriptThatMetErrors_givesNoCandidate()
     QVERIFY(f.run(engine, f.jobs({"Scanned-Letter.pdf"})));
 
     const JobResult& result = engine.results().at(0);
-    if (candidate) {
+    if (reason.isEmpty()) {
         QCOMPARE(result.outcome, JobOutcome::Reduced);
         return;
     }
     QCOMPARE(result.outcome, JobOutcome::Kept);
-    QVERIFY2(result.reason.startsWith(QLatin1String("Ghostscript reported errors in the file")),
-             qPrintable(result.reason));
+    QVERIFY2(result.reason.startsWith(reason), qPrintable(result.reason));
     QCOMPARE(ReadFile(result.holding), ReadFile(f.input(QStringLiteral("Scanned-Letter.pdf"))));
 }
 
