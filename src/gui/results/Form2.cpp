@@ -35,6 +35,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -158,6 +159,11 @@ void Form2::setupControls()
     m_pointer.watchButtons({PushButton6, PushButton7, PushButton8, PushButton9});
     m_pointer.watchSurfaces({Frame1, Frame3, Text1, ListView1->viewport(), Label1});
 
+    // Larger fonts on the desktop make the window larger, as drawn, as the
+    // main window does.
+    m_scale = DesktopFontScale();
+    ScaleWindow(this, m_scale);
+
     // The list and the frames grow with the window; the buttons keep to its
     // bottom, the folder button to its right.
     m_layout.add(ListView1, Qt::RightEdge | Qt::BottomEdge);
@@ -204,9 +210,10 @@ void Form2::Form_Load()
     load.step(112, [&] {
         ListView1->setHeaderLabels({QStringLiteral("Preview"), QStringLiteral("Size Before"),
                                     QStringLiteral("Size After"), QStringLiteral("Saved")});
-        ListView1->setColumnWidth(SizeBeforeColumn, Twips(1200));
-        ListView1->setColumnWidth(SizeAfterColumn, Twips(1200));
-        ListView1->setColumnWidth(SavedColumn, Twips(1400));
+        const auto scaled = [this](int twips) { return int(std::lround(Twips(twips) * m_scale)); };
+        ListView1->setColumnWidth(SizeBeforeColumn, scaled(1200));
+        ListView1->setColumnWidth(SizeAfterColumn, scaled(1200));
+        ListView1->setColumnWidth(SavedColumn, scaled(1400));
         // The file column takes whatever room the others leave.
         ListView1->header()->setStretchLastSection(false);
         ListView1->header()->setSectionResizeMode(PreviewColumn, QHeaderView::Stretch);

@@ -99,6 +99,7 @@ private:
     bool m_endingProgram = false;
     WindowPointer m_pointer;
     GrowingLayout m_layout;
+    double m_scale = 1; // the desktop's font size over the size the window is drawn for
     QString m_savedFolder; // where the last save went
     bool m_saving = false;
     bool m_closing = false;

@@ -133,6 +133,7 @@ private slots:
     void layout_data();
     void layout();
     void load_columnsNamingAndTitle();
+    void desktopFont_scalesTheWindow();
     void load_withoutSetting_usesDesktopAndStoresIt();
     void load_withSetting_showsIt();
     void typing_storesEachChange();
@@ -230,6 +231,22 @@ void TestForm2::load_columnsNamingAndTitle()
     QVERIFY(r.control<QRadioButton>("Option1")->isChecked());
     QCOMPARE(r.form->windowTitle(), QStringLiteral("Tollhaven"));
     QVERIFY(r.platform.messageBoxes.isEmpty());
+}
+
+// Like the main window, the results window grows with the desktop's font.
+void TestForm2::desktopFont_scalesTheWindow()
+{
+    const QFont desktop = QApplication::font();
+    QFont larger = desktop;
+    larger.setPointSizeF(15);
+    QApplication::setFont(larger);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(desktop); });
+    Results r;
+    QCOMPARE(r.form->font().pointSizeF(), 9.0 * 1.5);
+    QCOMPARE(r.control<QPushButton>("PushButton6")->font().pointSizeF(), 11.25 * 1.5);
+    QCOMPARE(r.form->minimumSize(), QSize(804, 588));
+    QCOMPARE(r.form->size(), r.form->minimumSize());
+    QCOMPARE(r.control<QTreeWidget>("ListView1")->columnWidth(1), 120);
 }
 
 void TestForm2::load_withoutSetting_usesDesktopAndStoresIt()
