@@ -12,15 +12,7 @@ Platform::Answer FakePlatform::messageBox(QWidget*, const QString& text, const Q
         whileAsked();
     if (!answers.isEmpty())
         return answers.dequeue();
-    switch (buttons) {
-    case Buttons::YesNo:
-        return Answer::No;
-    case Buttons::YesCancel:
-        return Answer::Cancel;
-    case Buttons::Ok:
-        break;
-    }
-    return Answer::Ok;
+    return DismissedAnswer(buttons);
 }
 
 QString FakePlatform::inputBox(QWidget*, const QString& prompt, const QString& title,

@@ -18,6 +18,10 @@ public:
 
     virtual ~Platform();
 
+    // What a message box answers when it is closed without a button: the
+    // answer that changes nothing.
+    static Answer DismissedAnswer(Buttons buttons);
+
     // A modal message box. The text is passed exactly as the program composed
     // it; how line breaks look on screen is the implementation's business.
     // Details, when there are any, are a longer text the user can unfold.

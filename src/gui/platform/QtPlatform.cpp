@@ -68,15 +68,7 @@ Platform::Answer QtPlatform::messageBox(QWidget* owner, const QString& text, con
     default:
         break;
     }
-    switch (buttons) {
-    case Buttons::YesNo:
-        return Answer::No;
-    case Buttons::YesCancel:
-        return Answer::Cancel;
-    case Buttons::Ok:
-        break;
-    }
-    return Answer::Ok;
+    return DismissedAnswer(buttons);
 }
 
 QString QtPlatform::inputBox(QWidget* owner, const QString& prompt, const QString& title,

@@ -256,7 +256,6 @@ void TestEngine::outputWithOtherPageCount_isNeverKept()
 
     // The input itself is the one whole candidate left.
     const JobResult& result = engine.results().at(0);
-    qWarning() << "DEBUG" << result.recipe << result.reason;
     QCOMPARE(result.outcome, JobOutcome::Kept);
     QCOMPARE(result.reason, reason);
     QCOMPARE(ReadFile(result.holding), ReadFile(f.input(QStringLiteral("three.pdf"))));
