@@ -255,12 +255,12 @@ void closeInheritedOnExec()
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
-// The first process of a fresh process namespace: it only waits, in the
-// child's group and with none of its descriptors, for the child (`child`, a
-// descriptor of it) to end. Every process the child starts is born in the
-// namespace, and when the first process goes, with the child or with the
-// child's group, the kernel ends every process in it, wherever it went and
-// whatever group or session it made. The child's death signal cannot be
+// The first process of a fresh process namespace: it only waits, in a
+// process group of its own and with none of the child's descriptors, for the
+// child (`child`, a descriptor of it) to end. Every process the child starts
+// is born in the namespace, and when the first process goes, right after the
+// child, the kernel ends every process in it, wherever it went and whatever
+// group or session it made. The child's death signal cannot be
 // relied on here: a confined child may not signal outside its confinement.
 //
 // A fork would copy the page tables of the whole program (QProcess runs the
@@ -269,7 +269,8 @@ void closeInheritedOnExec()
 // and therefore touches none of it: it runs the few instructions below from
 // registers, with every signal blocked, uses only a page mapped for it (its
 // poll record and, should the kernel ever need one, its stack), and unmaps
-// that page as it ends.
+// that page as it ends. Its own group keeps the end of the child's group
+// from killing it before it has given the page back.
 #if defined(__x86_64__)
 void startHolder(int child) noexcept
 {
@@ -310,6 +311,11 @@ void startHolder(int child) noexcept
                  "mov $-1, %%esi\n\t"
                  "xor %%edx, %%edx\n\t"
                  "syscall\n\t"
+                 // a group of its own,
+                 "mov %[setpgid], %%eax\n\t"
+                 "xor %%edi, %%edi\n\t"
+                 "xor %%esi, %%esi\n\t"
+                 "syscall\n\t"
                  // then a wait for the child's end,
                  "1:\n\t"
                  "mov %[poll], %%eax\n\t"
@@ -331,7 +337,8 @@ void startHolder(int child) noexcept
                  "2:"
                  : "+a"(result)
                  : "r"(flags), "r"(stack), "r"(parentTid), "r"(childTid), "r"(tls), "r"(fd),
-                   "r"(page), "r"(length), [closeRange] "i"(SYS_close_range), [poll] "i"(SYS_poll),
+                   "r"(page), "r"(length), [closeRange] "i"(SYS_close_range), [setpgid] "i"(SYS_setpgid),
+                   [poll] "i"(SYS_poll),
                    [interrupted] "i"(-EINTR), [munmap] "i"(SYS_munmap), [exit] "i"(SYS_exit)
                  : "rcx", "r11", "memory");
     ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &before, nullptr, sizeof before);
@@ -351,6 +358,7 @@ void startHolder(int child) noexcept
         return;
     ::syscall(SYS_close_range, 0U, unsigned(child - 1), 0U);
     ::syscall(SYS_close_range, unsigned(child + 1), ~0U, 0U);
+    ::setpgid(0, 0);
     pollfd ended{child, POLLIN, 0};
     while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
     }
