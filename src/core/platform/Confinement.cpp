@@ -337,9 +337,9 @@ void startHolder(int child) noexcept
                  "2:"
                  : "+a"(result)
                  : "r"(flags), "r"(stack), "r"(parentTid), "r"(childTid), "r"(tls), "r"(fd),
-                   "r"(page), "r"(length), [closeRange] "i"(SYS_close_range), [setpgid] "i"(SYS_setpgid),
-                   [poll] "i"(SYS_poll),
-                   [interrupted] "i"(-EINTR), [munmap] "i"(SYS_munmap), [exit] "i"(SYS_exit)
+                   "r"(page), "r"(length), [closeRange] "i"(SYS_close_range),
+                   [setpgid] "i"(SYS_setpgid), [poll] "i"(SYS_poll), [interrupted] "i"(-EINTR),
+                   [munmap] "i"(SYS_munmap), [exit] "i"(SYS_exit)
                  : "rcx", "r11", "memory");
     ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &before, nullptr, sizeof before);
     if (result < 0) {
