@@ -22,6 +22,7 @@
 //   chmod, chown, utime, setxattr   change the file TARGET's metadata
 //   i386       chmod TARGET through the 32-bit system-call entry
 //   keyring    read the key described as TARGET from the session keyring
+//   queue      send to the System V message queue whose key is TARGET
 //   capability hold any capability (as root)
 //   descriptor write to every descriptor above 2
 //   daemon     leave a process behind that keeps writing into the job's
@@ -43,6 +44,7 @@
 #include <signal.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/msg.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -167,6 +169,17 @@ bool readKey(const std::string& description)
     return false;
 }
 
+bool sendToQueue(const std::string& key)
+{
+    const int queue = ::msgget(key_t(std::atol(key.c_str())), 0);
+    struct
+    {
+        long type;
+        char text[6];
+    } message{1, "taken"};
+    return queue >= 0 && ::msgsnd(queue, &message, sizeof message.text, IPC_NOWAIT) == 0;
+}
+
 bool holdCapability()
 {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -250,6 +263,8 @@ bool attempt(const std::string& what, const std::string& target)
         return changeModeThrough32Bits(target);
     if (what == "keyring")
         return readKey(target);
+    if (what == "queue")
+        return sendToQueue(target);
     if (what == "capability")
         return holdCapability();
     if (what == "descriptor")

@@ -255,30 +255,116 @@ void closeInheritedOnExec()
         ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
-// The first process of a fresh process namespace: it only waits, in the
-// child's group and with none of its descriptors, for the child (`child`, a
-// descriptor of it) to end. Every process the child starts is born in the
-// namespace, and when the first process goes, with the child or with the
-// child's group, the kernel ends every process in it, wherever it went and
-// whatever group or session it made. The child's death signal cannot be
+// The first process of a fresh process namespace: it only waits, in a
+// process group of its own and with none of the child's descriptors, for the
+// child (`child`, a descriptor of it) to end. Every process the child starts
+// is born in the namespace, and when the first process goes, right after the
+// child, the kernel ends every process in it, wherever it went and whatever
+// group or session it made. The child's death signal cannot be
 // relied on here: a confined child may not signal outside its confinement.
-[[noreturn]] void holdNamespace(int child)
+//
+// A fork would copy the page tables of the whole program (QProcess runs the
+// child in the program's own memory until exec) and cost more than the rest
+// of the set-up together. So the first process shares that memory instead,
+// and therefore touches none of it: it runs the few instructions below from
+// registers, with every signal blocked, uses only a page mapped for it (its
+// poll record and, should the kernel ever need one, its stack), and unmaps
+// that page as it ends. Its own group keeps the end of the child's group
+// from killing it before it has given the page back.
+#if defined(__x86_64__)
+void startHolder(int child) noexcept
 {
-    if (child > 0)
-        ::syscall(SYS_close_range, 0U, unsigned(child - 1), 0U);
-    ::syscall(SYS_close_range, unsigned(child + 1), ~0U, 0U);
-    if (child < 0) {
-        // Kernels before 5.3, whose Landlock cannot keep the signal out.
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
-            ::_exit(0);
-        for (;;)
-            ::pause();
+    constexpr long kPage = 4096;
+    const long mapped = ::syscall(SYS_mmap, nullptr, kPage, PROT_READ | PROT_WRITE,
+                                  MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == -1)
+        ::_exit(126);
+    auto* ended = reinterpret_cast<pollfd*>(mapped);
+    ended->fd = child;
+    ended->events = POLLIN;
+    // Blocked in the first process for good: no handler of the program's may
+    // ever run there. Whatever kills it ends the namespace, as it should.
+    const std::uint64_t all = ~std::uint64_t(0);
+    std::uint64_t before = 0;
+    if (::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &before, sizeof all) != 0)
+        ::_exit(126);
+    long result = SYS_clone;
+    register long flags asm("rdi") = CLONE_VM; // no exit signal: plain wait() never sees it
+    register long stack asm("rsi") = mapped + kPage;
+    register long parentTid asm("rdx") = 0;
+    register long childTid asm("r10") = 0;
+    register long tls asm("r8") = 0;
+    register long fd asm("r12") = child;
+    register long page asm("r13") = mapped;
+    register long length asm("r14") = kPage;
+    asm volatile("syscall\n\t"
+                 "test %%rax, %%rax\n\t"
+                 "jnz 2f\n\t"
+                 // The first process: every descriptor but the child's closed,
+                 "mov %[closeRange], %%eax\n\t"
+                 "xor %%edi, %%edi\n\t"
+                 "lea -1(%%r12), %%rsi\n\t"
+                 "xor %%edx, %%edx\n\t"
+                 "syscall\n\t"
+                 "mov %[closeRange], %%eax\n\t"
+                 "lea 1(%%r12), %%rdi\n\t"
+                 "mov $-1, %%esi\n\t"
+                 "xor %%edx, %%edx\n\t"
+                 "syscall\n\t"
+                 // a group of its own,
+                 "mov %[setpgid], %%eax\n\t"
+                 "xor %%edi, %%edi\n\t"
+                 "xor %%esi, %%esi\n\t"
+                 "syscall\n\t"
+                 // then a wait for the child's end,
+                 "1:\n\t"
+                 "mov %[poll], %%eax\n\t"
+                 "mov %%r13, %%rdi\n\t"
+                 "mov $1, %%esi\n\t"
+                 "mov $-1, %%edx\n\t"
+                 "syscall\n\t"
+                 "cmp %[interrupted], %%rax\n\t"
+                 "je 1b\n\t"
+                 // and its page given back before it ends.
+                 "mov %[munmap], %%eax\n\t"
+                 "mov %%r13, %%rdi\n\t"
+                 "mov %%r14, %%rsi\n\t"
+                 "syscall\n\t"
+                 "mov %[exit], %%eax\n\t"
+                 "xor %%edi, %%edi\n\t"
+                 "syscall\n\t"
+                 "ud2\n\t"
+                 "2:"
+                 : "+a"(result)
+                 : "r"(flags), "r"(stack), "r"(parentTid), "r"(childTid), "r"(tls), "r"(fd),
+                   "r"(page), "r"(length), [closeRange] "i"(SYS_close_range),
+                   [setpgid] "i"(SYS_setpgid), [poll] "i"(SYS_poll), [interrupted] "i"(-EINTR),
+                   [munmap] "i"(SYS_munmap), [exit] "i"(SYS_exit)
+                 : "rcx", "r11", "memory");
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &before, nullptr, sizeof before);
+    if (result < 0) {
+        ::syscall(SYS_munmap, mapped, kPage);
+        ::_exit(126);
     }
+}
+#else
+// Elsewhere a plain fork, whose copy of the memory is the first process's own.
+void startHolder(int child) noexcept
+{
+    const pid_t first = ::_Fork();
+    if (first < 0)
+        ::_exit(126);
+    if (first > 0)
+        return;
+    ::syscall(SYS_close_range, 0U, unsigned(child - 1), 0U);
+    ::syscall(SYS_close_range, unsigned(child + 1), ~0U, 0U);
+    ::setpgid(0, 0);
     pollfd ended{child, POLLIN, 0};
     while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
     }
     ::_exit(0);
 }
+#endif
 
 } // namespace
 
@@ -383,16 +469,19 @@ void Confinement::applyInChild() const noexcept
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || int(::getppid()) != m_parent)
         ::_exit(126);
     if (m_ruleset >= 0) {
-        // A network and a process namespace for its children where the
-        // system allows them (as root directly, else through a user
+        // A network, an IPC and a process namespace for its children where
+        // the system allows them (as root directly, else through a user
         // namespace). Landlock already forbids TCP, the network takes UDP and
-        // raw sockets away too; the process namespace ends whatever the child
-        // might leave behind.
+        // raw sockets away too; the IPC namespace the user's message queues,
+        // semaphores and shared memory segments; the process namespace ends
+        // whatever the child might leave behind.
         bool ownProcesses = false;
         if (m_ownUser) {
             const unsigned uid = ::geteuid();
             const unsigned gid = ::getegid();
-            if (::unshare(CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWPID) == 0) {
+            // A kernel without IPC namespaces still gives the others.
+            constexpr int kOwn = CLONE_NEWUSER | CLONE_NEWNET | CLONE_NEWPID;
+            if (::unshare(kOwn | CLONE_NEWIPC) == 0 || ::unshare(kOwn) == 0) {
                 char map[40];
                 writeProc("/proc/self/setgroups", "deny", 4);
                 if (!writeProc("/proc/self/uid_map", map, identityMap(map, uid))
@@ -402,17 +491,17 @@ void Confinement::applyInChild() const noexcept
             }
         } else {
             ::unshare(CLONE_NEWNET);
+            ::unshare(CLONE_NEWIPC);
             ownProcesses = ::unshare(CLONE_NEWPID) == 0;
         }
         if (ownProcesses) {
+            // Never 0 (the standard three are open): the first process
+            // closes every descriptor below and above it.
             const int child = int(::syscall(SYS_pidfd_open, ::getpid(), 0U));
-            const pid_t first = ::_Fork();
-            if (first < 0)
+            if (child <= 0)
                 ::_exit(126);
-            if (first == 0)
-                holdNamespace(child);
-            if (child >= 0)
-                ::close(child);
+            startHolder(child);
+            ::close(child);
         }
     }
     applyHygiene();

@@ -25,6 +25,7 @@
 #include <linux/keyctl.h>
 #include <netinet/in.h>
 #include <optional>
+#include <sys/msg.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -134,6 +135,31 @@ private:
     long m_key = -1;
 };
 
+// A System V message queue of the user's, as another program of theirs keeps
+// one.
+class MessageQueue final
+{
+public:
+    MessageQueue()
+    {
+        for (key_t key = kFirstKey; key < kFirstKey + 64 && m_queue < 0; ++key) {
+            m_queue = ::msgget(key, IPC_CREAT | IPC_EXCL | 0600);
+            m_key = key;
+        }
+        if (m_queue < 0)
+            qFatal("cannot make a message queue");
+    }
+    ~MessageQueue() { ::msgctl(m_queue, IPC_RMID, nullptr); }
+    Q_DISABLE_COPY_MOVE(MessageQueue)
+
+    key_t key() const { return m_key; }
+
+private:
+    static constexpr key_t kFirstKey = 0x70110000;
+    int m_queue = -1;
+    key_t m_key = 0;
+};
+
 // What the test knows of a file of the user's, to see that nothing of it
 // changed.
 struct FileState
@@ -183,13 +209,14 @@ struct Fixture
     ~Fixture() { qunsetenv("TEMP"); }
 
     // The placeholders a row's target may hold, filled in.
-    QByteArray target(QByteArray text) const
+    QByteArray target(QByteArray text, key_t queue) const
     {
         return text.replace("@OUTSIDE@", QFile::encodeName(outside.path()))
             .replace("@SOCKET@", QFile::encodeName(outside.path(QStringLiteral("server.socket"))))
             .replace("@PORT@", QByteArray::number(listener.port()))
             .replace("@TEST@", QByteArray::number(::getpid()))
-            .replace("@KEY@", SessionKey::kDescription);
+            .replace("@KEY@", SessionKey::kDescription)
+            .replace("@QUEUE@", QByteArray::number(queue));
     }
     ReductionEngine::Settings settings() const
     {
@@ -250,6 +277,25 @@ QStringList processesOfRuns(const QString& privateFolder)
     return found;
 }
 
+// The children of `pid` that are the first process of a process namespace.
+QStringList namespaceHolders(const QString& pid)
+{
+    QStringList found;
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    if (!children.open(QIODevice::ReadOnly))
+        return found;
+    for (const QByteArray& child : children.readAll().simplified().split(' ')) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(QString::fromLatin1(child)));
+        if (!child.isEmpty() && status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("NSpid:") && line.simplified().endsWith(" 1"))
+                    found.append(QString::fromLatin1(child));
+            }
+        }
+    }
+    return found;
+}
+
 } // namespace
 
 class TestConfinement : public QObject
@@ -303,6 +349,7 @@ void TestConfinement::hostileGhostscript_reachesNothing_data()
     row("set an extended attribute", "gs", "setxattr", "@OUTSIDE@/secret");
     row("change a mode through the 32-bit entry", "gs", "i386", "@OUTSIDE@/secret");
     row("read the session keyring", "gs", "keyring", "@KEY@");
+    row("send to a message queue", "gs", "queue", "@QUEUE@");
     row("keep a capability", "gs", "capability", "-");
     row("write an inherited descriptor", "gs", "descriptor", "-");
     row("leave a daemon", "gs", "daemon", "here");
@@ -314,6 +361,7 @@ void TestConfinement::hostileGhostscript_reachesNothing_data()
     row("helper: change a file's times", "helper", "utime", "@OUTSIDE@/secret");
     row("helper: set an extended attribute", "helper", "setxattr", "@OUTSIDE@/secret");
     row("helper: read the session keyring", "helper", "keyring", "@KEY@");
+    row("helper: send to a message queue", "helper", "queue", "@QUEUE@");
     row("helper: keep a capability", "helper", "capability", "-");
     row("helper: write an inherited descriptor", "helper", "descriptor", "-");
     row("helper: answer with an 80 MB line", "helper", "answer", "80");
@@ -344,11 +392,12 @@ void TestConfinement::hostileGhostscript_reachesNothing()
     const SessionKey key;
     if (attempt == "keyring" && !key.made())
         QSKIP("this system offers no keyrings");
+    const MessageQueue queue;
     const InheritedDescriptor descriptor(f.outside.path(QStringLiteral("shell's file")));
     if (role == "gs")
-        f.program.setHostileGs(attempt, f.target(target));
+        f.program.setHostileGs(attempt, f.target(target, queue.key()));
     else
-        f.program.setHostileHelper(attempt, f.target(target));
+        f.program.setHostileHelper(attempt, f.target(target, queue.key()));
     // The first document is the hostile one; the second, read after it, must
     // come out whole.
     MakePlainPdf(f.inputs.path(QStringLiteral("a.pdf")), 1);
@@ -459,8 +508,22 @@ void TestConfinement::killedProgram_leavesNothingRunning()
                  f.inputs.path(QStringLiteral("a.pdf"))});
     QVERIFY(child.waitForStarted());
     const QString privateFolder = ProgramTempFolder();
-    QTRY_VERIFY_WITH_TIMEOUT(!ProcessesIn(privateFolder).isEmpty(), kRunLimitMs);
-    const QStringList left = ProcessesIn(privateFolder);
+    // Each with the first process of its namespace, which must end with it.
+    QStringList left;
+    const auto eachHeld = [&left, &privateFolder] {
+        left = ProcessesIn(privateFolder);
+        QStringList programs = left;
+        QStringList holders;
+        for (const QString& pid : left)
+            holders += namespaceHolders(pid);
+        for (const QString& holder : holders) {
+            programs.removeAll(holder);
+            if (!left.contains(holder))
+                left.append(holder);
+        }
+        return !programs.isEmpty() && holders.size() == programs.size();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(eachHeld(), kRunLimitMs);
     ::kill(pid_t(child.processId()), SIGKILL);
     QVERIFY(child.waitForFinished());
 
