@@ -241,6 +241,16 @@ struct Fixture
     Listener listener;
 };
 
+// This test program in its child mode: a run over one plain document, in a
+// process the test may kill.
+void startRunOfOne(QProcess& child, Fixture& f)
+{
+    MakePlainPdf(f.inputs.path(QStringLiteral("a.pdf")), 1);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kChildMode), f.program.path(),
+                 f.inputs.path(QStringLiteral("a.pdf"))});
+}
+
 bool runToEnd(ReductionEngine& engine, const QList<ReductionJob>& jobs)
 {
     QSignalSpy finished(&engine, &ReductionEngine::runFinished);
@@ -501,11 +511,8 @@ void TestConfinement::killedProgram_leavesNothingRunning()
 {
     // Ghostscript never ends; the program dies with no chance to end it.
     Fixture f("#!/bin/sh\nexec sleep 300\n");
-    MakePlainPdf(f.inputs.path(QStringLiteral("a.pdf")), 1);
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(kChildMode), f.program.path(),
-                 f.inputs.path(QStringLiteral("a.pdf"))});
+    startRunOfOne(child, f);
     QVERIFY(child.waitForStarted());
     const QString privateFolder = ProgramTempFolder();
     // Each with the first process of its namespace, which must end with it.
@@ -538,11 +545,8 @@ void TestConfinement::unconfinedLeftover_isEndedByTheNextStart()
     // another folder; the program dies with no chance to end it.
     Unconfined unconfined;
     Fixture f("#!/bin/sh\n(cd / && exec sleep 300) &\nexec sleep 300\n");
-    MakePlainPdf(f.inputs.path(QStringLiteral("a.pdf")), 1);
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(),
-                {QString::fromLatin1(kChildMode), f.program.path(),
-                 f.inputs.path(QStringLiteral("a.pdf"))});
+    startRunOfOne(child, f);
     QVERIFY(child.waitForStarted());
     const QString privateFolder = ProgramTempFolder();
     const auto elsewhere = [&privateFolder] {

@@ -57,6 +57,16 @@ QProcessEnvironment programEnvironment(const QString& temp)
     return environment;
 }
 
+// The window program, started as a file manager would start it again.
+void startProgram(QProcess& program, const QProcessEnvironment& environment,
+                  const QString& folder, const QStringList& arguments)
+{
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(kProgram, arguments);
+}
+
 } // namespace
 
 class TestSingleInstance : public QObject
@@ -157,10 +167,8 @@ void TestSingleInstance::secondStartOfTheProgram_handsItsFilesOverAndEnds()
     QVERIFY(first.listen());
     QSignalSpy spy(&first, &InstanceServer::pathsArrived);
     QProcess second;
-    second.setProcessEnvironment(environment);
-    second.setWorkingDirectory(m_temp.path());
-    second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(kProgram, {QStringLiteral("a.pdf"), QStringLiteral("/docs")});
+    startProgram(second, environment, m_temp.path(),
+                 {QStringLiteral("a.pdf"), QStringLiteral("/docs")});
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, kLimitMs);
     QCOMPARE(spy.first().first().toStringList(),
              QStringList({m_temp.filePath(QStringLiteral("a.pdf")), QStringLiteral("/docs")}));
@@ -217,10 +225,7 @@ void TestSingleInstance::secondStartOnAnotherDisplay_opensItsOwnWindow()
     QSignalSpy spy(&first, &InstanceServer::pathsArrived);
 
     QProcess second;
-    second.setProcessEnvironment(environment);
-    second.setWorkingDirectory(m_temp.path());
-    second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(kProgram, QStringList());
+    startProgram(second, environment, m_temp.path(), QStringList());
     // It listens on its own display: a start there reaches it.
     std::future<bool> reached = std::async(std::launch::async, [&] {
         return HandToRunningInstance(programFolder.path(), InstanceKey(environment), {}, kLimitMs);
