@@ -78,6 +78,9 @@ bool rewrite(const std::string& in, const std::string& out, const Options& optio
         writer.setCompressStreams(true);
         // Streams stay as they are: deflated anew above where that won.
         writer.setDecodeLevel(qpdf_dl_none);
+        // The same input gives the same file; an encrypted one keeps the
+        // random salt its encryption needs.
+        writer.setDeterministicID(!pdf.isEncrypted());
         writer.write();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", in.c_str(), error.what());
@@ -111,6 +114,8 @@ bool restore(const std::string& from, const std::string& onto, const std::string
         // restrictions go with every result.
         if (input.isEncrypted())
             writer.copyEncryptionParameters(input);
+        else
+            writer.setDeterministicID(true);
         writer.write();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", onto.c_str(), error.what());

@@ -55,7 +55,12 @@ QStringList ChildProcess::CleanEnvironment()
                             QStringLiteral("HOME=."),
                             QStringLiteral("TMPDIR=."),
                             QStringLiteral("TEMP=."),
-                            QStringLiteral("TMP=.")};
+                            QStringLiteral("TMP=."),
+                            // Ghostscript writes this time instead of the clock's
+                            // into dates and the file's ID, so the same input
+                            // gives the same bytes; the dates the document
+                            // carries are its own again once it is given back.
+                            QStringLiteral("SOURCE_DATE_EPOCH=0")};
     // The sanitizers' own settings, for the program's helpers in a test build.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (qEnvironmentVariableIsSet(name))

@@ -478,6 +478,7 @@ public:
         const QList<Feature> missing = LackedFeatures(before, rewritten);
         if (lackedBefore)
             *lackedBefore = FeatureWords(missing);
+        restoreDates();
         if (missing.isEmpty() || m_inPages.size() != m_outPages.size())
             return FeatureWords(missing);
         auto lacks = [&](Feature feature) { return missing.contains(feature); };
@@ -526,21 +527,41 @@ private:
         return Entry(root, "/Names");
     }
 
-    // Every entry but those that tell which program wrote the file and when:
-    // the creation date stays the input's.
+    // Every entry but the one that tells which program wrote the file.
     void restoreInformation()
     {
         Handle from = Entry(m_input.getTrailer(), "/Info");
-        Handle to = Entry(m_output.getTrailer(), "/Info");
         if (!from.isDictionary())
             return;
+        Handle to = informationOfOutput();
+        for (const std::string& key : from.getKeys())
+            if (key != "/Producer")
+                restoreKey(from, to, key);
+    }
+
+    // The dates are the input's, or none where it has none: the content is
+    // the same, and the dates Ghostscript writes are not the document's.
+    void restoreDates()
+    {
+        Handle from = Entry(m_input.getTrailer(), "/Info");
+        Handle to = Entry(m_output.getTrailer(), "/Info");
+        if (!to.isDictionary()) {
+            if (Entry(from, "/CreationDate").isNull() && Entry(from, "/ModDate").isNull())
+                return;
+            to = informationOfOutput();
+        }
+        for (const char* date : {"/CreationDate", "/ModDate"})
+            restoreKey(from, to, date);
+    }
+
+    Handle informationOfOutput()
+    {
+        Handle to = Entry(m_output.getTrailer(), "/Info");
         if (!to.isDictionary()) {
             to = m_output.makeIndirectObject(Handle::newDictionary());
             m_output.getTrailer().replaceKey("/Info", to);
         }
-        for (const std::string& key : from.getKeys())
-            if (key != "/Producer" && key != "/ModDate")
-                restoreKey(from, to, key);
+        return to;
     }
 
     // Tags and layers refer to marked content in the pages; only where each

@@ -118,6 +118,8 @@ private slots:
     void entries_comeBack_data();
     void entries_comeBack();
     void repeatedLink_givenBackOnce();
+    void dates_areTheInputs_data();
+    void dates_areTheInputs();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -429,6 +431,41 @@ void TestRestoreFeatures::repeatedLink_givenBackOnce()
         = annots.getArrayItem(0).getKey("/Rect").getArrayAsRectangle();
     QCOMPARE(QList<double>({rect.llx, rect.lly, rect.urx, rect.ury}),
              QList<double>({40, 40, 140, 140}));
+}
+
+void TestRestoreFeatures::dates_areTheInputs_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("created");
+    // Ghostscript dates its output now; the result carries the input's dates
+    // or none, so the same input always gives the same file.
+    QTest::newRow("dated") << QStringLiteral("information") << QStringLiteral("D:20200101120000Z");
+    QTest::newRow("undated") << QStringLiteral("tabs") << QString();
+}
+
+void TestRestoreFeatures::dates_areTheInputs()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, created);
+    const QString input = path(QStringLiteral("dates-%1.pdf").arg(QTest::currentDataTag()));
+    const QString rewritten = input + QStringLiteral(".gs.pdf");
+    MakeEntryPdf(input, entry);
+    QVERIFY(runGhostscript(input, rewritten, QStringLiteral("screen")));
+    auto in = open(input);
+    auto out = open(rewritten);
+    QVERIFY(out->getTrailer().getKey("/Info").hasKey("/ModDate"));
+
+    RestoreFeatures(*in, *out, DroppedAnnotations::NotDrawn);
+
+    const QString restored = input + QStringLiteral(".restored.pdf");
+    write(*out, restored);
+    auto reread = open(restored);
+    QPDFObjectHandle info = reread->getTrailer().getKey("/Info");
+    QPDFObjectHandle creation = info.isDictionary() ? info.getKey("/CreationDate")
+                                                          : QPDFObjectHandle::newNull();
+    QCOMPARE(creation.isString() ? QString::fromStdString(creation.getUTF8Value()) : QString(),
+             created);
+    QVERIFY(!info.isDictionary() || !info.hasKey("/ModDate"));
 }
 
 QTEST_GUILESS_MAIN(TestRestoreFeatures)
