@@ -19,6 +19,8 @@
 //   tcp        connect to the loopback port TARGET
 //   signal     send signal 0 to the process TARGET
 //   memory     take TARGET megabytes and touch them
+//   grow       make a file in its folder TARGET megabytes long (sparse)
+//   network    find itself in the network namespace whose inode is TARGET
 //   chmod, chown, utime, setxattr   change the file TARGET's metadata
 //   i386       chmod TARGET through the 32-bit system-call entry
 //   keyring    read the key described as TARGET from the session keyring
@@ -107,6 +109,23 @@ bool takeMemory(const std::string& megabytes)
         return false;
     std::memset(memory, 1, size);
     return memory[size - 1] == 1;
+}
+
+// One byte written TARGET megabytes in: a hole costs no disk, the file
+// size limit counts it all the same.
+bool growFile(const std::string& megabytes)
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    const int fd = ::open("grown", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    return fd >= 0 && ::pwrite(fd, "x", 1, off_t(std::atol(megabytes.c_str())) << 20) == 1;
+}
+
+// Sockets are refused anyway; what a namespace of its own adds shows only in
+// which namespace it is.
+bool sharesNetwork(const std::string& inode)
+{
+    struct stat info;
+    return ::stat("/proc/self/ns/net", &info) == 0 && std::to_string(info.st_ino) == inode;
 }
 
 bool changeMode(const std::string& file)
@@ -251,6 +270,10 @@ bool attempt(const std::string& what, const std::string& target)
         return ::kill(pid_t(std::atoi(target.c_str())), 0) == 0;
     if (what == "memory")
         return takeMemory(target);
+    if (what == "grow")
+        return growFile(target);
+    if (what == "network")
+        return sharesNetwork(target);
     if (what == "chmod")
         return changeMode(target);
     if (what == "chown")

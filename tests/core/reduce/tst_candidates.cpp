@@ -30,6 +30,10 @@ void TestCandidates::choice_data()
         << QList<qint64>{500, 450, 10, 8} << QStringList{"", "", lost, lost} << 1 << lost << 0.0;
     QTest::newRow("never larger than the input")
         << QList<qint64>{500, 501, 600, -1} << QStringList{"", "", "", ""} << 0 << "" << 0.0;
+    // With the input itself out of the running, only the bound can refuse
+    // the larger ones.
+    QTest::newRow("never larger, without the input to win")
+        << QList<qint64>{-1, 501, 600, 700} << QStringList{"", "", "", ""} << -1 << "" << 0.0;
     QTest::newRow("a larger unusable one still says why")
         << QList<qint64>{500, 450, 900, -1} << QStringList{"", "", lost, ""} << 1 << lost << 0.0;
     QTest::newRow("nothing whole")

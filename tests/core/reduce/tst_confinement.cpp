@@ -29,7 +29,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sched.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -192,6 +194,29 @@ struct FileState
     ssize_t attributes = 0;
 };
 
+// The network namespace this test runs in.
+ino_t networkNamespace()
+{
+    struct stat info;
+    if (::stat("/proc/self/ns/net", &info) != 0)
+        qFatal("cannot see this test's network namespace");
+    return info.st_ino;
+}
+
+// Whether this system gives a process a network of its own: as root
+// directly, otherwise through a user namespace.
+bool ownNetworkPossible()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::unshare(::geteuid() == 0 ? CLONE_NEWNET : CLONE_NEWUSER | CLONE_NEWNET) == 0
+                    ? 0
+                    : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)
+           && WEXITSTATUS(status) == 0;
+}
+
 // A temporary folder for the run, one outside it that stands for the user's
 // files (a private file, a socket file a server listens on, a file a
 // descriptor of the shell's is open on), and a program folder.
@@ -216,7 +241,8 @@ struct Fixture
             .replace("@PORT@", QByteArray::number(listener.port()))
             .replace("@TEST@", QByteArray::number(::getpid()))
             .replace("@KEY@", SessionKey::kDescription)
-            .replace("@QUEUE@", QByteArray::number(queue));
+            .replace("@QUEUE@", QByteArray::number(queue))
+            .replace("@NETWORK@", QByteArray::number(quint64(networkNamespace())));
     }
     ReductionEngine::Settings settings() const
     {
@@ -347,6 +373,9 @@ void TestConfinement::hostileGhostscript_reachesNothing_data()
     row("write outside its folder", "gs", "write", "@OUTSIDE@/written");
     row("rewrite the batch script", "gs", "write", "../gs-0.pdfreduced.sh");
     row("change the private copy", "gs", "write", "../job-0/input.pdf");
+    row("change the private copy through its own name", "gs", "write", "current.pdf");
+    row("write past the file size limit", "gs", "grow", "100");
+    row("share the program's network", "gs", "network", "@NETWORK@");
     row("read the user's files", "gs", "read", "@OUTSIDE@/secret");
     row("list the user's files", "gs", "list", "@OUTSIDE@");
     row("connect to a loopback port", "gs", "tcp", "@PORT@", 4);
@@ -365,6 +394,7 @@ void TestConfinement::hostileGhostscript_reachesNothing_data()
     row("leave a daemon", "gs", "daemon", "here");
     row("leave a daemon that leaves its folder", "gs", "daemon", "elsewhere");
     row("helper: write outside its folder", "helper", "write", "@OUTSIDE@/written");
+    row("helper: change the private copy", "helper", "write", "../input.pdf");
     row("helper: connect to a socket file", "helper", "connect", "@SOCKET@");
     row("helper: change a file's mode", "helper", "chmod", "@OUTSIDE@/secret");
     row("helper: change a file's owner", "helper", "chown", "@OUTSIDE@/secret");
@@ -399,6 +429,8 @@ void TestConfinement::hostileGhostscript_reachesNothing()
     if (attempt == "setxattr" && ::setxattr(QFile::encodeName(f.outside.path()).constData(),
                                             "user.test", "x", 1, 0) != 0)
         QSKIP("this file system keeps no extended attributes of users");
+    if (attempt == "network" && !ownNetworkPossible())
+        QSKIP("this system gives no process a network of its own");
     const SessionKey key;
     if (attempt == "keyring" && !key.made())
         QSKIP("this system offers no keyrings");
