@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -33,6 +34,18 @@ int firstPageWidth(const QString& path)
     pdf.processFile(QFile::encodeName(path).constData());
     QPDFObjectHandle page = pdf.getAllPages().at(0);
     return page.getKey("/MediaBox").getArrayItem(2).getIntValueAsInt();
+}
+
+// Whether this process holds the file open.
+bool openHere(const QString& file)
+{
+    const QString target = QFileInfo(file).canonicalFilePath();
+    const QString fds = QStringLiteral("/proc/self/fd");
+    for (const QString& fd : QDir(fds).entryList(QDir::Files | QDir::System)) {
+        if (QFile::symLinkTarget(fds + QLatin1Char('/') + fd) == target)
+            return true;
+    }
+    return false;
 }
 
 // A private temporary folder, inputs, and a program folder whose Ghostscript
@@ -105,6 +118,7 @@ private slots:
     void helperThatCannotStart_failsFast_saysSoOnce();
     void helperPastItsBound_keepsTheInput_andSaysWhy();
     void stop_endsEveryProcess_andRunsNoFurtherJob();
+    void stop_duringACopy_endsTheCopyThere();
     void eachGhostscript_getsAFreshFolder_goneWhenItEnds();
     void privateFolderRenamedAway_getsNothingOfTheRun();
 };
@@ -320,6 +334,29 @@ void TestEngine::stop_endsEveryProcess_andRunsNoFurtherJob()
     QDirIterator litter(f.temp.path(), {QStringLiteral("gs_*")}, QDir::Files | QDir::Hidden,
                         QDirIterator::Subdirectories);
     QVERIFY(!litter.hasNext());
+}
+
+void TestEngine::stop_duringACopy_endsTheCopyThere()
+{
+    EngineFixture f;
+    // Far more than is copied before the test can stop it; holes cost no
+    // disk.
+    const QString input = WriteFile(f.input(QStringLiteral("large.pdf")), "%PDF-1.4\n");
+    QVERIFY(QFile::resize(input, qint64(1) << 30));
+    auto engine = std::make_unique<ReductionEngine>(f.settings(1));
+    QVERIFY(engine->start(f.jobs({"large.pdf"})).started());
+    const QString copy = engine->runFolder() + QStringLiteral("/job-0/input.pdf");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(copy).size() > 0, 30000);
+    // Another name keeps the copy once the run has removed it.
+    const QString kept = f.temp.path(QStringLiteral("copy.pdf"));
+    QVERIFY(::link(QFile::encodeName(copy).constData(), QFile::encodeName(kept).constData()) == 0);
+
+    engine->stop();
+    engine.reset();
+
+    // The copy ends where it was when the input is let go.
+    QTRY_VERIFY_WITH_TIMEOUT(!openHere(input), kRunLimitMs);
+    QVERIFY(QFileInfo(kept).size() < QFileInfo(input).size());
 }
 
 void TestEngine::eachGhostscript_getsAFreshFolder_goneWhenItEnds()
