@@ -25,6 +25,10 @@ namespace {
 
 constexpr int kRunLimitMs = 180000;
 const QString kBuiltCli = QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-cli");
+// Ghostscript's stand-in where only how results are saved matters: qpdf
+// packing the document's objects into streams gives the same document, a
+// little smaller, in a moment.
+const QByteArray kQuickGhostscript = "exec qpdf --object-streams=generate \"$input\" \"$output\"";
 
 // Every file below the folder, relative to it, sorted.
 QStringList filesBelow(const QString& folder)
@@ -94,12 +98,12 @@ struct CliFixture
                                .replace("@LOGS@", QFile::encodeName(logs.path())));
         return program.copyCli();
     }
-    void sample(const QString& relative) const
+    // A program folder whose Ghostscript is the quick stand-in, confined as
+    // the real one is. Returns the copy of tollhaven-cli.
+    QString quickProgram() const
     {
-        if (!QFile::copy(
-                QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/Samples/Annual-Report.pdf"),
-                path(relative)))
-            qFatal("cannot copy a sample to %s", qPrintable(path(relative)));
+        program.setGsLines(kQuickGhostscript);
+        return program.copyCli();
     }
 
     // What the program leaves in its private temporary folder: nothing once
@@ -143,7 +147,7 @@ class TestCli : public QObject
 private slots:
     void folderWithSubfolders_intoOutputFolder_data();
     void folderWithSubfolders_intoOutputFolder();
-    void inPlace_keepsTheModeOfA0600File();
+    void inPlace_keepsTheModeOfA0640File();
     void newOutput_ofA0600Input_isPrivateToo();
     void anotherUsersLink_inASharedFolder_isLeftAlone();
     void anotherUsersLink_belowTheOutputFolder_isNotFollowed();
@@ -206,8 +210,9 @@ void TestCli::folderWithSubfolders_intoOutputFolder()
     WriteFile(f.path("in/notes.txt"), "not a PDF");
     const QByteArray before = ReadFile(f.path("in/sub/b.pdf"));
 
-    const Finished run
-        = f.run(QStringList{"-o", "out/new", "--jobs", "2", "in", "elsewhere/loose.pdf"} + naming);
+    const Finished run = f.run(
+        QStringList{"-o", "out/new", "--jobs", "2", "in", "elsewhere/loose.pdf"} + naming,
+        f.quickProgram());
 
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY(run.out.isEmpty());
@@ -220,16 +225,18 @@ void TestCli::folderWithSubfolders_intoOutputFolder()
     QCOMPARE(f.leftInTemp(), QStringList());
 }
 
-void TestCli::inPlace_keepsTheModeOfA0600File()
+void TestCli::inPlace_keepsTheModeOfA0640File()
 {
     CliFixture f;
-    const QString file = f.path("private.pdf");
-    f.sample("private.pdf");
-    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0600) == 0);
+    // A mode no umask gives a new file.
+    const QString file = f.path("shared.pdf");
+    f.pdf("shared.pdf", 3);
+    QVERIFY(::chmod(QFile::encodeName(file).constData(), 0640) == 0);
     const qint64 sizeBefore = QFileInfo(file).size();
     const int pagesBefore = PageCount(file);
 
-    const Finished run = f.run({"--in-place", "--json", "-j", "4", "private.pdf"});
+    const Finished run
+        = f.run({"--in-place", "--json", "-j", "4", "shared.pdf"}, f.quickProgram());
 
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QList<QJsonObject> lines = jsonLines(run.out);
@@ -237,10 +244,10 @@ void TestCli::inPlace_keepsTheModeOfA0600File()
     QCOMPARE(lines[0]["status"].toString(), QStringLiteral("reduced"));
     struct stat info;
     QVERIFY(::stat(QFile::encodeName(file).constData(), &info) == 0);
-    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+    QCOMPARE(info.st_mode & 07777, mode_t(0640));
     QVERIFY(QFileInfo(file).size() < sizeBefore);
     QCOMPARE(PageCount(file), pagesBefore);
-    QCOMPARE(filesBelow(f.path("")), QStringList{"private.pdf"});
+    QCOMPARE(filesBelow(f.path("")), QStringList{"shared.pdf"});
 }
 
 void TestCli::newOutput_ofA0600Input_isPrivateToo()
@@ -249,7 +256,7 @@ void TestCli::newOutput_ofA0600Input_isPrivateToo()
     f.pdf("private.pdf", 1);
     QVERIFY(::chmod(QFile::encodeName(f.path("private.pdf")).constData(), 0600) == 0);
 
-    const Finished run = f.run({"-o", "out", "private.pdf"});
+    const Finished run = f.run({"-o", "out", "private.pdf"}, f.quickProgram());
 
     QVERIFY2(run.exitCode == 0, run.err.constData());
     struct stat info;
@@ -275,7 +282,7 @@ void TestCli::anotherUsersLink_inASharedFolder_isLeftAlone()
     QVERIFY(QFile::link(victim, link));
     QVERIFY(::lchown(QFile::encodeName(link).constData(), other, other) == 0);
 
-    const Finished run = f.run({"-o", "shared", "--overwrite", "paper.pdf"});
+    const Finished run = f.run({"-o", "shared", "--overwrite", "paper.pdf"}, f.quickProgram());
 
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("so it was left alone"), run.err.constData());
@@ -301,7 +308,7 @@ void TestCli::anotherUsersLink_belowTheOutputFolder_isNotFollowed()
     QVERIFY(QFile::link(documents, link));
     QVERIFY(::lchown(QFile::encodeName(link).constData(), other, other) == 0);
 
-    const Finished run = f.run({"-o", "out", "--overwrite", "in"});
+    const Finished run = f.run({"-o", "out", "--overwrite", "in"}, f.quickProgram());
 
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains("is a link that another user could have made"),
@@ -324,7 +331,7 @@ void TestCli::inPlace_anotherUsersFile_isLeftAloneWithAReason()
     QVERIFY(::chmod(theirs.constData(), 0644) == 0);
     const QByteArray before = ReadFile(f.path("shared/theirs.pdf"));
 
-    const Finished run = f.run({"--in-place", "shared"});
+    const Finished run = f.run({"--in-place", "shared"}, f.quickProgram());
 
     // One left out: not everything was done, as the status says.
     QCOMPARE(run.exitCode, 1);
@@ -344,7 +351,7 @@ void TestCli::walkLeavingFilesOut_namesThem_andExitsWithOne()
     f.pdf("in/what?/b.pdf", 1);
     f.pdf(QString::fromLatin1("in/tab\there/c.pdf"), 1);
 
-    const Finished run = f.run({"-o", "out", "in"});
+    const Finished run = f.run({"-o", "out", "in"}, f.quickProgram());
 
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(filesBelow(f.path("out")), QStringList{"a-reduced.pdf"});
@@ -385,7 +392,8 @@ void TestCli::existingOutput_isReplacedOnlyWithOverwrite()
     QDir().mkpath(f.path("out"));
     WriteFile(f.path("out/a-reduced.pdf"), "an earlier result");
 
-    const Finished kept = f.run({"-o", "out", "a.pdf", "b.pdf"});
+    const QString cli = f.quickProgram();
+    const Finished kept = f.run({"-o", "out", "a.pdf", "b.pdf"}, cli);
 
     QCOMPARE(kept.exitCode, 1);
     QVERIFY2(kept.err.contains("a.pdf: out/a-reduced.pdf exists; use --overwrite to replace it"),
@@ -393,7 +401,7 @@ void TestCli::existingOutput_isReplacedOnlyWithOverwrite()
     QCOMPARE(ReadFile(f.path("out/a-reduced.pdf")), QByteArray("an earlier result"));
     QCOMPARE(PageCount(f.path("out/b-reduced.pdf")), 1);
 
-    const Finished replaced = f.run({"-o", "out", "--overwrite", "a.pdf", "b.pdf"});
+    const Finished replaced = f.run({"-o", "out", "--overwrite", "a.pdf", "b.pdf"}, cli);
 
     QVERIFY2(replaced.exitCode == 0, replaced.err.constData());
     QCOMPARE(PageCount(f.path("out/a-reduced.pdf")), 2);
@@ -520,8 +528,8 @@ void TestCli::changeDuringTheRun_isNeverLost()
     QFETCH(QByteArray, ending);
     QFETCH(QByteArray, problem);
     CliFixture f;
-    f.sample("a.pdf");
-    const QString cli = f.fakeProgram(lines);
+    f.pdf("a.pdf", 3);
+    const QString cli = f.fakeProgram(lines + '\n' + kQuickGhostscript);
 
     const Finished run = f.run(arguments, cli);
 
@@ -603,18 +611,19 @@ void TestCli::stopSignal_endsGhostscript_leavesNoPartialFile()
 {
     QFETCH(int, signal);
     CliFixture f;
-    // Letter-sized documents make Ghostscript hang.
+    // The first Ghostscript to start, whichever file it has, ends; every
+    // later one hangs.
     const QString cli = f.fakeProgram("echo $$ >> '@LOGS@/gs.pids'\n"
-                                      "grep -q '612 792' \"$input\" && exec sleep 300");
-    f.pdf("in/a.pdf", 2);
-    f.pdf("in/b.pdf", 1, 612, 792);
-    f.pdf("in/c.pdf", 1, 612, 792);
-    f.pdf("in/d.pdf", 1, 612, 792);
+                                      "mkdir '@LOGS@/first' 2>/dev/null || exec sleep 300\n"
+                                      + kQuickGhostscript);
+    for (const char* name : {"in/a.pdf", "in/b.pdf", "in/c.pdf", "in/d.pdf"})
+        f.pdf(name, 2);
     QProcess process;
     f.start(process, {"-o", "out", "--jobs", "2", "in"}, cli);
     const QString pids = f.logs.path(QStringLiteral("gs.pids"));
     QTRY_VERIFY_WITH_TIMEOUT(ReadFile(pids).count('\n') == 3, kRunLimitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(f.path("out/a-reduced.pdf")), kRunLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QDir(f.path("out")).entryList(QDir::Files).size() == 1, kRunLimitMs);
+    const QStringList saved = QDir(f.path("out")).entryList(QDir::Files);
 
     QVERIFY(::kill(pid_t(process.processId()), signal) == 0);
 
@@ -625,8 +634,8 @@ void TestCli::stopSignal_endsGhostscript_leavesNoPartialFile()
     QVERIFY2(err.contains("Stopped: 3 of 4 files not done.\n"), err.constData());
     for (const QByteArray& pid : ReadFile(pids).trimmed().split('\n'))
         QTRY_VERIFY_WITH_TIMEOUT(!ProcessAlive(QString::fromLatin1(pid)), 10000);
-    QCOMPARE(filesBelow(f.path("out")), QStringList{"a-reduced.pdf"});
-    QCOMPARE(PageCount(f.path("out/a-reduced.pdf")), 2);
+    QCOMPARE(filesBelow(f.path("out")), saved);
+    QCOMPARE(PageCount(f.path("out/" + saved.first())), 2);
     QCOMPARE(f.leftInTemp(), QStringList());
 }
 
@@ -773,14 +782,15 @@ void TestCli::skipExisting_secondRunExitsZeroAndWritesNothing()
     CliFixture f;
     f.pdf("in/a.pdf", 1);
     f.pdf("in/b.pdf", 2);
-    const Finished first = f.run({"-o", "out", "in"});
+    const QString cli = f.quickProgram();
+    const Finished first = f.run({"-o", "out", "in"}, cli);
     QVERIFY2(first.exitCode == 0, first.err.constData());
     const QFileInfo a(f.path("out/a-reduced.pdf"));
     const QDateTime written = a.lastModified();
     const QByteArray bytes = ReadFile(a.filePath());
     // What a cron job sees the next night: nothing new, nothing failed.
-    QCOMPARE(f.run({"-o", "out", "in"}).exitCode, 1);
-    const Finished second = f.run({"--skip-existing", "--json", "-o", "out", "in"});
+    QCOMPARE(f.run({"-o", "out", "in"}, cli).exitCode, 1);
+    const Finished second = f.run({"--skip-existing", "--json", "-o", "out", "in"}, cli);
     QVERIFY2(second.exitCode == 0, second.err.constData());
     QCOMPARE(jsonLines(second.out).first()["status"].toString(), QStringLiteral("exists"));
     QCOMPARE(jsonLines(second.out).last()["existing"].toInt(), 2);
@@ -804,7 +814,7 @@ void TestCli::keepTimes()
     QFETCH(QStringList, arguments);
     QFETCH(QString, result);
     CliFixture f;
-    f.sample("a.pdf");
+    f.pdf("a.pdf", 3);
     const qint64 size = QFileInfo(f.path("a.pdf")).size();
     const QDateTime then = QDateTime::fromString("2001-02-03T04:05:06.789Z", Qt::ISODateWithMs);
     QFile input(f.path("a.pdf"));
@@ -812,7 +822,7 @@ void TestCli::keepTimes()
     QVERIFY(input.setFileTime(then, QFileDevice::FileModificationTime));
     input.close();
 
-    const Finished run = f.run(arguments);
+    const Finished run = f.run(arguments, f.quickProgram());
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY(QFileInfo(f.path(result)).size() < size);
     QCOMPARE(QFileInfo(f.path(result)).lastModified(), then);
@@ -826,20 +836,32 @@ void TestCli::hardLinks_areReducedOnce_data()
     QTest::addColumn<QStringList>("reducedFiles");
     QTest::addColumn<QStringList>("unchangedFiles");
     QTest::addColumn<QByteArray>("problem");
+    QTest::addColumn<QString>("link"); // where s.pdf, a symbolic link, leads; empty: no s.pdf
     QTest::newRow("into a folder: both names get the one result")
         << QStringList{"-o", "out", "a.pdf", "b.pdf"} << 0 << 1
         << QStringList{"out/a-reduced.pdf", "out/b-reduced.pdf"}
-        << QStringList{"a.pdf", "b.pdf", "c.pdf"} << QByteArray();
+        << QStringList{"a.pdf", "b.pdf", "c.pdf"} << QByteArray() << QString();
     QTest::newRow("in place: a file with other links is left alone")
         << QStringList{"--in-place", "a.pdf", "b.pdf"} << 1 << 0 << QStringList{}
         << QStringList{"a.pdf", "b.pdf", "c.pdf"}
-        << QByteArray("a.pdf: has other hard links; use --break-links to replace it all the same");
+        << QByteArray("a.pdf: has other hard links; use --break-links to replace it all the same")
+        << QString();
     QTest::newRow("in place, every name given: one file still")
         << QStringList{"--in-place", "a.pdf", "b.pdf", "c.pdf"} << 0 << 1
-        << QStringList{"a.pdf", "b.pdf", "c.pdf"} << QStringList{} << QByteArray();
+        << QStringList{"a.pdf", "b.pdf", "c.pdf"} << QStringList{} << QByteArray() << QString();
+    // A symbolic link names the file it leads to, and stays a link: the name
+    // it leads to keeps the old content.
+    QTest::newRow("in place, the last name given through a symbolic link")
+        << QStringList{"--in-place", "a.pdf", "b.pdf", "s.pdf"} << 1 << 1
+        << QStringList{"a.pdf", "b.pdf"} << QStringList{"c.pdf"}
+        << QByteArray("s.pdf: a symbolic link to another name of a.pdf; left as it is") << "c.pdf";
+    QTest::newRow("in place, a symbolic link to a name given: one name is missing")
+        << QStringList{"--in-place", "a.pdf", "b.pdf", "s.pdf"} << 1 << 0 << QStringList{}
+        << QStringList{"a.pdf", "b.pdf", "c.pdf"} << QByteArray("a.pdf: has other hard links")
+        << "a.pdf";
     QTest::newRow("in place, links broken: the names given stay one file")
         << QStringList{"--in-place", "--break-links", "a.pdf", "b.pdf"} << 0 << 1
-        << QStringList{"a.pdf", "b.pdf"} << QStringList{"c.pdf"} << QByteArray();
+        << QStringList{"a.pdf", "b.pdf"} << QStringList{"c.pdf"} << QByteArray() << QString();
 }
 
 void TestCli::hardLinks_areReducedOnce()
@@ -850,15 +872,18 @@ void TestCli::hardLinks_areReducedOnce()
     QFETCH(QStringList, reducedFiles);
     QFETCH(QStringList, unchangedFiles);
     QFETCH(QByteArray, problem);
+    QFETCH(QString, link);
     CliFixture f;
-    f.sample("a.pdf");
+    f.pdf("a.pdf", 3);
     // b.pdf and c.pdf are other names of a.pdf.
     for (const char* name : {"b.pdf", "c.pdf"})
         QVERIFY(::link(QFile::encodeName(f.path("a.pdf")).constData(),
                        QFile::encodeName(f.path(name)).constData())
                 == 0);
+    if (!link.isEmpty())
+        QVERIFY(QFile::link(link, f.path("s.pdf")));
     const QByteArray input = ReadFile(f.path("a.pdf"));
-    const QString cli = f.fakeProgram("echo run >> '@LOGS@/gs.runs'");
+    const QString cli = f.fakeProgram("echo run >> '@LOGS@/gs.runs'\n" + kQuickGhostscript);
 
     const Finished run = f.run(arguments, cli);
     QCOMPARE(run.exitCode, exitCode);
@@ -876,17 +901,18 @@ void TestCli::hardLinks_areReducedOnce()
         if (arguments.contains("--in-place"))
             QCOMPARE(inode(name), inode(reducedFiles.first()));
     }
+    QVERIFY(link.isEmpty() || QFileInfo(f.path("s.pdf")).isSymLink());
 }
 
 void TestCli::inPlace_throughASymbolicLink_replacesWhatItLeadsTo()
 {
     CliFixture f;
-    f.sample("a.pdf");
+    f.pdf("a.pdf", 3);
     const qint64 size = QFileInfo(f.path("a.pdf")).size();
     QVERIFY(QFile::link(QStringLiteral("a.pdf"), f.path("s.pdf")));
 
     // The link is the only name given: no other name keeps the old content.
-    const Finished run = f.run({"--in-place", "s.pdf"});
+    const Finished run = f.run({"--in-place", "s.pdf"}, f.quickProgram());
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY(QFileInfo(f.path("s.pdf")).isSymLink());
     QVERIFY(QFileInfo(f.path("a.pdf")).size() < size);
@@ -906,27 +932,42 @@ void TestCli::minSaving_keepsTheInput()
     QFETCH(QStringList, arguments);
     QFETCH(QString, result);
     CliFixture f;
-    f.sample("a.pdf");
+    f.pdf("a.pdf", 3);
     const QByteArray input = ReadFile(f.path("a.pdf"));
-    const Finished run = f.run(arguments + QStringList{"--json"});
+    // An old time, which a file written again would lose.
+    QFile old(f.path("a.pdf"));
+    QVERIFY(old.open(QIODevice::ReadWrite));
+    QVERIFY(old.setFileTime(QDateTime::fromSecsSinceEpoch(981173106),
+                            QFileDevice::FileModificationTime));
+    old.close();
+    const auto state = [&f] {
+        struct stat info = {};
+        ::stat(QFile::encodeName(f.path("a.pdf")).constData(), &info);
+        return std::pair{info.st_ino, info.st_mtim.tv_sec};
+    };
+    const auto before = state();
+
+    const Finished run = f.run(arguments + QStringList{"--json"}, f.quickProgram());
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QJsonObject file = jsonLines(run.out).first();
     QCOMPARE(file["status"].toString(), QStringLiteral("kept"));
     QVERIFY2(file["reason"].toString().contains("less than the 99.5 % asked for"),
              qPrintable(file["reason"].toString()));
     QCOMPARE(ReadFile(f.path(result)), input);
+    // Kept in place, it is not even written again.
+    QVERIFY(state() == before);
 }
 
 void TestCli::inPlace_keepsExtendedAttributes()
 {
     CliFixture f;
-    f.sample("a.pdf");
+    f.pdf("a.pdf", 3);
     const QByteArray file = QFile::encodeName(f.path("a.pdf"));
     if (::setxattr(file.constData(), "user.origin", "scanner 3", 9, 0) != 0)
         QSKIP("the temporary folder's file system keeps no user attributes");
     const qint64 size = QFileInfo(f.path("a.pdf")).size();
 
-    const Finished run = f.run({"--in-place", "a.pdf"});
+    const Finished run = f.run({"--in-place", "a.pdf"}, f.quickProgram());
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QVERIFY(QFileInfo(f.path("a.pdf")).size() < size);
     char value[32] = {};
