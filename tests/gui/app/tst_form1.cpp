@@ -28,6 +28,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -125,6 +126,8 @@ private slots:
     void ghostscript_onPath_isStagedIntoTheRun();
     void terminationSignal_stopsTheRunAndEndsTheProgram_data();
     void terminationSignal_stopsTheRunAndEndsTheProgram();
+    void terminationSignal_withResultsNeverSaved_endsWithoutAsking_data();
+    void terminationSignal_withResultsNeverSaved_endsWithoutAsking();
     void startUp_withNoSettings();
     void startUp_restoresStoredMethod_data();
     void startUp_restoresStoredMethod();
@@ -656,6 +659,45 @@ void TestForm1::terminationSignal_stopsTheRunAndEndsTheProgram()
     // No third job was started, and nothing asked anything on the way out.
     QCOMPARE(ReadFile(pids).count('\n'), 2);
     QVERIFY(s.platform.messageBoxes.isEmpty());
+}
+
+void TestForm1::terminationSignal_withResultsNeverSaved_endsWithoutAsking_data()
+{
+    AddTerminationSignalRows();
+}
+
+void TestForm1::terminationSignal_withResultsNeverSaved_endsWithoutAsking()
+{
+    // Closing the results window would ask before throwing them away; the
+    // system's request to end cannot be answered, so nothing asks.
+    QFETCH(int, signalNumber);
+    TreeMaker temp;
+    qputenv("TEMP", QFile::encodeName(temp.path()));
+    const auto restore = qScopeGuard([] { qunsetenv("TEMP"); });
+    const FakeProgramFolder program;
+    TreeMaker inputs;
+    MakePlainPdf(inputs.path(QStringLiteral("a.pdf")), 1);
+
+    Started s(program.path());
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, s.form.get(),
+                     &Form1::endProgramOnSignal);
+    s.form->show();
+    s.form->jobList().AddJob(inputs.path(QStringLiteral("a.pdf")));
+    QSignalSpy done(&s.form->reductionEngine(), &ReductionEngine::runFinished);
+    s.click("PushButton2");
+    QVERIFY(done.wait(120000));
+    Form2& results = s.form->resultsWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(results.isVisible(), 10000);
+    QCOMPARE(results.unsavedCount(), 1);
+    const QString holding = results.mColFiles.first();
+    QVERIFY(QFileInfo::exists(holding));
+
+    QCOMPARE(::raise(signalNumber), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(s.platform.endProgramCalls, 1, 10000);
+
+    QVERIFY(s.platform.messageBoxes.isEmpty());
+    QVERIFY(!QFileInfo::exists(holding));
 }
 
 void TestForm1::startUp_withNoSettings()

@@ -38,15 +38,11 @@
 
 using namespace std::chrono_literals;
 
-// The Debian manuals kept beside the project for tests that need real
-// documents; a checkout without them skips those tests and says why.
-#define REQUIRE_REAL_DOCUMENTS()                                                                   \
-    do {                                                                                           \
-        if (!QFileInfo(QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS)).isDir())                          \
-            QSKIP("no real documents at " TOLLHAVEN_REAL_DOCUMENTS);                               \
-    } while (false)
-
 namespace {
+
+// A real manual kept with the tests, so that they always have one: one that
+// Ghostscript's /screen makes larger.
+const QString kRealDocument = QStringLiteral(TOLLHAVEN_TEST_DATA "/xfig-howto.pdf");
 
 const QString kSaveLocation = QStringLiteral("in Ferncliffe2021/08/31.Form2.PushButton6_Click ");
 
@@ -684,14 +680,12 @@ void TestForm1Run::sharedWorkArea_givesWayToAFreshFolder()
 
 void TestForm1Run::documentGhostscriptEnlarges_comesBackAsTheOriginal()
 {
-    REQUIRE_REAL_DOCUMENTS();
     RunFixture f;
     // A manual that Ghostscript's /screen makes larger, already packed as
     // tightly as the lossless rewrite packs it: nothing beats the original.
     const QString input = f.input(QStringLiteral("xfig-howto.pdf"));
     QProcess helper;
-    helper.start(f.squeezeHelper(),
-                 {QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS "/xfig-howto.pdf"), input});
+    helper.start(f.squeezeHelper(), {kRealDocument, input});
     QVERIFY(helper.waitForFinished(60000));
     QCOMPARE(helper.exitCode(), 0);
     QFile original(input);
@@ -733,12 +727,22 @@ void TestForm1Run::photoDocument_comesBackNoLargerThanGhostscriptMadeIt()
 
 void TestForm1Run::realDocuments_areNeverSavedLarger()
 {
-    REQUIRE_REAL_DOCUMENTS();
     RunFixture f;
-    // Three manuals that Ghostscript's /screen makes larger.
-    const QStringList names = {"R-FAQ.pdf", "xfig-howto.pdf", "zxjafont.pdf"};
-    for (const QString& name : names)
-        QVERIFY(QFile::copy(QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS "/") + name, f.input(name)));
+    // Manuals that Ghostscript's /screen makes larger: the one kept with the
+    // tests, and two more of the Debian manuals kept beside the project.
+    QStringList names = {"xfig-howto.pdf"};
+    QVERIFY(QFile::copy(kRealDocument, f.input(names.first())));
+    const QDir beside(QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS));
+    if (beside.exists()) {
+        for (const char* name : {"R-FAQ.pdf", "zxjafont.pdf"}) {
+            names.append(QLatin1String(name));
+            QVERIFY(QFile::copy(beside.filePath(names.last()), f.input(names.last())));
+        }
+    } else {
+        qInfo("No real documents at %s: only the one kept with the tests is reduced.",
+              qPrintable(beside.path()));
+    }
+    names.sort();
     f.window->control<QComboBox>("Combo1")->setCurrentText(QStringLiteral("Screen"));
     f.add(names);
 
@@ -748,7 +752,8 @@ void TestForm1Run::realDocuments_areNeverSavedLarger()
     f.resultsControl<QLineEdit>("Text1")->setText(f.output.path());
     QVERIFY(f.save());
     QCOMPARE(f.messages(),
-             QStringList{QStringLiteral("Done.\nSaved 3 file(s) in ") + f.output.path()});
+             QStringList{QStringLiteral("Done.\nSaved %1 file(s) in ").arg(names.size())
+                         + f.output.path()});
     for (const QString& name : names) {
         const QFileInfo saved(f.output.path(name));
         QVERIFY2(saved.size() <= QFileInfo(f.input(name)).size(), qPrintable(name));
