@@ -855,7 +855,7 @@ void TestCli::hardLinks_areReducedOnce_data()
         << QStringList{"--in-place", "a.pdf", "b.pdf", "s.pdf"} << 1 << 1
         << QStringList{"a.pdf", "b.pdf"} << QStringList{"c.pdf"}
         << QByteArray("s.pdf: a symbolic link to another name of a.pdf; left as it is") << "c.pdf";
-    QTest::newRow("in place, a symbolic link to a name given: one name is missing")
+    QTest::newRow("in place, a symbolic link to a name given counts once: one name is missing")
         << QStringList{"--in-place", "a.pdf", "b.pdf", "s.pdf"} << 1 << 0 << QStringList{}
         << QStringList{"a.pdf", "b.pdf", "c.pdf"} << QByteArray("a.pdf: has other hard links")
         << "a.pdf";

@@ -674,7 +674,9 @@ void TestForm1::terminationSignal_withResultsNeverSaved_endsWithoutAsking()
     TreeMaker temp;
     qputenv("TEMP", QFile::encodeName(temp.path()));
     const auto restore = qScopeGuard([] { qunsetenv("TEMP"); });
+    // The system's Ghostscript, which a confined one may run.
     const FakeProgramFolder program;
+    program.writeExecutable(QStringLiteral("ps/gs"), "#!/bin/sh\nexec gs \"$@\"\n");
     TreeMaker inputs;
     MakePlainPdf(inputs.path(QStringLiteral("a.pdf")), 1);
 
