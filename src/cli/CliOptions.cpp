@@ -16,10 +16,14 @@ namespace {
 
 enum class Option {
     Preset,
+    Dpi,
+    JpegQuality,
+    Grey,
     Output,
     Suffix,
     SameName,
     InPlace,
+    Beside,
     Overwrite,
     SkipExisting,
     KeepTimes,
@@ -34,6 +38,7 @@ enum class Option {
     NoSqueeze,
     Quiet,
     Json,
+    Notify,
     Help,
     Version,
 };
@@ -49,10 +54,14 @@ struct KnownOption
 // clang-format off
 constexpr KnownOption kOptions[] = {
     {Option::Preset, 'p', "preset", true},
+    {Option::Dpi, 0, "dpi", true},
+    {Option::JpegQuality, 0, "jpeg-quality", true},
+    {Option::Grey, 0, "grey", false},
     {Option::Output, 'o', "output", true},
     {Option::Suffix, 0, "suffix", true},
     {Option::SameName, 0, "same-name", false},
     {Option::InPlace, 0, "in-place", false},
+    {Option::Beside, 0, "beside", false},
     {Option::Overwrite, 0, "overwrite", false},
     {Option::SkipExisting, 0, "skip-existing", false},
     {Option::KeepTimes, 0, "keep-times", false},
@@ -67,6 +76,7 @@ constexpr KnownOption kOptions[] = {
     {Option::NoSqueeze, 0, "no-squeeze", false},
     {Option::Quiet, 'q', "quiet", false},
     {Option::Json, 0, "json", false},
+    {Option::Notify, 0, "notify", false},
     {Option::Help, 'h', "help", false},
     {Option::Version, 'V', "version", false},
 };
@@ -225,6 +235,40 @@ private:
             o.preset = word;
             break;
         }
+        case Option::Dpi: {
+            // COLOUR[,GREY[,MONO]]: one number sets colour and grey images.
+            const QStringList parts = value.split(QLatin1Char(','));
+            QList<int> dpis;
+            for (const QString& part : parts) {
+                bool number = false;
+                const int dpi = part.toInt(&number);
+                if (number && dpi >= kMinimumDpi && dpi <= kMaximumDpi)
+                    dpis.append(dpi);
+            }
+            if (parts.size() > 3 || dpis.size() != parts.size()) {
+                fail(QStringLiteral("option '--dpi' needs one to three resolutions from %1 to "
+                                    "%2, as 150 or 150,150,300")
+                         .arg(kMinimumDpi)
+                         .arg(kMaximumDpi));
+                break;
+            }
+            o.images.colourDpi = dpis.value(0);
+            o.images.greyDpi = dpis.value(1, dpis.value(0));
+            o.images.monoDpi = dpis.value(2);
+            break;
+        }
+        case Option::JpegQuality: {
+            bool number = false;
+            const int quality = value.toInt(&number);
+            if (!number || quality < 1 || quality > 100)
+                fail(QStringLiteral("option '--jpeg-quality' needs a whole number from 1 to 100"));
+            else
+                o.images.jpegQuality = quality;
+            break;
+        }
+        case Option::Grey:
+            o.images.grey = true;
+            break;
         case Option::Output:
             if (value.isEmpty())
                 fail(QStringLiteral("option '--output' needs a folder"));
@@ -243,6 +287,9 @@ private:
             break;
         case Option::InPlace:
             o.inPlace = true;
+            break;
+        case Option::Beside:
+            o.beside = true;
             break;
         case Option::Overwrite:
             o.overwrite = true;
@@ -302,6 +349,9 @@ private:
         case Option::Quiet:
             o.quiet = true;
             break;
+        case Option::Notify:
+            o.notify = true;
+            break;
         case Option::Json:
             o.json = true;
             break;
@@ -321,18 +371,24 @@ private:
         const bool toFolder = !o.outputFolder.isEmpty();
         if (o.paths.isEmpty() && o.filesFrom.isEmpty())
             fail(QStringLiteral("no PATH given"));
-        else if (!toFolder && !o.inPlace)
-            fail(QStringLiteral("say where results go: -o DIR, or --in-place"));
+        else if (!toFolder && !o.inPlace && !o.beside)
+            fail(QStringLiteral("say where results go: -o DIR, --beside, or --in-place"));
         else if (toFolder && o.inPlace)
             fail(QStringLiteral("-o and --in-place exclude each other"));
+        else if (o.beside && (toFolder || o.inPlace))
+            fail(QStringLiteral("--beside excludes -o and --in-place"));
+        else if (o.beside && m_sameName)
+            fail(QStringLiteral("--same-name with --beside would replace each input; use "
+                                "--in-place for that"));
         else if (o.inPlace && (m_suffixGiven || m_sameName))
-            fail(QStringLiteral("--suffix and --same-name go with -o, not with --in-place"));
+            fail(QStringLiteral("--suffix and --same-name go with -o or --beside, not with "
+                                "--in-place"));
         else if (m_suffixGiven && m_sameName)
             fail(QStringLiteral("--suffix and --same-name exclude each other"));
         else if (o.skipExisting && o.overwrite)
             fail(QStringLiteral("--skip-existing and --overwrite exclude each other"));
         else if (o.skipExisting && o.inPlace)
-            fail(QStringLiteral("--skip-existing goes with -o, not with --in-place"));
+            fail(QStringLiteral("--skip-existing goes with -o or --beside, not with --in-place"));
         else if (o.breakLinks && !o.inPlace)
             fail(QStringLiteral("--break-links goes with --in-place"));
         else if (o.nulSeparated && o.filesFrom.isEmpty())
@@ -357,6 +413,7 @@ QString HelpText()
 {
     return QStringLiteral(
                R"(Usage: tollhaven-cli [OPTION]... -o DIR PATH...
+  or:  tollhaven-cli [OPTION]... --beside PATH...
   or:  tollhaven-cli [OPTION]... --in-place PATH...
 Make PDF files smaller with Ghostscript. A result is kept only when it is a
 whole PDF with as many pages as its input, and it is never larger than the
@@ -370,11 +427,21 @@ are not followed.
 Options:
   -p, --preset=WORD      Ghostscript preset: %1
                          (default: ebook)
+      --dpi=COLOUR[,GREY[,MONO]]
+                         bring images above these resolutions down to them,
+                         on top of the preset (one number sets colour and
+                         grey images; from %2 to %3)
+      --jpeg-quality=Q   write colour and grey images as JPEG of quality Q
+                         (1 to 100)
+      --grey             turn every colour grey
   -o, --output=DIR       write the results into DIR, made if missing; files
                          found in a folder keep their subfolders under DIR
       --suffix=TEXT      put TEXT before the extension of each result's name
                          (default: -reduced: a.pdf gives a-reduced.pdf)
       --same-name        give each result its input's name
+      --beside           write each result into its input's own folder, under
+                         its name with the suffix (a.pdf gives a-reduced.pdf
+                         beside it)
       --in-place         replace each input with its result, in one step,
                          keeping the file's mode and extended attributes; a
                          file changed during the run, another user's, or one
@@ -410,6 +477,9 @@ Options:
                          were skipped are still listed on standard error
       --json             one JSON object per file and a final summary object
                          on standard output, and nothing else there
+      --notify           when the run ends, say how it went in a desktop
+                         notification (as the file manager's "Reduce with
+                         Tollhaven" does)
   -h, --help             show this help and exit
   -V, --version          show the version and exit
 
@@ -438,7 +508,9 @@ Examples:
     tollhaven-cli --files-from - -0 --skip-existing --keep-times -o /srv/small
          A nightly job: the day's new scans, each reduced once.
 )")
-        .arg(presetWords());
+        .arg(presetWords())
+        .arg(kMinimumDpi)
+        .arg(kMaximumDpi);
 }
 
 QString VersionText()

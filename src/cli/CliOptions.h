@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "reduce/ImageSettings.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -22,8 +24,10 @@ struct PathArgument
 struct CliOptions
 {
     QString preset = QStringLiteral("ebook");
+    ImageSettings images; // on top of the preset
     QString outputFolder; // empty with --in-place
     bool inPlace = false;
+    bool beside = false; // each result in its input's own folder
     QString suffix = QStringLiteral("-reduced"); // empty with --same-name
     bool overwrite = false;
     bool skipExisting = false; // an existing output counts as done
@@ -39,6 +43,7 @@ struct CliOptions
     bool squeeze = true;
     bool quiet = false;
     bool json = false;
+    bool notify = false; // a desktop notification says how the run went
     QList<PathArgument> paths;
 };
 

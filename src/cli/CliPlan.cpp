@@ -26,6 +26,7 @@ QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& 
     policy.folder = options.outputFolder;
     policy.suffix = options.suffix;
     policy.inPlace = options.inPlace;
+    policy.besideInputs = options.beside;
     policy.keepSubfolders = true;
     policy.clashes = OutputClash::Skip;
     policy.existing = options.overwrite ? ExistingFile::Replace : ExistingFile::Keep;

@@ -2,6 +2,7 @@
 #include "CliRun.h"
 
 #include "CliInputs.h"
+#include "DesktopNotice.h"
 #include "DryRun.h"
 #include "PathList.h"
 #include "TerminalText.h"
@@ -164,6 +165,7 @@ void CliRun::startRun(const Found& found)
     settings.jobTimeLimit = m_options.timeout;
     settings.losslessSqueeze = m_options.squeeze;
     settings.minimumSaving = m_options.minSaving;
+    settings.images = m_options.images;
     m_engine = std::make_unique<ReductionEngine>(settings);
     connect(m_engine.get(), &ReductionEngine::jobStarted, this, &CliRun::jobStarted);
     connect(m_engine.get(), &ReductionEngine::jobProgress, this, &CliRun::jobProgress);
@@ -407,6 +409,10 @@ int CliRun::finish()
     put(stderr, SummaryText(m_tally, seconds, m_options.quiet).toUtf8());
     if (m_options.json)
         put(stdout, JsonSummaryLine(m_tally, seconds, status));
+    if (m_options.notify
+        && !SendDesktopNotice(QStringLiteral("Tollhaven"),
+                              SummaryText(m_tally, seconds, false).trimmed()))
+        warn(QStringLiteral("no desktop notification could be shown"));
     return status;
 }
 

@@ -181,6 +181,7 @@ private slots:
     void minSaving_keepsTheInput();
     void inPlace_keepsExtendedAttributes();
     void terminalProgress_fitsANarrowTerminal();
+    void ownImageSettings_reachGhostscript();
 };
 
 void TestCli::folderWithSubfolders_intoOutputFolder_data()
@@ -574,7 +575,7 @@ void TestCli::usage_data()
         << "tollhaven-cli: unknown option '--fast'" + seeHelp;
     QTest::newRow("no output mode")
         << QStringList{"a.pdf"} << 2 << QByteArray()
-        << "tollhaven-cli: say where results go: -o DIR, or --in-place" + seeHelp;
+        << "tollhaven-cli: say where results go: -o DIR, --beside, or --in-place" + seeHelp;
     QTest::newRow("both output modes")
         << QStringList{"--in-place", "-o", "out", "a.pdf"} << 2 << QByteArray()
         << "tollhaven-cli: -o and --in-place exclude each other" + seeHelp;
@@ -1005,6 +1006,40 @@ void TestCli::terminalProgress_fitsANarrowTerminal()
     }
     QVERIFY(lines > 0);
     QVERIFY2(pageShown, shown.constData());
+}
+
+// What pdfimages lists of each image: "colour x-ppi".
+QStringList imagesOf(const QString& pdf)
+{
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    if (!list.waitForFinished(60000) || list.exitCode() != 0)
+        return {QStringLiteral("pdfimages failed")};
+    QStringList images;
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split('\n');
+    for (const QString& line : lines.mid(2)) {
+        const QStringList columns = line.simplified().split(' ');
+        if (columns.size() >= 14)
+            images << columns[5] + ' ' + columns[12];
+    }
+    return images;
+}
+
+void TestCli::ownImageSettings_reachGhostscript()
+{
+    CliFixture f;
+    QVERIFY(QFile::copy(
+        QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/Samples/Scanned-Letter.pdf"),
+        f.path("scan.pdf")));
+    QCOMPARE(imagesOf(f.path("scan.pdf")), QStringList{"rgb 300"});
+
+    // Prepress alone keeps the scan's resolution and colour.
+    const Finished run
+        = f.run({"-p", "prepress", "--dpi=40", "--grey", "--jpeg-quality=40", "-o", "out",
+                 "scan.pdf"});
+
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(imagesOf(f.path("out/scan-reduced.pdf")), QStringList{"gray 40"});
 }
 
 QTEST_GUILESS_MAIN(TestCli)

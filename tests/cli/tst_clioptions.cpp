@@ -38,6 +38,12 @@ QString flags(const CliOptions& o)
         set << QStringLiteral("files-from %1").arg(o.filesFrom);
     if (o.nulSeparated)
         set << "null";
+    if (o.beside)
+        set << "beside";
+    if (o.notify)
+        set << "notify";
+    if (!o.images.isEmpty())
+        set << ImageSettingsText(o.images);
     return set.join(',');
 }
 
@@ -118,6 +124,19 @@ void TestCliOptions::validLine_data()
         << QStringList{"--in-place", "--break-links", "--keep-times", "a.pdf", "b"} << "ebook"
         << "" << true << "" << 3 << 1800 << "pdf"
         << "keep-times,break-links" << ab;
+    QTest::newRow("from the file manager")
+        << QStringList{"--beside", "--notify", "-p", "screen", "--", "a.pdf", "b"} << "screen"
+        << "" << false << "-reduced" << 3 << 1800 << "pdf"
+        << "beside,notify" << ab;
+    QTest::newRow("own image settings")
+        << QStringList{"--dpi=150", "--jpeg-quality", "70", "--grey", "-o", "out", "a.pdf", "b"}
+        << "ebook"
+        << "out" << false << "-reduced" << 3 << 1800 << "pdf"
+        << "colour=150;grey=150;jpeg=70;grey-only" << ab;
+    QTest::newRow("a resolution for each kind")
+        << QStringList{"--dpi", "200,100,600", "-o", "out", "a.pdf", "b"} << "ebook"
+        << "out" << false << "-reduced" << 3 << 1800 << "pdf"
+        << "colour=200;grey=100;mono=600" << ab;
     QTest::newRow("longest timeout")
         << QStringList{"--timeout", "2147483", "-o", "out", "a.pdf", "b"} << "ebook"
         << "out" << false << "-reduced" << 3 << 2147483 << "pdf"
@@ -154,7 +173,7 @@ void TestCliOptions::usageError_data()
     QTest::newRow("nothing") << QStringList{} << "no PATH given";
     QTest::newRow("no PATH") << QStringList{"-o", "out"} << "no PATH given";
     QTest::newRow("no output mode")
-        << QStringList{"a.pdf"} << "say where results go: -o DIR, or --in-place";
+        << QStringList{"a.pdf"} << "say where results go: -o DIR, --beside, or --in-place";
     QTest::newRow("both output modes") << QStringList{"-o", "out", "--in-place", "a.pdf"}
                                        << "-o and --in-place exclude each other";
     QTest::newRow("unknown long option")
@@ -189,14 +208,21 @@ void TestCliOptions::usageError_data()
         << "--suffix and --same-name exclude each other";
     QTest::newRow("same name in place")
         << QStringList{"--same-name", "--in-place", "a.pdf"}
-        << "--suffix and --same-name go with -o, not with --in-place";
+        << "--suffix and --same-name go with -o or --beside, not with --in-place";
+    QTest::newRow("beside and an output folder")
+        << QStringList{"--beside", "-o", "out", "a.pdf"} << "--beside excludes -o and --in-place";
+    QTest::newRow("beside in place") << QStringList{"--beside", "--in-place", "a.pdf"}
+                                     << "--beside excludes -o and --in-place";
+    QTest::newRow("beside under the same name")
+        << QStringList{"--beside", "--same-name", "a.pdf"}
+        << "--same-name with --beside would replace each input; use --in-place for that";
     QTest::newRow("empty extension") << QStringList{"--extension=.", "--in-place", "a.pdf"}
                                      << "option '--extension' needs an extension such as pdf";
     QTest::newRow("skip-existing and overwrite")
         << QStringList{"--skip-existing", "--overwrite", "-o", "out", "a.pdf"}
         << "--skip-existing and --overwrite exclude each other";
     QTest::newRow("skip-existing in place") << QStringList{"--skip-existing", "--in-place", "a.pdf"}
-                                            << "--skip-existing goes with -o, not with --in-place";
+                                            << "--skip-existing goes with -o or --beside, not with --in-place";
     QTest::newRow("break-links out of place") << QStringList{"--break-links", "-o", "out", "a.pdf"}
                                               << "--break-links goes with --in-place";
     QTest::newRow("NUL names without a list")
@@ -207,6 +233,17 @@ void TestCliOptions::usageError_data()
     QTest::newRow("min-saving not a number")
         << QStringList{"--min-saving", "5%", "-o", "out", "a.pdf"}
         << "option '--min-saving' needs a percentage from 0 to 100";
+    const QString dpiError = "option '--dpi' needs one to three resolutions from 10 to 2400, "
+                             "as 150 or 150,150,300";
+    QTest::newRow("dpi too low") << QStringList{"--dpi=9", "-o", "out", "a.pdf"} << dpiError;
+    QTest::newRow("dpi not a number") << QStringList{"--dpi=high", "-o", "out", "a.pdf"}
+                                      << dpiError;
+    QTest::newRow("four resolutions")
+        << QStringList{"--dpi=1,2,3,4", "-o", "out", "a.pdf"} << dpiError;
+    QTest::newRow("an empty resolution") << QStringList{"--dpi=150,", "-o", "out", "a.pdf"}
+                                         << dpiError;
+    QTest::newRow("JPEG quality 0") << QStringList{"--jpeg-quality=0", "-o", "out", "a.pdf"}
+                                    << "option '--jpeg-quality' needs a whole number from 1 to 100";
     QTest::newRow("first error counts")
         << QStringList{"--bad", "-j", "0"} << "unknown option '--bad'";
 }

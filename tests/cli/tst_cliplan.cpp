@@ -157,7 +157,7 @@ void TestCliPlan::nameThatIsNotText_isRefused()
 void TestCliPlan::outputs_thatWouldLoseAFile_areSkipped()
 {
     TreeMaker tree;
-    tree.make({"one/a.pdf", "two/a.pdf", "in/b.pdf", "in/c.pdf", "out/c-reduced.pdf"});
+    tree.make({"one/a.pdf", "two/a.pdf", "in/b.pdf", "in/c.pdf", "in/c-reduced.pdf", "out/c-reduced.pdf"});
     const QString root = tree.path();
     const QList<CliInput> inputs{{tree.path("one/a.pdf"), "", ""},
                                  {tree.path("two/a.pdf"), "", ""},
@@ -194,6 +194,15 @@ void TestCliPlan::outputs_thatWouldLoseAFile_areSkipped()
     QCOMPARE(
         plan(overwrite).at(2),
         QStringLiteral("in/b.pdf|skipped|its result would replace it; use --in-place for that"));
+    // Beside their inputs, one name in two folders is two results, and what
+    // is there already is left alone as in an output folder.
+    CliOptions beside;
+    beside.beside = true;
+    QCOMPARE(plan(beside),
+             (QStringList{"one/a-reduced.pdf||", "two/a-reduced.pdf||", "in/b-reduced.pdf||",
+                          "in/c-reduced.pdf|skipped|in/c-reduced.pdf exists; use --overwrite to "
+                          "replace it",
+                          "|failed|not found"}));
 }
 
 void TestCliPlan::reports_showControlCharactersEscaped()

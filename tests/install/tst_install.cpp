@@ -2,6 +2,7 @@
 // Installs the build into a temporary DESTDIR, checks what the desktop reads
 // with its own validators, and starts the installed program.
 #include "joblist/SampleFiles.h"
+#include "support/CorePdf.h"
 #include "support/RunTool.h"
 #include "support/TerminationSignalRows.h"
 
@@ -20,20 +21,31 @@ namespace {
 
 const QString kAppId = QStringLiteral("example.brackwater.Tollhaven");
 
-// The keys of a desktop entry's main group.
-QHash<QString, QString> desktopEntry(const QString& path)
+// The keys of one group of a desktop entry, the main one unless named.
+QHash<QString, QString> desktopEntry(const QString& path,
+                                     const QString& group = QStringLiteral("Desktop Entry"))
 {
     QFile file(path);
     QHash<QString, QString> keys;
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return keys;
+    bool inGroup = false;
     for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('['))) {
+            inGroup = line == QLatin1Char('[') + group + QLatin1Char(']');
+            continue;
+        }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals > 0 && !line.startsWith(QLatin1Char('#')))
+        if (inGroup && equals > 0 && !line.startsWith(QLatin1Char('#')))
             keys.insert(line.left(equals), line.mid(equals + 1));
     }
     return keys;
 }
+
+const QStringList kPresetWords{QStringLiteral("default"), QStringLiteral("screen"),
+                               QStringLiteral("ebook"), QStringLiteral("printer"),
+                               QStringLiteral("prepress")};
+const QString kBesideEachFile = QStringLiteral("tollhaven-cli --beside --notify");
 
 } // namespace
 
@@ -46,6 +58,9 @@ private slots:
     void layout_data();
     void layout();
     void desktopEntry_isValidAndOpensPdfFiles();
+    void reduceEntry_isValidAndOffersEachPreset();
+    void dolphinMenu_offersEachPreset();
+    void nautilusScript_reducesBesideAndNotifies();
     void metainfo_isValid();
     void icons_areTheScalableOneAndItsPictures_data();
     void icons_areTheScalableOneAndItsPictures();
@@ -93,6 +108,11 @@ void TestInstall::layout_data()
     QTest::newRow("launcher entry") << "share/applications/" + kAppId + ".desktop" << false;
     QTest::newRow("metainfo") << "share/metainfo/" + kAppId + ".metainfo.xml" << false;
     QTest::newRow("man page") << "share/man/man1/tollhaven.1" << false;
+    QTest::newRow("file manager's entry")
+        << "share/applications/" + kAppId + ".Reduce.desktop" << false;
+    QTest::newRow("Dolphin's menu") << "share/kio/servicemenus/tollhaven-reduce.desktop" << false;
+    QTest::newRow("Nautilus script")
+        << "share/tollhaven/nautilus-scripts/Reduce with Tollhaven/eBook" << true;
     QTest::newRow("command line's man page") << "share/man/man1/tollhaven-cli.1" << false;
 }
 
@@ -127,6 +147,82 @@ void TestInstall::desktopEntry_isValidAndOpensPdfFiles()
     // is the program's name.
     QCOMPARE(keys.value(QStringLiteral("StartupWMClass")), QStringLiteral("tollhaven"));
     QCOMPARE(keys.value(QStringLiteral("MimeType")), QStringLiteral("application/pdf;"));
+}
+
+void TestInstall::reduceEntry_isValidAndOffersEachPreset()
+{
+    const QString path = installed("share/applications/" + kAppId + ".Reduce.desktop");
+    const ToolRun check = RunTool(QStringLiteral("desktop-file-validate"), {path});
+    QVERIFY2(check.exitCode == 0 && check.output.isEmpty(), qPrintable(check.output));
+
+    const QHash<QString, QString> keys = desktopEntry(path);
+    QCOMPARE(keys.value(QStringLiteral("Name")), QStringLiteral("Reduce with Tollhaven"));
+    QCOMPARE(keys.value(QStringLiteral("MimeType")), QStringLiteral("application/pdf;"));
+    // Offered for PDF files, never as a program of its own in the menus.
+    QCOMPARE(keys.value(QStringLiteral("NoDisplay")), QStringLiteral("true"));
+    QCOMPARE(keys.value(QStringLiteral("Exec")), kBesideEachFile + QStringLiteral(" -- %F"));
+    QCOMPARE(keys.value(QStringLiteral("Actions")), kPresetWords.join(QLatin1Char(';')) + ';');
+    for (const QString& word : kPresetWords)
+        QCOMPARE(desktopEntry(path, QStringLiteral("Desktop Action ") + word)
+                     .value(QStringLiteral("Exec")),
+                 kBesideEachFile + QStringLiteral(" --preset=%1 -- %F").arg(word));
+}
+
+void TestInstall::dolphinMenu_offersEachPreset()
+{
+    const QString path = installed(QStringLiteral("share/kio/servicemenus/tollhaven-reduce.desktop"));
+    const QHash<QString, QString> keys = desktopEntry(path);
+    QCOMPARE(keys.value(QStringLiteral("Type")), QStringLiteral("Service"));
+    QCOMPARE(keys.value(QStringLiteral("MimeType")), QStringLiteral("application/pdf;"));
+    QCOMPARE(keys.value(QStringLiteral("X-KDE-Submenu")), QStringLiteral("Reduce with Tollhaven"));
+    QCOMPARE(keys.value(QStringLiteral("Actions")), kPresetWords.join(QLatin1Char(';')) + ';');
+    for (const QString& word : kPresetWords)
+        QCOMPARE(desktopEntry(path, QStringLiteral("Desktop Action ") + word)
+                     .value(QStringLiteral("Exec")),
+                 kBesideEachFile + QStringLiteral(" --preset=%1 -- %F").arg(word));
+}
+
+// What the file manager does: runs the installed script on the chosen files.
+void TestInstall::nautilusScript_reducesBesideAndNotifies()
+{
+    QTemporaryDir scratch;
+    const QString folder = scratch.filePath(QStringLiteral("Chosen files"));
+    QVERIFY(QDir().mkpath(folder));
+    // A name a shell or an option reader could take for something else.
+    const QString input = folder + QStringLiteral("/-n $(x) report.pdf");
+    MakePlainPdf(input, 2);
+    // The desktop's notifier, faked: it writes down what it is asked to say.
+    const QString fakes = scratch.filePath(QStringLiteral("fakes"));
+    QVERIFY(QDir().mkpath(fakes));
+    const QString said = scratch.filePath(QStringLiteral("said"));
+    QFile notifier(fakes + QStringLiteral("/notify-send"));
+    QVERIFY(notifier.open(QIODevice::WriteOnly));
+    notifier.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$SAID\"\n");
+    notifier.close();
+    QVERIFY(notifier.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), installed(QStringLiteral("bin")) + ':' + fakes
+                                                   + QStringLiteral(":/usr/bin:/bin"));
+    environment.insert(QStringLiteral("SAID"), said);
+    environment.insert(QStringLiteral("TEMP"), scratch.path());
+
+    const ToolRun run = RunTool(
+        installed(QStringLiteral("share/tollhaven/nautilus-scripts/Reduce with Tollhaven/Screen")),
+        {input}, environment);
+
+    QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+    QVERIFY2(QFileInfo(folder + QStringLiteral("/-n $(x) report-reduced.pdf")).isFile(),
+             qPrintable(run.output));
+    QFile notice(said);
+    QVERIFY(notice.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(notice.readAll()).split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 5, qPrintable(lines.join('|')));
+    QCOMPARE(lines.mid(0, 4), (QStringList{QStringLiteral("--app-name=Tollhaven"),
+                                           QStringLiteral("--icon=tollhaven"), QStringLiteral("--"),
+                                           QStringLiteral("Tollhaven")}));
+    QVERIFY2(lines.at(4).startsWith(QStringLiteral("Reduced 1, kept 0 as they were, failed 0, "
+                                                   "skipped 0 of 1 files in ")),
+             qPrintable(lines.join('|')));
 }
 
 void TestInstall::metainfo_isValid()

@@ -92,6 +92,11 @@ void TestPackage::contents_data()
     QTest::newRow("squeeze helper") << "usr/lib/tollhaven/tollhaven-squeeze";
     QTest::newRow("a sample") << "usr/lib/tollhaven/Samples/Brochure.pdf";
     QTest::newRow("launcher") << "usr/share/applications/example.brackwater.Tollhaven.desktop";
+    QTest::newRow("file manager's entry")
+        << "usr/share/applications/example.brackwater.Tollhaven.Reduce.desktop";
+    QTest::newRow("Dolphin's menu") << "usr/share/kio/servicemenus/tollhaven-reduce.desktop";
+    QTest::newRow("Nautilus script")
+        << "usr/share/tollhaven/nautilus-scripts/Reduce with Tollhaven/Screen";
     QTest::newRow("metainfo") << "usr/share/metainfo/example.brackwater.Tollhaven.metainfo.xml";
     QTest::newRow("scalable icon") << "usr/share/icons/hicolor/scalable/apps/tollhaven.svg";
     QTest::newRow("48 px icon") << "usr/share/icons/hicolor/48x48/apps/tollhaven.png";

@@ -29,15 +29,15 @@ bool IsPresetWord(const QString& word)
     return false;
 }
 
-QStringList GhostscriptArguments(const QString& presetWord)
+QStringList GhostscriptArguments(const QString& presetWord, const ImageSettings& images)
 {
-    return {QStringLiteral("-dSAFER"),
-            QStringLiteral("-dAutoRotatePages=/None"),
-            QStringLiteral("-dShowAnnots=false"),
-            QStringLiteral("-sDEVICE=pdfwrite"),
-            QStringLiteral("-dNOPAUSE"),
-            QStringLiteral("-dBATCH"),
-            QStringLiteral("-dPDFSETTINGS=/") + presetWord,
-            QStringLiteral("-sOutputFile=reduced.pdf"),
-            QStringLiteral("current.pdf")};
+    return QStringList{QStringLiteral("-dSAFER"),
+                       QStringLiteral("-dAutoRotatePages=/None"),
+                       QStringLiteral("-dShowAnnots=false"),
+                       QStringLiteral("-sDEVICE=pdfwrite"),
+                       QStringLiteral("-dNOPAUSE"),
+                       QStringLiteral("-dBATCH"),
+                       QStringLiteral("-dPDFSETTINGS=/") + presetWord}
+           + ImageSettingsWords(images) + QStringList{QStringLiteral("-sOutputFile=reduced.pdf")}
+           + ImageSettingsInputWords(images, QStringLiteral("current.pdf"));
 }

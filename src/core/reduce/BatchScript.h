@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "reduce/ImageSettings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,5 +26,6 @@ bool IsPresetWord(const QString& word);
 // script's first line: the same words, with -dSAFER said outright, pages left
 // in the orientation they have (the presets would turn some), and
 // annotations neither drawn nor kept, so that every one of them, form fields
-// too, can be given back as it was.
-QStringList GhostscriptArguments(const QString& presetWord);
+// too, can be given back as it was; the person's own image settings, when
+// there are any, after the preset's.
+QStringList GhostscriptArguments(const QString& presetWord, const ImageSettings& images = {});

@@ -789,7 +789,7 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
     armBound(job, m_settings.jobTimeLimit,
              QStringLiteral("timed out after %1").arg(durationText(m_settings.jobTimeLimit)));
     // Its messages on either channel: errors, warnings and page progress.
-    job.ghostscript->start(QStringLiteral("./gs"), GhostscriptArguments(job.job.preset), slot,
+    job.ghostscript->start(QStringLiteral("./gs"), GhostscriptArguments(job.job.preset, m_settings.images), slot,
                            confinement, recordFolder(), ChildProcess::Errors::WithOutput);
     emit jobStarted(job.index, job.job.input);
 }

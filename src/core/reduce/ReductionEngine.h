@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "reduce/ImageSettings.h"
 #include "reduce/Job.h"
 
 #include <QJsonObject>
@@ -68,6 +69,9 @@ public:
         // structure): failed when one fails, else skipped with "checked".
         // Ghostscript is neither needed nor staged. The command line's dry run.
         bool checkOnly = false;
+        // The person's own image settings, given to Ghostscript after the
+        // preset's.
+        ImageSettings images;
     };
 
     explicit ReductionEngine(Settings settings, QObject* parent = nullptr);

@@ -23,6 +23,8 @@ namespace {
 
 QString folderFor(const OutputPolicy& policy, const OutputSource& source)
 {
+    if (policy.besideInputs)
+        return WithTrailingSeparator(QFileInfo(source.input).path());
     return WithTrailingSeparator(QDir::cleanPath(policy.folder))
            + (policy.keepSubfolders ? source.relativeFolder : QString());
 }
@@ -109,7 +111,8 @@ OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& p
         PlannedOutput item;
         item.input = source.input;
         item.holding = source.holding;
-        item.folder = WithTrailingSeparator(QDir::cleanPath(policy.folder));
+        item.folder = policy.besideInputs ? folderFor(policy, source)
+                                          : WithTrailingSeparator(QDir::cleanPath(policy.folder));
         item.destination = folderFor(policy, source) + names[i];
         item.existing = policy.existing;
         item.existed = DestinationExists(item.destination);

@@ -32,6 +32,7 @@ struct OutputPolicy
     // In place, a file with hard links of its own that are not among the
     // sources is replaced all the same: those names keep the old content.
     bool breakLinks = false;
+    bool besideInputs = false; // each result in its input's own folder; `folder` unused
 };
 
 // One input with a result to save.

@@ -2,6 +2,7 @@
 #include "platform/ProgramError.h"
 #include "reduce/BatchScript.h"
 #include "reduce/HoldingCopy.h"
+#include "reduce/ImageSettings.h"
 #include "reduce/PdfCheck.h"
 #include "support/CorePdf.h"
 #include "support/TestFiles.h"
@@ -12,12 +13,18 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(ImageSettings)
+
 class TestReducePieces : public QObject
 {
     Q_OBJECT
 
 private slots:
     void batchScript();
+    void imageSettings_words_data();
+    void imageSettings_words();
+    void imageSettings_storedText_data();
+    void imageSettings_storedText();
     void holdingName_data();
     void holdingName();
     void claim_skipsTakenNames();
@@ -33,6 +40,99 @@ void TestReducePieces::batchScript()
              QStringLiteral("./gs  -sDEVICE=pdfwrite -dNOPAUSE -dBATCH -dPDFSETTINGS=/ebook "
                             "-sOutputFile=reduced.pdf current.pdf || rm -f reduced.pdf\n"
                             "rm -f current.pdf"));
+}
+
+void TestReducePieces::imageSettings_words_data()
+{
+    QTest::addColumn<ImageSettings>("settings");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QString>("refusal");
+    const QStringList presetOnly{"-dPDFSETTINGS=/screen", "-sOutputFile=reduced.pdf",
+                                 "current.pdf"};
+    QTest::newRow("none") << ImageSettings() << presetOnly << QString();
+    QTest::newRow("colour and grey at 150, mono at 300")
+        << ImageSettings{150, 150, 300, 0, false}
+        << QStringList{"-dPDFSETTINGS=/screen",
+                       "-dDownsampleColorImages=true",
+                       "-dColorImageDownsampleType=/Bicubic",
+                       "-dColorImageResolution=150",
+                       "-dColorImageDownsampleThreshold=1.0",
+                       "-dDownsampleGrayImages=true",
+                       "-dGrayImageDownsampleType=/Bicubic",
+                       "-dGrayImageResolution=150",
+                       "-dGrayImageDownsampleThreshold=1.0",
+                       "-dDownsampleMonoImages=true",
+                       "-dMonoImageDownsampleType=/Subsample",
+                       "-dMonoImageResolution=300",
+                       "-dMonoImageDownsampleThreshold=1.0",
+                       "-sOutputFile=reduced.pdf",
+                       "current.pdf"}
+        << QString();
+    QTest::newRow("JPEG quality 75, grey")
+        << ImageSettings{0, 0, 0, 75, true}
+        << QStringList{"-dPDFSETTINGS=/screen",
+                       "-dAutoFilterColorImages=false",
+                       "-dColorImageFilter=/DCTEncode",
+                       "-dAutoFilterGrayImages=false",
+                       "-dGrayImageFilter=/DCTEncode",
+                       "-sColorConversionStrategy=Gray",
+                       "-dProcessColorModel=/DeviceGray",
+                       "-sOutputFile=reduced.pdf",
+                       "-c",
+                       "<< /ColorImageDict << /QFactor 0.50 /Blend 1 /HSamples [2 1 1 2] "
+                       "/VSamples [2 1 1 2] >> /GrayImageDict << /QFactor 0.50 /Blend 1 "
+                       "/HSamples [2 1 1 2] /VSamples [2 1 1 2] >> >> setdistillerparams",
+                       "-f",
+                       "current.pdf"}
+        << QString();
+    // Values out of range never reach Ghostscript.
+    QTest::newRow("resolution too low")
+        << ImageSettings{9, 0, 0, 0, false} << presetOnly
+        << "an image resolution must be from 10 to 2400 dpi";
+    QTest::newRow("resolution too high")
+        << ImageSettings{0, 0, 2401, 0, false} << presetOnly
+        << "an image resolution must be from 10 to 2400 dpi";
+    QTest::newRow("quality too high") << ImageSettings{0, 0, 0, 101, false} << presetOnly
+                                      << "the JPEG quality must be from 1 to 100";
+}
+
+void TestReducePieces::imageSettings_words()
+{
+    QFETCH(ImageSettings, settings);
+    QFETCH(QStringList, words);
+    QTEST(ImageSettingsRefusal(settings), "refusal");
+    // The preset's own words come first, unchanged.
+    const QStringList all = GhostscriptArguments(QStringLiteral("screen"), settings);
+    QCOMPARE(all.mid(0, 7), GhostscriptArguments(QStringLiteral("screen")).mid(0, 7));
+    QCOMPARE(all.mid(6), words);
+}
+
+void TestReducePieces::imageSettings_storedText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<ImageSettings>("settings");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("empty") << QString() << ImageSettings() << QString();
+    QTest::newRow("every value") << "colour=150;grey=120;mono=300;jpeg=75;grey-only"
+                                 << ImageSettings{150, 120, 300, 75, true}
+                                 << "colour=150;grey=120;mono=300;jpeg=75;grey-only";
+    QTest::newRow("any order") << "jpeg=60;colour=200" << ImageSettings{200, 0, 0, 60, false}
+                               << "colour=200;jpeg=60";
+    // A stored text edited by hand into something else counts as none.
+    QTest::newRow("unknown key") << "colour=150;sharpen=1" << ImageSettings() << QString();
+    QTest::newRow("not a number") << "colour=lots" << ImageSettings() << QString();
+    QTest::newRow("out of range") << "colour=5" << ImageSettings() << QString();
+    QTest::newRow("a word of Ghostscript's") << "colour=150 -dNOSAFER" << ImageSettings()
+                                             << QString();
+}
+
+void TestReducePieces::imageSettings_storedText()
+{
+    QFETCH(QString, text);
+    QFETCH(ImageSettings, settings);
+    const ImageSettings read = ImageSettingsFromText(text);
+    QVERIFY(read == settings);
+    QTEST(ImageSettingsText(read), "written");
 }
 
 void TestReducePieces::holdingName_data()
