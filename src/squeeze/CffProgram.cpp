@@ -477,6 +477,15 @@ bool same(const Setting& a, const Setting& b)
     return true;
 }
 
+// Whether the candidate may take the program's place.
+bool better(const Setting& before, std::string_view program, std::string_view candidate)
+{
+    if (candidate.size() >= program.size())
+        return false;
+    const auto after = Reader(candidate).read();
+    return after && same(before, *after);
+}
+
 template <typename T, void (*Destroy)(T*)>
 struct Deleter
 {
@@ -529,17 +538,13 @@ std::optional<std::string> PruneCff(std::string_view cff)
     if (!before)
         return std::nullopt;
     auto pruned = subsetToAllGlyphs(cff, before->glyphCount);
-    if (!pruned || pruned->size() >= cff.size())
-        return std::nullopt;
-    const auto after = Reader(*pruned).read();
-    if (!after || !same(*before, *after))
+    if (!pruned || !better(*before, cff, *pruned))
         return std::nullopt;
     return pruned;
 }
 
-bool SameCffSetting(std::string_view a, std::string_view b)
+bool BetterCff(std::string_view program, std::string_view candidate)
 {
-    const auto first = Reader(a).read();
-    const auto second = Reader(b).read();
-    return first && second && same(*first, *second);
+    const auto before = Reader(program).read();
+    return before && better(*before, program, candidate);
 }

@@ -12,9 +12,10 @@
 // result would not be smaller, or when it would not draw the same.
 std::optional<std::string> PruneCff(std::string_view cff);
 
-// Whether two CFF programs agree on everything that says how their glyphs
-// are drawn besides the outlines themselves: each glyph's name (or CID),
-// the encoding, the Top DICT (FontBBox, FontMatrix, ...) and each glyph's
-// font dict and Private dict. Where a program refers to its own subroutines
-// or parts is left out. False when either cannot be read.
-bool SameCffSetting(std::string_view a, std::string_view b);
+// Whether `candidate` may take the place of the CFF `program`: it is smaller,
+// and the two agree on everything that says how their glyphs are drawn
+// besides the outlines themselves: each glyph's name (or CID), the encoding,
+// the Top DICT (FontBBox, FontMatrix, ...) and each glyph's font dict and
+// Private dict. Where a program keeps its subroutines and other parts is left
+// out. False when either cannot be read.
+bool BetterCff(std::string_view program, std::string_view candidate);

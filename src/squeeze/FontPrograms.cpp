@@ -56,7 +56,7 @@ std::optional<std::string> decoded(QPDFObjectHandle stream)
     Collect collect(data);
     bool filtered = false;
     try {
-        if (!stream.pipeStreamData(&collect, &filtered, 0, qpdf_dl_generalized, true)
+        if (!stream.pipeStreamData(&collect, &filtered, 0, qpdf_dl_specialized, true)
             || (!filtered && stream.getDict().hasKey("/Filter")))
             return std::nullopt;
     } catch (const std::exception&) {
