@@ -467,8 +467,8 @@ private:
 
 bool same(const Setting& a, const Setting& b)
 {
-    if (a.glyphCount != b.glyphCount || a.top != b.top || a.glyphs != b.glyphs
-        || a.encoding != b.encoding)
+    // Equal names make equal glyph counts.
+    if (a.top != b.top || a.glyphs != b.glyphs || a.encoding != b.encoding)
         return false;
     for (size_t glyph = 0; glyph < a.glyphCount; ++glyph) {
         if (a.fontDictOf(glyph) != b.fontDictOf(glyph))
