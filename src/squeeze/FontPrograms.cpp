@@ -65,8 +65,8 @@ std::optional<std::string> decoded(QPDFObjectHandle stream)
     return data;
 }
 
-// The font program streams of every font descriptor the document leads to:
-// what it will be written with, each stream once.
+// Every font descriptor the document leads to: what it will be written
+// with.
 std::vector<QPDFObjectHandle> fontDescriptors(QPDF& pdf)
 {
     std::vector<QPDFObjectHandle> found;
@@ -159,16 +159,16 @@ long long SlimFontPrograms(QPDF& pdf)
                 || !done.insert(stream.getObjGen()).second)
                 continue;
             QPDFObjectHandle dict = stream.getDict();
-            const std::optional<std::string> program = decoded(stream);
-            if (!program)
+            QPDFObjectHandle subtype = dict.getKey("/Subtype");
+            const bool sfnt
+                = key == std::string("/FontFile2") || subtype.isNameAndEquals("/OpenType");
+            if (!sfnt && !subtype.isNameAndEquals("/Type1C")
+                && !subtype.isNameAndEquals("/CIDFontType0C"))
                 continue;
-            std::optional<std::string> slim;
-            if (key == std::string("/FontFile2")
-                || dict.getKey("/Subtype").isNameAndEquals("/OpenType"))
-                slim = slimSfnt(*program);
-            else if (dict.getKey("/Subtype").isNameAndEquals("/Type1C")
-                     || dict.getKey("/Subtype").isNameAndEquals("/CIDFontType0C"))
-                slim = PruneCff(*program);
+            const std::optional<std::string> program = decoded(stream);
+            const std::optional<std::string> slim = !program ? std::nullopt
+                                                    : sfnt   ? slimSfnt(*program)
+                                                             : PruneCff(*program);
             if (!slim)
                 continue;
             saved += static_cast<long long>(program->size() - slim->size());
