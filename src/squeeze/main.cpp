@@ -28,6 +28,7 @@
 //       back where that is faithful, encrypted as I is
 //       -> {"ok":B,"restored":[what it was given back]}
 // An output appears only when it is complete.
+#include "FontPrograms.h"
 #include "MergeDuplicates.h"
 #include "Recompress.h"
 #include "reduce/Inventory.h"
@@ -72,6 +73,7 @@ bool rewrite(const std::string& in, const std::string& out, const Options& optio
         const auto deadline = std::chrono::steady_clock::now() + options.mergeTime;
         if (options.merge)
             MergeDuplicates(pdf, deadline);
+        SlimFontPrograms(pdf);
         RecompressFlate(ReachableObjects(pdf), deadline);
         QPDFWriter writer(pdf, partial.c_str());
         writer.setObjectStreamMode(qpdf_o_generate);

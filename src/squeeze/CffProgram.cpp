@@ -1,0 +1,550 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "CffProgram.h"
+
+#include "Sfnt.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <hb-subset.h>
+#include <limits>
+#include <map>
+#include <memory>
+#include <vector>
+
+// The program is read as hostile input: every count and offset is checked
+// against the bytes there are before it is followed, and nothing recurses.
+
+namespace {
+
+using Operands = std::vector<double>;
+using Dict = std::map<int, Operands>;
+
+// Operators are numbered as the format escapes them: 12 x is 1200 + x.
+constexpr int kCharset = 15;
+constexpr int kEncoding = 16;
+constexpr int kCharStrings = 17;
+constexpr int kPrivate = 18;
+constexpr int kSubrs = 19;
+constexpr int kRos = 1230;
+constexpr int kFdArray = 1236;
+constexpr int kFdSelect = 1237;
+constexpr int kFontName = 1238;
+// Operators whose operands name strings.
+constexpr int kStringOperators[] = {0, 1, 2, 3, 4, 1200, 1221, 1222, kFontName};
+constexpr int kStandardStrings = 391;
+
+unsigned byteAt(std::string_view data, size_t pos)
+{
+    return std::uint8_t(data[pos]);
+}
+
+bool has(std::string_view data, size_t pos, size_t count)
+{
+    return pos <= data.size() && count <= data.size() - pos;
+}
+
+struct Index
+{
+    std::vector<std::uint32_t> offsets; // one more than there are items
+    size_t base = 0;                    // the byte before the first item
+    size_t end = 0;
+
+    size_t count() const { return offsets.empty() ? 0 : offsets.size() - 1; }
+    std::string_view item(std::string_view data, size_t i) const
+    {
+        return data.substr(base + offsets[i], offsets[i + 1] - offsets[i]);
+    }
+};
+
+std::optional<Index> readIndex(std::string_view data, size_t pos)
+{
+    if (!has(data, pos, 2))
+        return std::nullopt;
+    Index index;
+    const size_t count = byteAt(data, pos) << 8 | byteAt(data, pos + 1);
+    if (count == 0) {
+        index.end = pos + 2;
+        return index;
+    }
+    if (!has(data, pos + 2, 1))
+        return std::nullopt;
+    const unsigned offSize = byteAt(data, pos + 2);
+    const size_t table = pos + 3;
+    if (offSize < 1 || offSize > 4 || !has(data, table, (count + 1) * offSize))
+        return std::nullopt;
+    index.offsets.resize(count + 1);
+    for (size_t i = 0; i <= count; ++i) {
+        std::uint32_t offset = 0;
+        for (unsigned k = 0; k < offSize; ++k)
+            offset = offset << 8 | byteAt(data, table + i * offSize + k);
+        if ((i == 0 && offset != 1) || (i > 0 && offset < index.offsets[i - 1]))
+            return std::nullopt;
+        index.offsets[i] = offset;
+    }
+    index.base = table + (count + 1) * offSize - 1;
+    if (!has(data, index.base, index.offsets.back()))
+        return std::nullopt;
+    index.end = index.base + index.offsets.back();
+    return index;
+}
+
+bool readReal(std::string_view bytes, size_t& i, double& value)
+{
+    static const char* const kNibbles[]
+        = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "E", "E-", nullptr, "-", ""};
+    std::string text;
+    for (;; ++i) {
+        if (i >= bytes.size() || text.size() > 64)
+            return false;
+        const unsigned byte = byteAt(bytes, i);
+        for (const unsigned nibble : {byte >> 4, byte & 0xf}) {
+            if (nibble == 0xf) {
+                ++i;
+                const auto [end, error]
+                    = std::from_chars(text.data(), text.data() + text.size(), value);
+                return error == std::errc() && end == text.data() + text.size();
+            }
+            if (!kNibbles[nibble])
+                return false;
+            text += kNibbles[nibble];
+        }
+    }
+}
+
+bool parseDict(std::string_view bytes, Dict& dict)
+{
+    Operands operands;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned b0 = byteAt(bytes, i);
+        const size_t left = bytes.size() - i - 1;
+        double value = 0;
+        if (b0 <= 21) {
+            int op = int(b0);
+            ++i;
+            if (b0 == 12) {
+                if (left < 1)
+                    return false;
+                op = 1200 + int(byteAt(bytes, i++));
+            }
+            dict[op] = std::move(operands);
+            operands.clear();
+            continue;
+        }
+        if (b0 == 28 && left >= 2) {
+            value = std::int16_t(byteAt(bytes, i + 1) << 8 | byteAt(bytes, i + 2));
+            i += 3;
+        } else if (b0 == 29 && left >= 4) {
+            value = std::int32_t(std::uint32_t(byteAt(bytes, i + 1)) << 24
+                                 | byteAt(bytes, i + 2) << 16 | byteAt(bytes, i + 3) << 8
+                                 | byteAt(bytes, i + 4));
+            i += 5;
+        } else if (b0 == 30) {
+            ++i;
+            if (!readReal(bytes, i, value))
+                return false;
+        } else if (b0 >= 32 && b0 <= 246) {
+            value = int(b0) - 139;
+            ++i;
+        } else if (b0 >= 247 && b0 <= 250 && left >= 1) {
+            value = (int(b0) - 247) * 256 + int(byteAt(bytes, i + 1)) + 108;
+            i += 2;
+        } else if (b0 >= 251 && b0 <= 254 && left >= 1) {
+            value = -(int(b0) - 251) * 256 - int(byteAt(bytes, i + 1)) - 108;
+            i += 2;
+        } else {
+            return false;
+        }
+        operands.push_back(value);
+        if (operands.size() > 48) // the format's own limit
+            return false;
+    }
+    return operands.empty();
+}
+
+// The operand as an offset or count into `data`, when it is one.
+bool offsetIn(const Dict& dict, int op, size_t which, std::string_view data, size_t& out)
+{
+    const auto found = dict.find(op);
+    if (found == dict.end() || found->second.size() <= which)
+        return false;
+    const double value = found->second[which];
+    if (!(value >= 0 && value <= double(data.size())) || value != std::floor(value))
+        return false;
+    out = size_t(value);
+    return true;
+}
+
+std::string number(double value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+// What a program says about its glyphs besides their outlines, in a form
+// that compares equal between two programs when they mean the same.
+struct Setting
+{
+    size_t glyphCount = 0;
+    std::string top;                 // the Top DICT without offsets, strings resolved
+    std::vector<std::string> glyphs; // each glyph's name or CID
+    std::string encoding;
+    std::vector<std::string> fontDicts;    // each with its Private dict
+    std::vector<unsigned> fontDictOfGlyph; // empty: the one font dict
+
+    const std::string& fontDictOf(size_t glyph) const
+    {
+        return fontDicts[fontDictOfGlyph.empty() ? 0 : fontDictOfGlyph[glyph]];
+    }
+};
+
+class Reader
+{
+public:
+    explicit Reader(std::string_view cff)
+        : m_cff(cff)
+    {
+    }
+
+    std::optional<Setting> read()
+    {
+        if (!has(m_cff, 0, 4) || byteAt(m_cff, 0) != 1 || byteAt(m_cff, 2) < 4)
+            return std::nullopt;
+        const auto names = readIndex(m_cff, byteAt(m_cff, 2));
+        const auto tops = names ? readIndex(m_cff, names->end) : std::nullopt;
+        const auto strings = tops ? readIndex(m_cff, tops->end) : std::nullopt;
+        // Only read to see that it is whole.
+        const auto globalSubrs = strings ? readIndex(m_cff, strings->end) : std::nullopt;
+        Dict top;
+        if (!globalSubrs || names->count() != 1 || tops->count() != 1
+            || !parseDict(tops->item(m_cff, 0), top))
+            return std::nullopt;
+        m_strings = *strings;
+        size_t at = 0;
+        std::optional<Index> charStrings;
+        if (offsetIn(top, kCharStrings, 0, m_cff, at))
+            charStrings = readIndex(m_cff, at);
+        if (!charStrings || charStrings->count() == 0)
+            return std::nullopt;
+        Setting setting;
+        setting.glyphCount = charStrings->count();
+        const bool cid = top.count(kRos) != 0;
+        const auto topText
+            = canonical(top, {kCharset, kEncoding, kCharStrings, kPrivate, kFdArray, kFdSelect});
+        if (!topText || !readCharset(top, cid, setting) || (!cid && !readEncoding(top, setting))
+            || !readFontDicts(top, cid, setting))
+            return std::nullopt;
+        setting.top = *topText;
+        return setting;
+    }
+
+private:
+    std::optional<std::string> name(double sid) const
+    {
+        if (!(sid >= 0 && sid < 65536) || sid != std::floor(sid))
+            return std::nullopt;
+        const size_t id = size_t(sid);
+        if (id < kStandardStrings)
+            return '#' + std::to_string(id);
+        if (id - kStandardStrings >= m_strings.count())
+            return std::nullopt;
+        return '/' + std::string(m_strings.item(m_cff, id - kStandardStrings));
+    }
+
+    std::optional<std::string> canonical(const Dict& dict, std::initializer_list<int> offsets) const
+    {
+        std::string text;
+        for (const auto& [op, operands] : dict) {
+            if (std::find(offsets.begin(), offsets.end(), op) != offsets.end())
+                continue;
+            const bool strings
+                = std::find(std::begin(kStringOperators), std::end(kStringOperators), op)
+                  != std::end(kStringOperators);
+            text += std::to_string(op) + ':';
+            for (size_t k = 0; k < operands.size(); ++k) {
+                if (strings || (op == kRos && k < 2)) {
+                    const auto resolved = name(operands[k]);
+                    if (!resolved)
+                        return std::nullopt;
+                    text += *resolved;
+                } else {
+                    text += number(operands[k]);
+                }
+                text += ' ';
+            }
+            text += ';';
+        }
+        return text;
+    }
+
+    bool readCharset(const Dict& top, bool cid, Setting& setting) const
+    {
+        const size_t count = setting.glyphCount;
+        size_t at = 0;
+        if (!top.count(kCharset)) {
+            at = 0;
+        } else if (!offsetIn(top, kCharset, 0, m_cff, at)) {
+            return false;
+        }
+        if (at <= 2) {
+            // A predefined set: ISOAdobe's names are the standard strings
+            // in order; the expert sets are kept as what they are called.
+            if (cid || (at == 0 && count > 229))
+                return false;
+            for (size_t glyph = 0; glyph < count; ++glyph)
+                setting.glyphs.push_back(at == 0 ? '#' + std::to_string(glyph)
+                                                 : "expert " + std::to_string(at));
+            return true;
+        }
+        setting.glyphs.push_back(cid ? "0" : "#0");
+        if (!has(m_cff, at, 1))
+            return false;
+        const unsigned format = byteAt(m_cff, at++);
+        if (format > 2)
+            return false;
+        while (setting.glyphs.size() < count) {
+            const size_t width = format == 0 ? 2 : format == 1 ? 3 : 4;
+            if (!has(m_cff, at, width))
+                return false;
+            const unsigned first = byteAt(m_cff, at) << 8 | byteAt(m_cff, at + 1);
+            const size_t left = format == 0 ? 0
+                                : format == 1
+                                    ? byteAt(m_cff, at + 2)
+                                    : size_t(byteAt(m_cff, at + 2) << 8 | byteAt(m_cff, at + 3));
+            at += width;
+            for (size_t k = 0; k <= left && setting.glyphs.size() < count; ++k) {
+                if (cid) {
+                    setting.glyphs.push_back(std::to_string(first + k));
+                } else {
+                    const auto resolved = name(double(first + k));
+                    if (!resolved)
+                        return false;
+                    setting.glyphs.push_back(*resolved);
+                }
+            }
+        }
+        return true;
+    }
+
+    bool readEncoding(const Dict& top, Setting& setting) const
+    {
+        size_t at = 0;
+        if (top.count(kEncoding) && !offsetIn(top, kEncoding, 0, m_cff, at))
+            return false;
+        if (at <= 1) {
+            setting.encoding = at == 0 ? "standard" : "expert";
+            return true;
+        }
+        if (!has(m_cff, at, 2))
+            return false;
+        const unsigned format = byteAt(m_cff, at);
+        const size_t count = byteAt(m_cff, at + 1);
+        at += 2;
+        std::vector<int> glyphOfCode(256, -1);
+        int glyph = 1;
+        if ((format & 0x7f) == 0) {
+            if (!has(m_cff, at, count))
+                return false;
+            for (size_t i = 0; i < count; ++i)
+                glyphOfCode[byteAt(m_cff, at + i)] = glyph++;
+            at += count;
+        } else if ((format & 0x7f) == 1) {
+            if (!has(m_cff, at, 2 * count))
+                return false;
+            for (size_t i = 0; i < count; ++i) {
+                const unsigned first = byteAt(m_cff, at + 2 * i);
+                const unsigned left = byteAt(m_cff, at + 2 * i + 1);
+                for (unsigned code = first; code <= first + left && code < 256; ++code)
+                    glyphOfCode[code] = glyph++;
+            }
+            at += 2 * count;
+        } else {
+            return false;
+        }
+        for (size_t code = 0; code < glyphOfCode.size(); ++code) {
+            if (glyphOfCode[code] >= 0)
+                setting.encoding
+                    += std::to_string(code) + '=' + std::to_string(glyphOfCode[code]) + ' ';
+        }
+        if (format & 0x80) {
+            if (!has(m_cff, at, 1))
+                return false;
+            const size_t supplements = byteAt(m_cff, at++);
+            if (!has(m_cff, at, 3 * supplements))
+                return false;
+            for (size_t i = 0; i < supplements; ++i, at += 3) {
+                const auto resolved = name(byteAt(m_cff, at + 1) << 8 | byteAt(m_cff, at + 2));
+                if (!resolved)
+                    return false;
+                setting.encoding += std::to_string(byteAt(m_cff, at)) + '=' + *resolved + ' ';
+            }
+        }
+        return true;
+    }
+
+    std::optional<std::string> privateDict(const Dict& fontDict) const
+    {
+        size_t size = 0;
+        size_t at = 0;
+        Dict dict;
+        if (!offsetIn(fontDict, kPrivate, 0, m_cff, size)
+            || !offsetIn(fontDict, kPrivate, 1, m_cff, at) || !has(m_cff, at, size)
+            || !parseDict(m_cff.substr(at, size), dict))
+            return std::nullopt;
+        return canonical(dict, {kSubrs});
+    }
+
+    bool readFontDicts(const Dict& top, bool cid, Setting& setting) const
+    {
+        if (!cid) {
+            const auto text = privateDict(top);
+            if (!text)
+                return false;
+            setting.fontDicts.push_back(*text);
+            return true;
+        }
+        size_t at = 0;
+        std::optional<Index> fontDicts;
+        if (offsetIn(top, kFdArray, 0, m_cff, at))
+            fontDicts = readIndex(m_cff, at);
+        if (!fontDicts || fontDicts->count() == 0)
+            return false;
+        for (size_t i = 0; i < fontDicts->count(); ++i) {
+            Dict dict;
+            if (!parseDict(fontDicts->item(m_cff, i), dict))
+                return false;
+            const auto own = canonical(dict, {kPrivate});
+            const auto text = privateDict(dict);
+            if (!own || !text)
+                return false;
+            setting.fontDicts.push_back(*own + '|' + *text);
+        }
+        return offsetIn(top, kFdSelect, 0, m_cff, at)
+               && readFdSelect(at, fontDicts->count(), setting);
+    }
+
+    bool readFdSelect(size_t at, size_t fontDicts, Setting& setting) const
+    {
+        const size_t count = setting.glyphCount;
+        if (!has(m_cff, at, 1))
+            return false;
+        const unsigned format = byteAt(m_cff, at++);
+        if (format == 0) {
+            if (!has(m_cff, at, count))
+                return false;
+            for (size_t glyph = 0; glyph < count; ++glyph)
+                setting.fontDictOfGlyph.push_back(byteAt(m_cff, at + glyph));
+        } else if (format == 3) {
+            if (!has(m_cff, at, 2))
+                return false;
+            const size_t ranges = byteAt(m_cff, at) << 8 | byteAt(m_cff, at + 1);
+            at += 2;
+            if (ranges == 0 || !has(m_cff, at, 3 * ranges + 2))
+                return false;
+            for (size_t i = 0; i < ranges; ++i) {
+                const size_t first = byteAt(m_cff, at + 3 * i) << 8 | byteAt(m_cff, at + 3 * i + 1);
+                const size_t next
+                    = byteAt(m_cff, at + 3 * i + 3) << 8 | byteAt(m_cff, at + 3 * i + 4);
+                if (first != setting.fontDictOfGlyph.size() || next <= first || next > count)
+                    return false;
+                setting.fontDictOfGlyph.resize(next, byteAt(m_cff, at + 3 * i + 2));
+            }
+            if (setting.fontDictOfGlyph.size() != count)
+                return false;
+        } else {
+            return false;
+        }
+        return std::all_of(setting.fontDictOfGlyph.begin(), setting.fontDictOfGlyph.end(),
+                           [fontDicts](unsigned fd) { return fd < fontDicts; });
+    }
+
+    std::string_view m_cff;
+    Index m_strings;
+};
+
+bool same(const Setting& a, const Setting& b)
+{
+    // Equal names make equal glyph counts.
+    if (a.top != b.top || a.glyphs != b.glyphs || a.encoding != b.encoding)
+        return false;
+    for (size_t glyph = 0; glyph < a.glyphCount; ++glyph) {
+        if (a.fontDictOf(glyph) != b.fontDictOf(glyph))
+            return false;
+    }
+    return true;
+}
+
+// Whether the candidate may take the program's place.
+bool better(const Setting& before, std::string_view program, std::string_view candidate)
+{
+    if (candidate.size() >= program.size())
+        return false;
+    const auto after = Reader(candidate).read();
+    return after && same(before, *after);
+}
+
+template <typename T, void (*Destroy)(T*)>
+struct Deleter
+{
+    void operator()(T* p) const { Destroy(p); }
+};
+using Blob = std::unique_ptr<hb_blob_t, Deleter<hb_blob_t, hb_blob_destroy>>;
+using Face = std::unique_ptr<hb_face_t, Deleter<hb_face_t, hb_face_destroy>>;
+using Input
+    = std::unique_ptr<hb_subset_input_t, Deleter<hb_subset_input_t, hb_subset_input_destroy>>;
+
+// The program subset to every glyph it has, ids kept: what the subsetter
+// leaves out is only what no glyph uses.
+std::optional<std::string> subsetToAllGlyphs(std::string_view cff, size_t glyphCount)
+{
+    // The subsetter reads fonts, not bare programs: a font of the program
+    // and the glyph count alone.
+    std::string maxp = {0, 0, 0x50, 0};
+    maxp += char(glyphCount >> 8 & 0xff);
+    maxp += char(glyphCount & 0xff);
+    const std::string font
+        = WriteSfnt({SfntTag("OTTO"), {{SfntTag("CFF "), cff}, {SfntTag("maxp"), maxp}}});
+    Blob blob(hb_blob_create(font.data(), unsigned(font.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                             nullptr));
+    Face face(hb_face_create(blob.get(), 0));
+    Input input(hb_subset_input_create_or_fail());
+    if (!input)
+        return std::nullopt;
+    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS
+                                               | HB_SUBSET_FLAGS_NOTDEF_OUTLINE
+                                               | HB_SUBSET_FLAGS_GLYPH_NAMES);
+    hb_set_add_range(hb_subset_input_glyph_set(input.get()), 0, hb_codepoint_t(glyphCount - 1));
+    Face subset(hb_subset_or_fail(face.get(), input.get()));
+    if (!subset)
+        return std::nullopt;
+    Blob table(hb_face_reference_table(subset.get(), SfntTag("CFF ")));
+    unsigned length = 0;
+    const char* data = hb_blob_get_data(table.get(), &length);
+    if (!data || length == 0)
+        return std::nullopt;
+    return std::string(data, length);
+}
+
+} // namespace
+
+std::optional<std::string> PruneCff(std::string_view cff)
+{
+    if (cff.size() > std::numeric_limits<unsigned>::max() / 2)
+        return std::nullopt;
+    const auto before = Reader(cff).read();
+    if (!before)
+        return std::nullopt;
+    auto pruned = subsetToAllGlyphs(cff, before->glyphCount);
+    if (!pruned || !better(*before, cff, *pruned))
+        return std::nullopt;
+    return pruned;
+}
+
+bool BetterCff(std::string_view program, std::string_view candidate)
+{
+    const auto before = Reader(program).read();
+    return before && better(*before, program, candidate);
+}

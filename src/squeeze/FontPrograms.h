@@ -1,0 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+class QPDF;
+
+// Makes the font programs a document embeds smaller without changing how a
+// glyph is drawn. CFF programs (alone or in an OpenType font) lose the
+// subroutines no glyph calls; TrueType and OpenType fonts lose the tables no
+// renderer reads when it draws glyphs a PDF selects by code or glyph id
+// (layout, kerning, device metrics, signatures, names). A font that a form
+// field's default appearance uses is left whole: a viewer lays out the
+// field's new text with it.
+//
+// Returns how many bytes the programs lost, counted before compression.
+long long SlimFontPrograms(QPDF& pdf);
