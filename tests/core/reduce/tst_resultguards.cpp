@@ -298,6 +298,10 @@ void TestResultGuards::pageWords_data()
     row("Symbol's own encoding", "BT /F1 10 Tf 72 300 Td (abc) Tj ET",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", {},
         {QString::fromUtf8("\u03b1\u03b2\u03c7")});
+    row("Dingbats' own encoding", "BT /F1 10 Tf 72 300 Td (\\254a) Tj ET",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>", {}, {QStringLiteral("1")});
+    row("Courier, without widths", "BT /F1 10 Tf 72 300 Td (Lorem) Tj 40 0 Td (ipsum) Tj ET",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>", {}, lorem);
     row("a composite font through ToUnicode", "BT /F1 10 Tf 72 300 Td <000100020003> Tj ET",
         "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Sans /Encoding /Identity-H"
         " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont"
