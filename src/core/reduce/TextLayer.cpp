@@ -821,15 +821,32 @@ struct Operand
     std::string text; // a name without its slash, or a string's bytes
 };
 
+// What each byte is to the content's syntax: white space, a delimiter, or
+// part of a word.
+enum CharClass : uint8_t { Regular, White, Delimiter };
+
+constexpr std::array<CharClass, 256> kCharClasses = [] {
+    std::array<CharClass, 256> classes{};
+    for (const char c : {' ', '\n', '\r', '\t', '\f', '\0'})
+        classes[uint8_t(c)] = White;
+    for (const char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
+        classes[uint8_t(c)] = Delimiter;
+    return classes;
+}();
+
 bool isWhite(uint8_t c)
 {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
+    return kCharClasses[c] == White;
 }
 
 bool isDelimiter(uint8_t c)
 {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{'
-           || c == '}' || c == '/' || c == '%';
+    return kCharClasses[c] == Delimiter;
+}
+
+bool isRegular(uint8_t c)
+{
+    return kCharClasses[c] == Regular;
 }
 
 int hexDigit(uint8_t c)
@@ -898,8 +915,7 @@ public:
                 break;
             }
             const size_t start = m_at;
-            while (m_at < m_data.size() && !isWhite(uint8_t(m_data[m_at]))
-                   && !isDelimiter(uint8_t(m_data[m_at])))
+            while (m_at < m_data.size() && isRegular(uint8_t(m_data[m_at])))
                 ++m_at;
             m_word = m_data.substr(start, m_at - start);
             return numeric() ? Token::Number : Token::Keyword;
@@ -1042,8 +1058,7 @@ private:
     void name()
     {
         m_text.clear();
-        while (m_at < m_data.size() && !isWhite(uint8_t(m_data[m_at]))
-               && !isDelimiter(uint8_t(m_data[m_at]))) {
+        while (m_at < m_data.size() && isRegular(uint8_t(m_data[m_at]))) {
             const char c = m_data[m_at++];
             const int high = c == '#' && m_at + 1 < m_data.size() ? hexDigit(uint8_t(m_data[m_at])) : -1;
             const int low = high >= 0 ? hexDigit(uint8_t(m_data[m_at + 1])) : -1;
@@ -1539,7 +1554,12 @@ private:
             m_tm = m_tlm;
         }
 
-        void advance(double x) { m_tm = Matrix{1, 0, 0, 1, x, 0}.times(m_tm); }
+        // Moves the pen `x` along the text's line.
+        void advance(double x)
+        {
+            m_tm.e += x * m_tm.a;
+            m_tm.f += x * m_tm.b;
+        }
 
         void show(const std::string& bytes)
         {
@@ -1552,20 +1572,25 @@ private:
                 || ((mode == 1 || mode == 2 || mode == 5 || mode == 6) && gs.strokeInherited))
                 m_reader.m_colourLost = true;
             const Font& font = *gs.font;
+            // Where each glyph stands on the page; only the pen moves
+            // within a string.
+            Matrix place = m_tm.times(gs.ctm);
+            const double em = gs.size * std::hypot(place.c, place.d) * font.unit * 1000;
             for (size_t at = 0; at < bytes.size();) {
                 const size_t length = font.codeLength(bytes, at);
                 uint32_t code = 0;
                 for (size_t i = 0; i < length; ++i)
                     code = (code << 8) | uint8_t(bytes[at + i]);
                 at += length;
-                const Matrix place = m_tm.times(gs.ctm);
-                const double em = gs.size * std::hypot(place.c, place.d) * font.unit * 1000;
                 m_reader.glyph(font.text(code), place, em, font.widthsKnown);
                 double move = font.width(code) * gs.size + gs.charSpacing;
                 if (length == 1 && code == 32)
                     move += gs.wordSpacing;
-                advance(move * gs.horizontalScale);
-                m_reader.glyphEnd(m_tm.times(gs.ctm));
+                move *= gs.horizontalScale;
+                advance(move);
+                place.e += move * place.a;
+                place.f += move * place.b;
+                m_reader.glyphEnd(place);
             }
         }
 
