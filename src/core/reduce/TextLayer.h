@@ -16,8 +16,8 @@ struct PageContent
     // into words where a white-space character stands or where the glyphs'
     // positions, from the font's widths, leave a gap or start a new line.
     // Invisible text (an OCR layer) counts as any other. A word keeps its
-    // letters, digits and combining marks only. A page whose content cannot
-    // be read has the words read until then.
+    // letters and digits only, without their accents. A page whose content
+    // cannot be read has the words read until then.
     QStringList textDigests;
     // The first page (from 0) that paints, inside a transparency group
     // naming its colour space (/CS), with a colour other than black that the
