@@ -332,6 +332,13 @@ double number(QPDFObjectHandle value, double otherwise = 0)
     return value.isNumber() ? value.getNumericValue() : otherwise;
 }
 
+// A number of the file as a whole number within [low, high]: a file may
+// write any.
+long long whole(double value, long long low, long long high)
+{
+    return value >= double(high) ? high : value <= double(low) ? low : (long long)value;
+}
+
 std::shared_ptr<Buffer> streamBuffer(QPDFObjectHandle stream)
 {
     return stream.getStreamData(qpdf_dl_generalized);
@@ -650,7 +657,8 @@ bool readBuiltInEncoding(QPDFObjectHandle descriptor, QString (&encoded)[256])
     try {
         QPDFObjectHandle type1 = Entry(descriptor, "/FontFile");
         if (type1.isStream()) {
-            const auto clear = size_t(std::max(0.0, number(type1.getDict().getKey("/Length1"))));
+            const auto clear
+                = size_t(whole(number(type1.getDict().getKey("/Length1")), 0, 1LL << 40));
             std::string program = streamData(type1);
             program.resize(std::min(program.size(), clear));
             return readType1Encoding(program, encoded);
@@ -698,14 +706,14 @@ Font readFont(QPDFObjectHandle dictionary)
         std::vector<QPDFObjectHandle> items
             = w.isArray() ? w.getArrayAsVector() : std::vector<QPDFObjectHandle>();
         for (size_t i = 0; i + 1 < items.size() && font.widths.size() < kMaxMapEntries;) {
-            const auto first = uint32_t(std::max(0.0, number(items[i])));
+            const auto first = uint32_t(whole(number(items[i]), 0, 0xFFFFFFFF));
             if (items[i + 1].isArray()) {
                 uint32_t cid = first;
                 for (QPDFObjectHandle each : items[i + 1].getArrayAsVector())
                     font.widths[cid++] = number(each);
                 i += 2;
             } else if (i + 2 < items.size()) {
-                const auto last = uint32_t(std::max(0.0, number(items[i + 1])));
+                const auto last = uint32_t(whole(number(items[i + 1]), 0, 0xFFFFFFFF));
                 for (uint32_t cid = first; cid <= std::min(last, first + kMaxRangeSpan); ++cid)
                     font.widths[cid] = number(items[i + 2]);
                 i += 3;
@@ -733,7 +741,8 @@ Font readFont(QPDFObjectHandle dictionary)
     }
     std::fill(std::begin(font.simpleWidths), std::end(font.simpleWidths), font.defaultWidth);
     if (widths.isArray()) {
-        const int firstChar = int(number(Entry(dictionary, "/FirstChar")));
+        const auto firstChar
+            = int(whole(number(Entry(dictionary, "/FirstChar")), -(1 << 24), 256));
         std::vector<QPDFObjectHandle> items = widths.getArrayAsVector();
         for (size_t i = 0; i < items.size() && firstChar + int(i) < 256; ++i) {
             if (firstChar + int(i) >= 0)
@@ -759,9 +768,10 @@ Font readFont(QPDFObjectHandle dictionary)
             // Symbols all, but the circled figures, 1 to 10 in four styles.
             static const char32_t kFigures[4] = {0x2460, 0x2776, 0x2780, 0x278A};
             for (uint32_t code = 0; code < 256; ++code) {
-                font.encoded[code] = code >= 0xAC && code <= 0xD3
-                                         ? fromCode(kFigures[(code - 0xAC) / 10] + (code - 0xAC) % 10)
-                                         : code == ' ' ? QStringLiteral(" ") : QString();
+                const uint32_t figure = code - 0xAC;
+                font.encoded[code] = figure < 40 ? fromCode(kFigures[figure / 10] + figure % 10)
+                                     : code == ' ' ? QStringLiteral(" ")
+                                                   : QString();
             }
         } else {
             for (const auto& [code, name] : standardNames())
@@ -773,7 +783,7 @@ Font readFont(QPDFObjectHandle dictionary)
         int code = 0;
         for (QPDFObjectHandle item : differences.getArrayAsVector()) {
             if (item.isNumber()) {
-                code = int(item.getNumericValue());
+                code = int(whole(item.getNumericValue(), -(1 << 24), 256));
             } else if (item.isName()) {
                 if (code >= 0 && code < 256)
                     font.encoded[code] = glyphText(item.getName().substr(1));
@@ -1060,7 +1070,8 @@ private:
         m_text.clear();
         while (m_at < m_data.size() && isRegular(uint8_t(m_data[m_at]))) {
             const char c = m_data[m_at++];
-            const int high = c == '#' && m_at + 1 < m_data.size() ? hexDigit(uint8_t(m_data[m_at])) : -1;
+            const int high
+                = c == '#' && m_at + 1 < m_data.size() ? hexDigit(uint8_t(m_data[m_at])) : -1;
             const int low = high >= 0 ? hexDigit(uint8_t(m_data[m_at + 1])) : -1;
             if (low >= 0) {
                 m_text += char(high * 16 + low);
@@ -1415,7 +1426,7 @@ private:
                     draw(name->text);
                 break;
             case op("Tr"):
-                gs.renderMode = int(number(0));
+                gs.renderMode = int(whole(number(0), -1, 8));
                 break;
             default:
                 colour(code);
@@ -1512,7 +1523,8 @@ private:
                         key = lexer.text();
                     continue;
                 }
-                const long long value = token == Lexer::Token::Number ? llround(lexer.number()) : -1;
+                const long long value
+                    = token == Lexer::Token::Number ? whole(lexer.number(), -1, 1LL << 40) : -1;
                 const std::string& name = lexer.text();
                 if (key == "W" || key == "Width")
                     width = value;
@@ -1541,10 +1553,13 @@ private:
                 if (state().fillInherited)
                     m_reader.m_colourLost = true;
             }
-            constexpr long long kLargest = 1LL << 40;
-            if (length < 0 && !filtered && width > 0 && height > 0 && bits > 0 && components > 0
-                && width < kLargest / 64 && height < kLargest / ((width * bits * components + 7) / 8))
-                length = (width * components * bits + 7) / 8 * height;
+            if (length < 0 && !filtered && width > 0 && height > 0 && bits > 0 && bits <= 16
+                && components > 0) {
+                // Each at most 2^40, so a row's bytes cannot overflow.
+                const long long row = (width * components * bits + 7) / 8;
+                if (row <= (1LL << 40) / height)
+                    length = row * height;
+            }
             lexer.skipImage(length);
         }
 
