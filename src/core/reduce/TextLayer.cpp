@@ -1,23 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reduce/TextLayer.h"
 
+#include "reduce/GlyphNames.h"
 #include "reduce/PdfWalk.h"
 
-#include <QCryptographicHash>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <map>
-#include <set>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -27,45 +29,15 @@ constexpr int kMaxFormDepth = 12;
 constexpr long kMaxOperators = 20000000; // a document's, all pages together
 constexpr size_t kMaxMapEntries = size_t(1) << 20;
 constexpr uint32_t kMaxRangeSpan = 0xFFFF;
+constexpr size_t kMaxOperands = 64;
+constexpr size_t kMaxArrayItems = 1 << 16;
+constexpr size_t kMaxCachedForms = size_t(64) << 20; // bytes of forms' content kept
 
 // Where two glyphs lie apart, in ems of the font's size, a reader sees a
 // new word: a gap wider than a narrow space, a step back, or another line.
-constexpr double kWordGap = 0.15;
+constexpr double kWordGap = 0.18;
 constexpr double kStepBack = 0.5;
 constexpr double kLineStep = 0.5;
-
-// The names of the glyphs of Windows' Latin encoding by code from 32; an
-// empty name has no glyph. It also gives the glyph names a font's
-// /Differences use their characters.
-const char* const kLatinNames[] = {
-    "space", "exclam", "quotedbl", "numbersign", "dollar", "percent", "ampersand",
-    "quotesingle", "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period",
-    "slash", "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine",
-    "colon", "semicolon", "less", "equal", "greater", "question", "at", "A", "B", "C", "D", "E",
-    "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X",
-    "Y", "Z", "bracketleft", "backslash", "bracketright", "asciicircum", "underscore", "grave",
-    "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s",
-    "t", "u", "v", "w", "x", "y", "z", "braceleft", "bar", "braceright", "asciitilde", "",
-    // 128
-    "Euro", "", "quotesinglbase", "florin", "quotedblbase", "ellipsis", "dagger", "daggerdbl",
-    "circumflex", "perthousand", "Scaron", "guilsinglleft", "OE", "", "Zcaron", "", "",
-    "quoteleft", "quoteright", "quotedblleft", "quotedblright", "bullet", "endash", "emdash",
-    "tilde", "trademark", "scaron", "guilsinglright", "oe", "", "zcaron", "Ydieresis",
-    // 160
-    "nbspace", "exclamdown", "cent", "sterling", "currency", "yen", "brokenbar", "section",
-    "dieresis", "copyright", "ordfeminine", "guillemotleft", "logicalnot", "sfthyphen",
-    "registered", "macron", "degree", "plusminus", "twosuperior", "threesuperior", "acute", "mu",
-    "paragraph", "periodcentered", "cedilla", "onesuperior", "ordmasculine", "guillemotright",
-    "onequarter", "onehalf", "threequarters", "questiondown", "Agrave", "Aacute", "Acircumflex",
-    "Atilde", "Adieresis", "Aring", "AE", "Ccedilla", "Egrave", "Eacute", "Ecircumflex",
-    "Edieresis", "Igrave", "Iacute", "Icircumflex", "Idieresis", "Eth", "Ntilde", "Ograve",
-    "Oacute", "Ocircumflex", "Otilde", "Odieresis", "multiply", "Oslash", "Ugrave", "Uacute",
-    "Ucircumflex", "Udieresis", "Yacute", "Thorn", "germandbls", "agrave", "aacute",
-    "acircumflex", "atilde", "adieresis", "aring", "ae", "ccedilla", "egrave", "eacute",
-    "ecircumflex", "edieresis", "igrave", "iacute", "icircumflex", "idieresis", "eth", "ntilde",
-    "ograve", "oacute", "ocircumflex", "otilde", "odieresis", "divide", "oslash", "ugrave",
-    "uacute", "ucircumflex", "udieresis", "yacute", "thorn", "ydieresis"};
-constexpr int kLatinFirst = 32;
 
 // Windows' Latin encoding where it is not Latin-1.
 const char16_t kWindowsHigh[32] = {
@@ -98,53 +70,72 @@ const std::map<uint32_t, const char*>& standardNames()
     return names;
 }
 
-QString glyphText(const std::string& name);
+// The Greek letters the Symbol font draws for the Latin ones, A to Z and a
+// to z.
+const char16_t kSymbolGreek[2][26] = {
+    {0x0391, 0x0392, 0x03A7, 0x0394, 0x0395, 0x03A6, 0x0393, 0x0397, 0x0399, 0x03D1, 0x039A,
+     0x039B, 0x039C, 0x039D, 0x039F, 0x03A0, 0x0398, 0x03A1, 0x03A3, 0x03A4, 0x03A5, 0x03C2,
+     0x03A9, 0x039E, 0x03A8, 0x0396},
+    {0x03B1, 0x03B2, 0x03C7, 0x03B4, 0x03B5, 0x03C6, 0x03B3, 0x03B7, 0x03B9, 0x03D5, 0x03BA,
+     0x03BB, 0x03BC, 0x03BD, 0x03BF, 0x03C0, 0x03B8, 0x03C1, 0x03C3, 0x03C4, 0x03C5, 0x03D6,
+     0x03C9, 0x03BE, 0x03C8, 0x03B6}};
 
 QString latinCharacter(uint32_t code)
 {
+    if (code < 32)
+        return QString();
     if (code >= 0x80 && code < 0xA0)
         return kWindowsHigh[code - 0x80] ? QString(QChar(kWindowsHigh[code - 0x80])) : QString();
     return code < 256 ? QString(QChar(char16_t(code))) : QString();
 }
 
-// The characters a glyph name stands for, as readers read names: the
-// Latin names, ligatures, and "uniXXXX" or "uXXXX[XX]". A name they do not
-// know stands for itself, which compares as long as the name is kept.
-QString glyphText(const std::string& name)
+QString fromCode(uint32_t code)
 {
-    static const std::map<std::string, QString> names = [] {
-        std::map<std::string, QString> table;
-        const int count = int(sizeof(kLatinNames) / sizeof(kLatinNames[0]));
-        for (int i = 0; i < count; ++i) {
-            if (*kLatinNames[i])
-                table.emplace(kLatinNames[i], latinCharacter(uint32_t(kLatinFirst + i)));
+    const auto character = char32_t(code);
+    return QString::fromUcs4(&character, 1);
+}
+
+// The text a glyph name stands for, as readers read names: a suffix after
+// a full stop does not count, parts joined by "_" are a ligature's letters,
+// and each part is a name of the glyph list, "uniXXXX..." or "uXXXX[XX]".
+// Of the glyph list's names, only letters, digits, accents and the space
+// count: other glyphs add nothing to a word, whichever name they go by.
+QString glyphText(std::string name)
+{
+    name = name.substr(0, name.find('.'));
+    if (name == "space" || name == "nbspace" || name == "nonbreakingspace")
+        return QStringLiteral(" ");
+    const auto hex = [](const std::string& digits) -> uint32_t {
+        if (digits.empty() || digits.size() > 6)
+            return 0;
+        uint32_t code = 0;
+        for (const char c : digits) {
+            if (!std::isxdigit(uint8_t(c)) || std::islower(uint8_t(c)))
+                return 0;
+            code = code * 16 + uint32_t(std::isdigit(uint8_t(c)) ? c - '0' : c - 'A' + 10);
         }
-        for (const auto& [ligature, text] :
-             {std::pair{"fi", "fi"}, {"fl", "fl"}, {"ff", "ff"}, {"ffi", "ffi"}, {"ffl", "ffl"}})
-            table.emplace(ligature, QString::fromLatin1(text));
-        table.emplace("dotlessi", QString(QChar(0x0131)));
-        table.emplace("Lslash", QString(QChar(0x0141)));
-        table.emplace("lslash", QString(QChar(0x0142)));
-        table.emplace("minus", QString(QChar(0x2212)));
-        table.emplace("fraction", QString(QChar(0x2044)));
-        return table;
-    }();
-    const auto known = names.find(name);
-    if (known != names.end())
-        return known->second;
-    const auto hex = [&name](size_t from, size_t length, bool exact) {
-        if (name.size() < from + length || (exact && name.size() != from + length))
-            return QString();
-        bool ok = false;
-        const uint code = QString::fromLatin1(name.substr(from).c_str()).toUInt(&ok, 16);
-        return ok && code <= 0x10FFFF ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1)
-                                      : QString();
+        return code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF) ? code : 0;
     };
-    QString text = name.rfind("uni", 0) == 0 ? hex(3, 4, true) : QString();
-    if (text.isEmpty() && name.rfind('u', 0) == 0 && name.size() >= 5 && name.size() <= 7)
-        text = hex(1, name.size() - 1, true);
-    return text.isEmpty() ? QLatin1Char('[') + QString::fromStdString(name) + QLatin1Char(']')
-                          : text;
+    QString text;
+    for (size_t from = 0; from <= name.size();) {
+        size_t to = name.find('_', from);
+        if (to == std::string::npos)
+            to = name.size();
+        const std::string part = name.substr(from, to - from);
+        from = to + 1;
+        if (const char32_t known = GlyphNameCharacter(part.c_str())) {
+            text += fromCode(known);
+        } else if (part.rfind("uni", 0) == 0 && part.size() > 3 && (part.size() - 3) % 4 == 0) {
+            for (size_t at = 3; at < part.size(); at += 4) {
+                if (const uint32_t code = hex(part.substr(at, 4)))
+                    text += fromCode(code);
+            }
+        } else if (part.size() >= 5 && part.size() <= 7 && part[0] == 'u') {
+            if (const uint32_t code = hex(part.substr(1)))
+                text += fromCode(code);
+        }
+    }
+    return text;
 }
 
 uint32_t codeOf(const std::string& bytes)
@@ -335,9 +326,32 @@ CMap readCMap(QPDFObjectHandle stream)
     return map;
 }
 
+
 double number(QPDFObjectHandle value, double otherwise = 0)
 {
     return value.isNumber() ? value.getNumericValue() : otherwise;
+}
+
+// A number of the file as a whole number within [low, high]: a file may
+// write any.
+long long whole(double value, long long low, long long high)
+{
+    return value >= double(high) ? high : value <= double(low) ? low : (long long)value;
+}
+
+std::shared_ptr<Buffer> streamBuffer(QPDFObjectHandle stream)
+{
+    return stream.getStreamData(qpdf_dl_generalized);
+}
+
+std::string_view viewOf(const Buffer& buffer)
+{
+    return {reinterpret_cast<const char*>(buffer.getBuffer()), buffer.getSize()};
+}
+
+std::string streamData(QPDFObjectHandle stream)
+{
+    return std::string(viewOf(*streamBuffer(stream)));
 }
 
 // What the text layer needs of a font: how its strings split into codes,
@@ -347,9 +361,10 @@ struct Font
     bool composite = false;
     std::vector<CMap::Space> spaces; // composite: the encoding's code lengths
     std::vector<CMap::CidRange> cids; // composite: code to CID; none: the same
-    std::map<uint32_t, QString> unicode; // ToUnicode
-    QString encoded[256];               // simple: the encoding's characters
-    std::map<uint32_t, double> widths;   // by code (simple) or CID, in glyph units
+    std::map<uint32_t, QString> unicode; // composite: ToUnicode
+    QString encoded[256]; // simple: the encoding's characters, or ToUnicode's
+    std::map<uint32_t, double> widths; // composite: by CID, in glyph units
+    double simpleWidths[256] = {};     // simple: by code, in glyph units
     double defaultWidth = 0;
     bool widthsKnown = true;
     double unit = 0.001; // glyph units to text space; a Type 3 font's own
@@ -359,8 +374,9 @@ struct Font
     {
         if (!composite)
             return 1;
+        uint32_t code = 0;
         for (size_t length = 1; length <= 4 && at + length <= bytes.size(); ++length) {
-            const uint32_t code = codeOf(bytes.substr(at, length));
+            code = (code << 8) | uint8_t(bytes[at + length - 1]);
             for (const CMap::Space& space : spaces) {
                 if (space.bytes == length && code >= space.low && code <= space.high)
                     return length;
@@ -380,40 +396,29 @@ struct Font
 
     double width(uint32_t code) const
     {
-        const auto found = widths.find(composite ? cidOf(code) : code);
+        if (!composite)
+            return simpleWidths[code & 0xFF] * unit;
+        const auto found = widths.find(cidOf(code));
         return (found != widths.end() ? found->second : defaultWidth) * unit;
     }
 
-    QString text(uint32_t code) const
+    const QString& text(uint32_t code) const
     {
+        static const QString none;
+        if (!composite)
+            return encoded[code & 0xFF];
         const auto mapped = unicode.find(code);
-        if (mapped != unicode.end())
-            return mapped->second;
-        if (!composite && code < 256 && !encoded[code].isEmpty())
-            return encoded[code];
-        return QString(QChar(0xFFFD));
+        return mapped != unicode.end() ? mapped->second : none;
     }
 };
 
 // "dup 58 /period put" in the clear text of a Type 1 program.
-void readBuiltInEncoding(QPDFObjectHandle program, QString (&encoded)[256])
+bool readType1Encoding(const std::string& program, QString (&encoded)[256])
 {
-    if (!program.isStream())
-        return;
-    std::string text;
-    try {
-        const std::shared_ptr<Buffer> buffer = program.getStreamData(qpdf_dl_generalized);
-        const auto clear = size_t(std::max(0.0, number(program.getDict().getKey("/Length1"))));
-        text.assign(reinterpret_cast<const char*>(buffer->getBuffer()),
-                    std::min(buffer->getSize(), clear));
-    } catch (const std::exception&) {
-        return;
-    }
-    const size_t eexec = text.find("eexec");
-    if (eexec != std::string::npos)
-        text.resize(eexec);
+    std::string text = program.substr(0, program.find("eexec"));
     if (text.find("/Encoding StandardEncoding") != std::string::npos)
-        return;
+        return false;
+    bool found = false;
     for (size_t at = text.find("dup "); at != std::string::npos; at = text.find("dup ", at + 4)) {
         char* end = nullptr;
         const long code = std::strtol(text.c_str() + at + 4, &end, 10);
@@ -426,8 +431,257 @@ void readBuiltInEncoding(QPDFObjectHandle program, QString (&encoded)[256])
         const char* name = ++end;
         while (*end && !std::isspace(uint8_t(*end)) && *end != '/')
             ++end;
+        if (!found) {
+            // Codes the program leaves out draw nothing.
+            std::fill(std::begin(encoded), std::end(encoded), QString());
+            found = true;
+        }
         encoded[code] = glyphText(std::string(name, size_t(end - name)));
     }
+    return found;
+}
+
+// Reads a Compact Font Format program (a FontFile3 of subtype Type1C) far
+// enough to know which glyph each code draws and its name.
+class CffReader
+{
+public:
+    explicit CffReader(const std::string& data)
+        : m_data(data)
+    {
+    }
+
+    // The program's own encoding; false when it has none but the standard
+    // one, or cannot be read.
+    bool encoding(QString (&encoded)[256])
+    {
+        Index names;
+        Index top;
+        uint32_t headerSize = 0;
+        size_t at = 2;
+        if (!card(1, headerSize, at))
+            return false;
+        at = headerSize;
+        if (!index(at, names) || !index(names.end, top) || top.count() == 0
+            || !index(top.end, m_strings))
+            return false;
+        long charset = 0;
+        long encoding = 0;
+        long charStrings = -1;
+        std::vector<long> operands;
+        for (size_t p = top.start(0); p < top.start(1);) {
+            const uint8_t b0 = uint8_t(m_data[p]);
+            if (b0 <= 21) {
+                const int op = b0 == 12 && p + 1 < m_data.size() ? 1200 + uint8_t(m_data[++p]) : b0;
+                ++p;
+                if (op == 1230)
+                    return false; // keyed by CID: no encoding of codes to glyphs
+                if (!operands.empty()) {
+                    if (op == 15)
+                        charset = operands.back();
+                    else if (op == 16)
+                        encoding = operands.back();
+                    else if (op == 17)
+                        charStrings = operands.back();
+                }
+                operands.clear();
+            } else if (!dictOperand(p, operands)) {
+                return false;
+            }
+        }
+        Index glyphs;
+        size_t glyphsAt = size_t(charStrings);
+        if (encoding <= 1 || charStrings < 0 || !index(glyphsAt, glyphs))
+            return false;
+        const std::vector<uint32_t> sids = charsetOf(charset, glyphs.count());
+        std::fill(std::begin(encoded), std::end(encoded), QString());
+        const auto assign = [&](uint32_t code, size_t glyph) {
+            if (code < 256 && glyph < sids.size())
+                encoded[code] = glyphText(nameOf(sids[glyph]));
+        };
+        size_t p = size_t(encoding);
+        uint32_t format = 0;
+        uint32_t count = 0;
+        if (!card(1, format, p) || !card(1, count, p))
+            return false;
+        size_t glyph = 1;
+        if ((format & 0x7F) == 0) {
+            for (uint32_t i = 0, code = 0; i < count && card(1, code, p); ++i)
+                assign(code, glyph++);
+        } else if ((format & 0x7F) == 1) {
+            for (uint32_t i = 0, first = 0, left = 0; i < count && card(1, first, p)
+                                                      && card(1, left, p);
+                 ++i) {
+                for (uint32_t code = first; code <= first + left; ++code)
+                    assign(code, glyph++);
+            }
+        } else {
+            return false;
+        }
+        uint32_t supplements = 0;
+        if ((format & 0x80) && card(1, supplements, p)) {
+            for (uint32_t i = 0, code = 0, sid = 0; i < supplements && card(1, code, p)
+                                                    && card(2, sid, p);
+                 ++i)
+                encoded[code & 0xFF] = glyphText(nameOf(sid));
+        }
+        return true;
+    }
+
+private:
+    struct Index
+    {
+        size_t end = 0;
+        size_t data = 0;
+        std::vector<uint32_t> offsets;
+        size_t count() const { return offsets.empty() ? 0 : offsets.size() - 1; }
+        size_t start(size_t item) const { return data + offsets[item] - 1; }
+    };
+
+    bool card(int bytes, uint32_t& value, size_t& at) const
+    {
+        if (at + size_t(bytes) > m_data.size())
+            return false;
+        value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | uint8_t(m_data[at++]);
+        return true;
+    }
+
+    bool index(size_t at, Index& index) const
+    {
+        uint32_t count = 0;
+        uint32_t offSize = 0;
+        if (!card(2, count, at))
+            return false;
+        if (count == 0) {
+            index.end = at;
+            return true;
+        }
+        if (!card(1, offSize, at) || offSize < 1 || offSize > 4)
+            return false;
+        index.offsets.resize(count + 1);
+        for (uint32_t& offset : index.offsets) {
+            if (!card(int(offSize), offset, at) || offset < 1)
+                return false;
+        }
+        index.data = at;
+        index.end = at + index.offsets.back() - 1;
+        for (size_t i = 0; i < count; ++i) {
+            if (index.offsets[i] > index.offsets[i + 1])
+                return false;
+        }
+        return index.end <= m_data.size();
+    }
+
+    bool dictOperand(size_t& p, std::vector<long>& operands) const
+    {
+        const uint8_t b0 = uint8_t(m_data[p++]);
+        uint32_t value = 0;
+        if (b0 >= 32 && b0 <= 246) {
+            operands.push_back(long(b0) - 139);
+        } else if (b0 >= 247 && b0 <= 254) {
+            if (!card(1, value, p))
+                return false;
+            const long magnitude = (long(b0 < 251 ? b0 - 247 : b0 - 251) << 8) + long(value) + 108;
+            operands.push_back(b0 < 251 ? magnitude : -magnitude);
+        } else if (b0 == 28 || b0 == 29) {
+            if (!card(b0 == 28 ? 2 : 4, value, p))
+                return false;
+            operands.push_back(b0 == 28 ? long(int16_t(value)) : long(int32_t(value)));
+        } else if (b0 == 30) {
+            // A real: nibbles up to an end nibble. No offset is one.
+            while (p < m_data.size() && (uint8_t(m_data[p]) & 0x0F) != 0x0F
+                   && (uint8_t(m_data[p]) & 0xF0) != 0xF0)
+                ++p;
+            ++p;
+            operands.push_back(-1);
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // The string identifier of each glyph's name, by glyph.
+    std::vector<uint32_t> charsetOf(long offset, size_t glyphs) const
+    {
+        std::vector<uint32_t> sids{0};
+        if (offset == 0) {
+            // The ISO Adobe character set: glyph and identifier agree.
+            for (uint32_t sid = 1; sid < glyphs && sid <= 228; ++sid)
+                sids.push_back(sid);
+            return sids;
+        }
+        if (offset < 3)
+            return sids; // the expert sets: small capitals and figures
+        size_t p = size_t(offset);
+        uint32_t format = 0;
+        if (!card(1, format, p))
+            return sids;
+        while (sids.size() < glyphs) {
+            uint32_t first = 0;
+            uint32_t left = 0;
+            if (!card(2, first, p))
+                break;
+            if (format == 0) {
+                sids.push_back(first);
+                continue;
+            }
+            if ((format != 1 && format != 2) || !card(format == 1 ? 1 : 2, left, p))
+                break;
+            for (uint32_t sid = first; sid <= first + left && sids.size() < glyphs; ++sid)
+                sids.push_back(sid);
+        }
+        return sids;
+    }
+
+    std::string nameOf(uint32_t sid) const
+    {
+        if (const char* standard = CffStandardString(sid))
+            return standard;
+        const size_t item = sid - 391;
+        if (item >= m_strings.count())
+            return std::string();
+        return m_data.substr(m_strings.start(item), m_strings.offsets[item + 1]
+                                                         - m_strings.offsets[item]);
+    }
+
+    const std::string& m_data;
+    Index m_strings;
+};
+
+// The encoding an embedded font program brings, as readers read it where
+// the font dictionary names none: false when it is the standard one.
+bool readBuiltInEncoding(QPDFObjectHandle descriptor, QString (&encoded)[256])
+{
+    try {
+        QPDFObjectHandle type1 = Entry(descriptor, "/FontFile");
+        if (type1.isStream()) {
+            const auto clear
+                = size_t(whole(number(type1.getDict().getKey("/Length1")), 0, 1LL << 40));
+            std::string program = streamData(type1);
+            program.resize(std::min(program.size(), clear));
+            return readType1Encoding(program, encoded);
+        }
+        QPDFObjectHandle compact = Entry(descriptor, "/FontFile3");
+        QPDFObjectHandle subtype = Entry(compact.isStream() ? compact.getDict() : compact,
+                                         "/Subtype");
+        if (compact.isStream() && subtype.isName() && subtype.getName() == "/Type1C")
+            return CffReader(streamData(compact)).encoding(encoded);
+    } catch (const std::exception&) {
+        // A program that cannot be read brings nothing.
+    }
+    return false;
+}
+
+// The name a font goes by, without a subset's tag.
+std::string baseName(QPDFObjectHandle dictionary)
+{
+    QPDFObjectHandle name = Entry(dictionary, "/BaseFont");
+    std::string text = name.isName() ? name.getName().substr(1) : std::string();
+    if (text.size() > 7 && text[6] == '+')
+        text.erase(0, 7);
+    return text;
 }
 
 Font readFont(QPDFObjectHandle dictionary)
@@ -452,14 +706,14 @@ Font readFont(QPDFObjectHandle dictionary)
         std::vector<QPDFObjectHandle> items
             = w.isArray() ? w.getArrayAsVector() : std::vector<QPDFObjectHandle>();
         for (size_t i = 0; i + 1 < items.size() && font.widths.size() < kMaxMapEntries;) {
-            const auto first = uint32_t(std::max(0.0, number(items[i])));
+            const auto first = uint32_t(whole(number(items[i]), 0, 0xFFFFFFFF));
             if (items[i + 1].isArray()) {
                 uint32_t cid = first;
                 for (QPDFObjectHandle each : items[i + 1].getArrayAsVector())
                     font.widths[cid++] = number(each);
                 i += 2;
             } else if (i + 2 < items.size()) {
-                const auto last = uint32_t(std::max(0.0, number(items[i + 1])));
+                const auto last = uint32_t(whole(number(items[i + 1]), 0, 0xFFFFFFFF));
                 for (uint32_t cid = first; cid <= std::min(last, first + kMaxRangeSpan); ++cid)
                     font.widths[cid] = number(items[i + 2]);
                 i += 3;
@@ -477,34 +731,59 @@ Font readFont(QPDFObjectHandle dictionary)
     }
     QPDFObjectHandle widths = Entry(dictionary, "/Widths");
     font.widthsKnown = widths.isArray();
-    font.defaultWidth = number(Entry(Entry(dictionary, "/FontDescriptor"), "/MissingWidth"));
+    QPDFObjectHandle descriptor = Entry(dictionary, "/FontDescriptor");
+    font.defaultWidth = number(Entry(descriptor, "/MissingWidth"));
+    if (!font.widthsKnown && baseName(dictionary).rfind("Courier", 0) == 0) {
+        // A standard font readers know the widths of, as Ghostscript's
+        // output, which embeds it, lists them: Courier's are all the same.
+        font.widthsKnown = true;
+        font.defaultWidth = 600;
+    }
+    std::fill(std::begin(font.simpleWidths), std::end(font.simpleWidths), font.defaultWidth);
     if (widths.isArray()) {
-        const int firstChar = int(number(Entry(dictionary, "/FirstChar")));
+        const auto firstChar
+            = int(whole(number(Entry(dictionary, "/FirstChar")), -(1 << 24), 256));
         std::vector<QPDFObjectHandle> items = widths.getArrayAsVector();
         for (size_t i = 0; i < items.size() && firstChar + int(i) < 256; ++i) {
             if (firstChar + int(i) >= 0)
-                font.widths[uint32_t(firstChar + int(i))] = number(items[i]);
+                font.simpleWidths[firstChar + int(i)] = number(items[i]);
         }
     }
     // The base encoding, then the differences by name. Without one named,
-    // it is the font's own: an embedded Type 1 program lists it in its
-    // clear text, and any other is taken for the standard one.
-    for (uint32_t code = kLatinFirst; code < 256; ++code)
+    // it is the font's own: an embedded program's, Symbol's and Dingbats'
+    // as readers know them, and any other is taken for the standard one.
+    for (uint32_t code = 0; code < 256; ++code)
         font.encoded[code] = latinCharacter(code);
-    QPDFObjectHandle base
-        = encoding.isName() ? encoding : Entry(encoding, "/BaseEncoding");
-    if (!base.isName()) {
-        for (const auto& [code, name] : standardNames())
-            font.encoded[code] = glyphText(name);
-        readBuiltInEncoding(Entry(Entry(dictionary, "/FontDescriptor"), "/FontFile"),
-                            font.encoded);
+    QPDFObjectHandle base = encoding.isName() ? encoding : Entry(encoding, "/BaseEncoding");
+    if (!base.isName() && !readBuiltInEncoding(descriptor, font.encoded)) {
+        const std::string name = baseName(dictionary);
+        if (name == "Symbol") {
+            for (uint32_t code = 0; code < 256; ++code) {
+                if (code < 0x80 && std::isalpha(int(code)))
+                    font.encoded[code] = QChar(kSymbolGreek[code >= 'a'][(code | 0x20) - 'a']);
+                else if (code != ' ' && !(code < 0x80 && std::isdigit(int(code))))
+                    font.encoded[code].clear();
+            }
+        } else if (name == "ZapfDingbats") {
+            // Symbols all, but the circled figures, 1 to 10 in four styles.
+            static const char32_t kFigures[4] = {0x2460, 0x2776, 0x2780, 0x278A};
+            for (uint32_t code = 0; code < 256; ++code) {
+                const uint32_t figure = code - 0xAC;
+                font.encoded[code] = figure < 40 ? fromCode(kFigures[figure / 10] + figure % 10)
+                                     : code == ' ' ? QStringLiteral(" ")
+                                                   : QString();
+            }
+        } else {
+            for (const auto& [code, name] : standardNames())
+                font.encoded[code] = glyphText(name);
+        }
     }
     QPDFObjectHandle differences = Entry(encoding, "/Differences");
     if (differences.isArray()) {
         int code = 0;
         for (QPDFObjectHandle item : differences.getArrayAsVector()) {
             if (item.isNumber()) {
-                code = int(item.getNumericValue());
+                code = int(whole(item.getNumericValue(), -(1 << 24), 256));
             } else if (item.isName()) {
                 if (code >= 0 && code < 256)
                     font.encoded[code] = glyphText(item.getName().substr(1));
@@ -512,6 +791,11 @@ Font readFont(QPDFObjectHandle dictionary)
             }
         }
     }
+    for (const auto& [code, text] : font.unicode) {
+        if (code < 256)
+            font.encoded[code] = text;
+    }
+    font.unicode.clear();
     return font;
 }
 
@@ -528,12 +812,295 @@ struct Matrix
     }
 };
 
-Matrix matrixOf(const std::vector<QPDFObjectHandle>& operands, size_t from = 0)
+// A form's matrix; the identity where it has none.
+Matrix matrixOf(QPDFObjectHandle array)
 {
-    if (operands.size() < from + 6)
+    if (!array.isArray() || array.getArrayNItems() != 6)
         return {};
-    return {number(operands[from]),     number(operands[from + 1]), number(operands[from + 2]),
-            number(operands[from + 3]), number(operands[from + 4]), number(operands[from + 5])};
+    const std::vector<QPDFObjectHandle> items = array.getArrayAsVector();
+    return {number(items[0]), number(items[1]), number(items[2]),
+            number(items[3]), number(items[4]), number(items[5])};
+}
+
+// One operand of a content stream's operator; an array's items, for TJ,
+// are kept beside the operands.
+struct Operand
+{
+    enum class Kind { Number, Name, String, Array, Other } kind = Kind::Other;
+    double number = 0;
+    std::string text; // a name without its slash, or a string's bytes
+};
+
+// What each byte is to the content's syntax: white space, a delimiter, or
+// part of a word.
+enum CharClass : uint8_t { Regular, White, Delimiter };
+
+constexpr std::array<CharClass, 256> kCharClasses = [] {
+    std::array<CharClass, 256> classes{};
+    for (const char c : {' ', '\n', '\r', '\t', '\f', '\0'})
+        classes[uint8_t(c)] = White;
+    for (const char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
+        classes[uint8_t(c)] = Delimiter;
+    return classes;
+}();
+
+bool isWhite(uint8_t c)
+{
+    return kCharClasses[c] == White;
+}
+
+bool isDelimiter(uint8_t c)
+{
+    return kCharClasses[c] == Delimiter;
+}
+
+bool isRegular(uint8_t c)
+{
+    return kCharClasses[c] == Regular;
+}
+
+int hexDigit(uint8_t c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c |= 0x20;
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// Cuts a content stream into its tokens, once and without building
+// objects. Strings come out decoded; an inline image's data is stepped
+// over whole.
+class Lexer
+{
+public:
+    enum class Token { Number, Name, String, Open, Close, DictOpen, DictClose, Keyword, End };
+
+    explicit Lexer(std::string_view data)
+        : m_data(data)
+    {
+    }
+
+    Token next()
+    {
+        for (;;) {
+            while (m_at < m_data.size() && isWhite(uint8_t(m_data[m_at])))
+                ++m_at;
+            if (m_at >= m_data.size())
+                return Token::End;
+            const char c = m_data[m_at];
+            switch (c) {
+            case '%':
+                while (m_at < m_data.size() && m_data[m_at] != '\n' && m_data[m_at] != '\r')
+                    ++m_at;
+                continue;
+            case '(':
+                literal();
+                return Token::String;
+            case '<':
+                if (m_at + 1 < m_data.size() && m_data[m_at + 1] == '<') {
+                    m_at += 2;
+                    return Token::DictOpen;
+                }
+                hex();
+                return Token::String;
+            case '>':
+                m_at += m_at + 1 < m_data.size() && m_data[m_at + 1] == '>' ? 2 : 1;
+                return Token::DictClose;
+            case '[':
+                ++m_at;
+                return Token::Open;
+            case ']':
+                ++m_at;
+                return Token::Close;
+            case '/':
+                ++m_at;
+                name();
+                return Token::Name;
+            case ')':
+            case '{':
+            case '}':
+                ++m_at;
+                continue;
+            default:
+                break;
+            }
+            const size_t start = m_at;
+            while (m_at < m_data.size() && isRegular(uint8_t(m_data[m_at])))
+                ++m_at;
+            m_word = m_data.substr(start, m_at - start);
+            return numeric() ? Token::Number : Token::Keyword;
+        }
+    }
+
+    double number() const { return m_number; }
+    const std::string& text() const { return m_text; }
+    std::string_view word() const { return m_word; }
+
+    // Steps over an inline image's data, from just after its ID, to just
+    // after its EI. `bytes` is the data's length where the image's
+    // dictionary tells it, or -1.
+    void skipImage(long long bytes)
+    {
+        const size_t start = std::min(m_at + 1, m_data.size());
+        if (bytes >= 0 && size_t(bytes) <= m_data.size() - start) {
+            size_t end = start + size_t(bytes);
+            while (end < m_data.size() && isWhite(uint8_t(m_data[end])))
+                ++end;
+            if (endsImage(end)) {
+                m_at = end + 2;
+                return;
+            }
+        }
+        // Otherwise the first "EI" between white space that content follows.
+        for (size_t at = m_data.find("EI", start); at != std::string_view::npos;
+             at = m_data.find("EI", at + 1)) {
+            if (at > start && isWhite(uint8_t(m_data[at - 1])) && endsImage(at)
+                && contentFollows(at + 2)) {
+                m_at = at + 2;
+                return;
+            }
+        }
+        m_at = m_data.size();
+    }
+
+private:
+    bool endsImage(size_t at) const
+    {
+        return m_data.compare(at, 2, "EI") == 0
+               && (at + 2 >= m_data.size() || isWhite(uint8_t(m_data[at + 2]))
+                   || isDelimiter(uint8_t(m_data[at + 2])));
+    }
+
+    // What follows an image's real end reads as text, as its data seldom does.
+    bool contentFollows(size_t at) const
+    {
+        const size_t end = std::min(m_data.size(), at + 32);
+        for (; at < end; ++at) {
+            const auto c = uint8_t(m_data[at]);
+            if (c > 0x7E || (c < 0x20 && !isWhite(c)))
+                return false;
+        }
+        return true;
+    }
+
+    bool numeric()
+    {
+        const std::string_view w = m_word;
+        size_t i = 0;
+        bool negative = false;
+        while (i < w.size() && (w[i] == '+' || w[i] == '-'))
+            negative ^= w[i++] == '-';
+        double value = 0;
+        for (; i < w.size() && w[i] >= '0' && w[i] <= '9'; ++i)
+            value = value * 10 + (w[i] - '0');
+        if (i < w.size() && w[i] == '.') {
+            double scale = 0.1;
+            for (++i; i < w.size() && w[i] >= '0' && w[i] <= '9'; ++i, scale /= 10)
+                value += (w[i] - '0') * scale;
+        }
+        if (i != w.size() || w.empty())
+            return false;
+        m_number = negative ? -value : value;
+        return true;
+    }
+
+    void literal()
+    {
+        m_text.clear();
+        int depth = 1;
+        for (++m_at; m_at < m_data.size();) {
+            char c = m_data[m_at++];
+            if (c == '(') {
+                ++depth;
+            } else if (c == ')') {
+                if (--depth == 0)
+                    return;
+            } else if (c == '\\' && m_at < m_data.size()) {
+                c = m_data[m_at++];
+                switch (c) {
+                case 'n': c = '\n'; break;
+                case 'r': c = '\r'; break;
+                case 't': c = '\t'; break;
+                case 'b': c = '\b'; break;
+                case 'f': c = '\f'; break;
+                case '\r':
+                    if (m_at < m_data.size() && m_data[m_at] == '\n')
+                        ++m_at;
+                    continue;
+                case '\n':
+                    continue;
+                default:
+                    if (c >= '0' && c <= '7') {
+                        int value = c - '0';
+                        for (int i = 0; i < 2 && m_at < m_data.size() && m_data[m_at] >= '0'
+                                        && m_data[m_at] <= '7';
+                             ++i)
+                            value = value * 8 + (m_data[m_at++] - '0');
+                        c = char(value & 0xFF);
+                    }
+                    break;
+                }
+            }
+            m_text += c;
+        }
+    }
+
+    void hex()
+    {
+        m_text.clear();
+        int high = -1;
+        for (++m_at; m_at < m_data.size() && m_data[m_at] != '>'; ++m_at) {
+            const int digit = hexDigit(uint8_t(m_data[m_at]));
+            if (digit < 0)
+                continue;
+            if (high < 0) {
+                high = digit;
+            } else {
+                m_text += char(high * 16 + digit);
+                high = -1;
+            }
+        }
+        if (high >= 0)
+            m_text += char(high * 16);
+        ++m_at;
+    }
+
+    void name()
+    {
+        m_text.clear();
+        while (m_at < m_data.size() && isRegular(uint8_t(m_data[m_at]))) {
+            const char c = m_data[m_at++];
+            const int high
+                = c == '#' && m_at + 1 < m_data.size() ? hexDigit(uint8_t(m_data[m_at])) : -1;
+            const int low = high >= 0 ? hexDigit(uint8_t(m_data[m_at + 1])) : -1;
+            if (low >= 0) {
+                m_text += char(high * 16 + low);
+                m_at += 2;
+            } else {
+                m_text += c;
+            }
+        }
+    }
+
+    std::string_view m_data;
+    size_t m_at = 0;
+    double m_number = 0;
+    std::string m_text;
+    std::string_view m_word;
+};
+
+// An operator as a number, its letters packed, to choose among them fast.
+constexpr uint32_t op(std::string_view name)
+{
+    uint32_t code = 0;
+    for (const char c : name)
+        code = (code << 8) | uint8_t(c);
+    return code;
+}
+
+uint32_t opOf(std::string_view word)
+{
+    return word.size() <= 3 ? op(word) : 0;
 }
 
 struct GraphicsState
@@ -558,21 +1125,75 @@ struct GraphicsState
 
 // True when the operands say black in the device space they are given in:
 // gray 0, RGB 0 0 0 or CMYK 0 0 0 1.
-bool blackColour(const std::vector<QPDFObjectHandle>& operands)
+bool blackColour(const Operand* operands, size_t count)
 {
-    std::vector<double> values;
-    for (QPDFObjectHandle operand : operands) {
-        if (!operand.isNumber())
+    for (size_t i = 0; i < count; ++i) {
+        if (operands[i].kind != Operand::Kind::Number)
             return false;
-        values.push_back(operand.getNumericValue());
     }
-    if (values.size() == 4)
-        return values[0] == 0 && values[1] == 0 && values[2] == 0 && values[3] == 1;
-    return (values.size() == 1 || values.size() == 3)
-           && std::all_of(values.begin(), values.end(), [](double v) { return v == 0; });
+    if (count == 4)
+        return operands[0].number == 0 && operands[1].number == 0 && operands[2].number == 0
+               && operands[3].number == 1;
+    return (count == 1 || count == 3)
+           && std::all_of(operands, operands + count,
+                          [](const Operand& operand) { return operand.number == 0; });
 }
 
-// Reads one document's pages; fonts are read once for all of them.
+// Characters that put an accent on a letter: a combining mark, or a
+// spacing accent as TeX draws one over its letter. Drawn apart, they belong
+// to the letters around them wherever they are placed.
+bool isAccent(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing
+           || category == QChar::Symbol_Modifier
+           || (category == QChar::Letter_Modifier && c.unicode() >= 0x02B0 && c.unicode() < 0x0300);
+}
+
+// A word's share of its page's digest: a hash of what a search finds in
+// it, spread over all 64 bits, so that the shares of a page's words add up
+// to the same digest in whatever order they are drawn.
+//
+// A search finds a word's letters and digits, without their accents.
+// Punctuation and symbols, which fonts without a Unicode map leave to
+// guesswork, do not count; nor do accents, which one font draws apart and
+// another with their letter, and which readers join to it or not by where
+// they stand. A word with nothing left has no share.
+uint64_t wordShare(const QString& word)
+{
+    uint64_t hash = 0xCBF29CE484222325ULL;
+    bool empty = true;
+    const auto add = [&](QChar c) {
+        hash = (hash ^ c.unicode()) * 0x100000001B3ULL;
+        empty = false;
+    };
+    // Only text beyond ASCII has forms to fold, and folding is costly.
+    if (std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (const QChar c : word) {
+            const char16_t u = c.unicode();
+            if ((u >= '0' && u <= '9') || ((u | 0x20) >= 'a' && (u | 0x20) <= 'z'))
+                add(c);
+        }
+    } else {
+        for (const QChar c : word.normalized(QString::NormalizationForm_KD)) {
+            if ((c.isLetterOrNumber() || c.isMark() || c.isSurrogate()) && !isAccent(c))
+                add(c);
+        }
+    }
+    if (empty)
+        return 0;
+    uint64_t z = hash + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+QString digestText(uint64_t sum)
+{
+    return QStringLiteral("%1").arg(sum, 16, 16, QLatin1Char('0'));
+}
+
+// Reads one document's pages; fonts and forms are read once for all of them.
 class TextReader
 {
 public:
@@ -581,26 +1202,39 @@ public:
     // inherited: Ghostscript paints it black.
     bool colourLost() const { return m_colourLost; }
 
-    QStringList pageWords(QPDFObjectHandle page)
+    // The sum of the shares of the page's words.
+    uint64_t pageWords(QPDFObjectHandle page)
     {
-        m_words.clear();
-        m_word.clear();
+        m_sum = 0;
+        m_word.truncate(0);
         m_hasLast = false;
         m_lastWasMark = false;
         try {
             QPDFPageObjectHelper helper(page);
             QPDFObjectHandle resources = helper.getAttribute("/Resources", false);
+            QPDFObjectHandle contents = page.getKey("/Contents");
             Content content(*this, resources, GraphicsState(), 0);
-            helper.parseContents(&content);
+            if (contents.isStream()) {
+                content.run(viewOf(*streamBuffer(contents)));
+            } else if (contents.isArray()) {
+                std::string data;
+                for (QPDFObjectHandle stream : contents.getArrayAsVector()) {
+                    if (stream.isStream()) {
+                        data += viewOf(*streamBuffer(stream));
+                        data += '\n';
+                    }
+                }
+                content.run(data);
+            }
         } catch (const std::exception&) {
             // What was read until then stands.
         }
         endWord();
-        return m_words;
+        return m_sum;
     }
 
 private:
-    class Content final : public QPDFObjectHandle::ParserCallbacks
+    class Content
     {
     public:
         Content(TextReader& reader, QPDFObjectHandle resources, GraphicsState state, int depth)
@@ -611,102 +1245,322 @@ private:
             m_states.push_back(state);
         }
 
-        void handleObject(QPDFObjectHandle object) override
+        void run(std::string_view data)
         {
-            if (!object.isOperator()) {
-                if (m_operands.size() < 64)
-                    m_operands.push_back(object);
-                return;
+            Lexer lexer(data);
+            int arrays = 0;
+            int dictionaries = 0;
+            for (Lexer::Token token = lexer.next(); token != Lexer::Token::End;
+                 token = lexer.next()) {
+                switch (token) {
+                case Lexer::Token::Open:
+                    if (dictionaries == 0 && arrays++ == 0)
+                        m_items = 0;
+                    break;
+                case Lexer::Token::Close:
+                    if (arrays > 0 && --arrays == 0 && dictionaries == 0)
+                        add(Operand::Kind::Array, lexer);
+                    break;
+                case Lexer::Token::DictOpen:
+                    ++dictionaries;
+                    break;
+                case Lexer::Token::DictClose:
+                    if (dictionaries > 0 && --dictionaries == 0 && arrays == 0)
+                        add(Operand::Kind::Other, lexer);
+                    break;
+                case Lexer::Token::Number:
+                    add(Operand::Kind::Number, lexer, arrays, dictionaries);
+                    break;
+                case Lexer::Token::Name:
+                    add(Operand::Kind::Name, lexer, arrays, dictionaries);
+                    break;
+                case Lexer::Token::String:
+                    add(Operand::Kind::String, lexer, arrays, dictionaries);
+                    break;
+                case Lexer::Token::Keyword: {
+                    const std::string_view word = lexer.word();
+                    if (word == "true" || word == "false" || word == "null") {
+                        add(Operand::Kind::Other, lexer, arrays, dictionaries);
+                        break;
+                    }
+                    // An operator inside an array or a dictionary that was
+                    // never closed ends it.
+                    arrays = dictionaries = 0;
+                    if (++m_reader.m_operators > kMaxOperators)
+                        return;
+                    if (word == "BI")
+                        inlineImage(lexer);
+                    else
+                        operate(opOf(word));
+                    m_count = 0;
+                    break;
+                }
+                case Lexer::Token::End:
+                    break;
+                }
             }
-            if (++m_reader.m_operators > kMaxOperators)
-                terminateParsing();
-            operate(object.getOperatorValue());
-            m_operands.clear();
         }
-        void handleEOF() override {}
 
     private:
         GraphicsState& state() { return m_states.back(); }
 
-        void operate(const std::string& op)
+        void add(Operand::Kind kind, const Lexer& lexer, int arrays = 0, int dictionaries = 0)
+        {
+            if (dictionaries > 0 || arrays > 1)
+                return;
+            std::vector<Operand>& list = arrays == 1 ? m_array : m_operands;
+            size_t& count = arrays == 1 ? m_items : m_count;
+            if (count >= (arrays == 1 ? kMaxArrayItems : kMaxOperands))
+                return;
+            if (count == list.size())
+                list.emplace_back();
+            Operand& operand = list[count++];
+            operand.kind = kind;
+            if (kind == Operand::Kind::Number)
+                operand.number = lexer.number();
+            else if (kind == Operand::Kind::Name || kind == Operand::Kind::String)
+                operand.text = lexer.text();
+        }
+
+        const Operand* operand(size_t index, Operand::Kind kind) const
+        {
+            return index < m_count && m_operands[index].kind == kind ? &m_operands[index]
+                                                                     : nullptr;
+        }
+
+        double number(size_t index, double otherwise = 0) const
+        {
+            const Operand* found = operand(index, Operand::Kind::Number);
+            return found ? found->number : otherwise;
+        }
+
+        Matrix matrix() const
+        {
+            return m_count < 6 ? Matrix()
+                               : Matrix{number(0), number(1), number(2),
+                                        number(3), number(4), number(5)};
+        }
+
+        void operate(uint32_t code)
         {
             GraphicsState& gs = state();
-            const size_t n = m_operands.size();
-            if (op == "q") {
+            const size_t n = m_count;
+            switch (code) {
+            case op("q"):
                 if (m_states.size() < 1024)
                     m_states.push_back(gs);
-            } else if (op == "Q") {
+                break;
+            case op("Q"):
                 if (m_states.size() > 1)
                     m_states.pop_back();
-            } else if (op == "cm") {
-                gs.ctm = matrixOf(m_operands).times(gs.ctm);
-            } else if (op == "BT") {
+                break;
+            case op("cm"):
+                gs.ctm = matrix().times(gs.ctm);
+                break;
+            case op("BT"):
                 m_tm = m_tlm = Matrix();
-            } else if (op == "Tf" && n >= 2) {
-                gs.font = m_reader.font(Entry(Entry(m_resources, "/Font"),
-                                              m_operands[0].isName() ? m_operands[0].getName()
-                                                                     : std::string()));
-                gs.size = number(m_operands[1]);
-            } else if (op == "Tc" && n >= 1) {
-                gs.charSpacing = number(m_operands[0]);
-            } else if (op == "Tw" && n >= 1) {
-                gs.wordSpacing = number(m_operands[0]);
-            } else if (op == "Tz" && n >= 1) {
-                gs.horizontalScale = number(m_operands[0], 100) / 100;
-            } else if (op == "TL" && n >= 1) {
-                gs.leading = number(m_operands[0]);
-            } else if ((op == "Td" || op == "TD") && n >= 2) {
-                if (op == "TD")
-                    gs.leading = -number(m_operands[1]);
-                moveLine(number(m_operands[0]), number(m_operands[1]));
-            } else if (op == "Tm" && n >= 6) {
-                m_tm = m_tlm = matrixOf(m_operands);
-            } else if (op == "T*") {
-                moveLine(0, -gs.leading);
-            } else if (op == "Tj" && n >= 1) {
-                show(m_operands[0]);
-            } else if (op == "'" && n >= 1) {
-                moveLine(0, -gs.leading);
-                show(m_operands[0]);
-            } else if (op == "\"" && n >= 3) {
-                gs.wordSpacing = number(m_operands[0]);
-                gs.charSpacing = number(m_operands[1]);
-                moveLine(0, -gs.leading);
-                show(m_operands[2]);
-            } else if (op == "TJ" && n >= 1 && m_operands[0].isArray()) {
-                for (QPDFObjectHandle item : m_operands[0].getArrayAsVector()) {
-                    if (item.isNumber())
-                        advance(-item.getNumericValue() / 1000 * gs.size * gs.horizontalScale);
-                    else
-                        show(item);
+                break;
+            case op("Tf"):
+                if (n >= 2) {
+                    const Operand* name = operand(0, Operand::Kind::Name);
+                    gs.font = name ? font(name->text) : nullptr;
+                    gs.size = number(1);
                 }
-            } else if (op == "Do" && n >= 1 && m_operands[0].isName()) {
-                drawForm(Entry(Entry(m_resources, "/XObject"), m_operands[0].getName()));
-            } else if (op == "Tr" && n >= 1) {
-                gs.renderMode = int(number(m_operands[0]));
-            } else {
-                colour(op);
+                break;
+            case op("Tc"):
+                gs.charSpacing = number(0);
+                break;
+            case op("Tw"):
+                gs.wordSpacing = number(0);
+                break;
+            case op("Tz"):
+                gs.horizontalScale = number(0, 100) / 100;
+                break;
+            case op("TL"):
+                gs.leading = number(0);
+                break;
+            case op("TD"):
+                gs.leading = -number(1);
+                moveLine(number(0), number(1));
+                break;
+            case op("Td"):
+                moveLine(number(0), number(1));
+                break;
+            case op("Tm"):
+                if (n >= 6)
+                    m_tm = m_tlm = matrix();
+                break;
+            case op("T*"):
+                moveLine(0, -gs.leading);
+                break;
+            case op("Tj"):
+                if (const Operand* string = operand(0, Operand::Kind::String))
+                    show(string->text);
+                break;
+            case op("'"):
+                moveLine(0, -gs.leading);
+                if (const Operand* string = operand(0, Operand::Kind::String))
+                    show(string->text);
+                break;
+            case op("\""):
+                if (const Operand* string = operand(2, Operand::Kind::String)) {
+                    gs.wordSpacing = number(0);
+                    gs.charSpacing = number(1);
+                    moveLine(0, -gs.leading);
+                    show(string->text);
+                }
+                break;
+            case op("TJ"):
+                if (operand(0, Operand::Kind::Array)) {
+                    for (size_t i = 0; i < m_items; ++i) {
+                        const Operand& item = m_array[i];
+                        if (item.kind == Operand::Kind::Number)
+                            advance(-item.number / 1000 * state().size * state().horizontalScale);
+                        else if (item.kind == Operand::Kind::String)
+                            show(item.text);
+                    }
+                }
+                break;
+            case op("Do"):
+                if (const Operand* name = operand(0, Operand::Kind::Name))
+                    draw(name->text);
+                break;
+            case op("Tr"):
+                gs.renderMode = int(whole(number(0), -1, 8));
+                break;
+            default:
+                colour(code);
+                break;
             }
         }
 
         // What is painted with the colour a group inherited looks otherwise
         // in Ghostscript.
-        void colour(const std::string& op)
+        void colour(uint32_t code)
         {
             GraphicsState& gs = state();
-            static const std::set<std::string> fillColour{"g", "rg", "k", "sc", "scn", "cs"};
-            static const std::set<std::string> strokeColour{"G", "RG", "K", "SC", "SCN", "CS"};
-            static const std::set<std::string> fills{"f", "F", "f*", "B", "B*", "b", "b*"};
-            static const std::set<std::string> strokes{"S", "s", "B", "B*", "b", "b*"};
-            if (fillColour.count(op)) {
+            switch (code) {
+            case op("g"):
+            case op("rg"):
+            case op("k"):
+            case op("sc"):
+            case op("scn"):
                 gs.fillInherited = false;
-                gs.fillBlack = op != "cs" && blackColour(m_operands);
-            } else if (strokeColour.count(op)) {
+                gs.fillBlack = blackColour(m_operands.data(), m_count);
+                return;
+            case op("cs"):
+                gs.fillInherited = false;
+                gs.fillBlack = false;
+                return;
+            case op("G"):
+            case op("RG"):
+            case op("K"):
+            case op("SC"):
+            case op("SCN"):
                 gs.strokeInherited = false;
-                gs.strokeBlack = op != "CS" && blackColour(m_operands);
+                gs.strokeBlack = blackColour(m_operands.data(), m_count);
+                return;
+            case op("CS"):
+                gs.strokeInherited = false;
+                gs.strokeBlack = false;
+                return;
+            case op("f"):
+            case op("F"):
+            case op("f*"):
+                if (gs.fillInherited)
+                    m_reader.m_colourLost = true;
+                return;
+            case op("S"):
+            case op("s"):
+                if (gs.strokeInherited)
+                    m_reader.m_colourLost = true;
+                return;
+            case op("B"):
+            case op("B*"):
+            case op("b"):
+            case op("b*"):
+                if (gs.fillInherited || gs.strokeInherited)
+                    m_reader.m_colourLost = true;
+                return;
+            default:
+                return;
             }
-            if ((fills.count(op) && gs.fillInherited) || (strokes.count(op) && gs.strokeInherited))
-                m_reader.m_colourLost = true;
+        }
+
+        // An inline image, from BI to EI: a stencil mask paints with the
+        // fill colour.
+        void inlineImage(Lexer& lexer)
+        {
+            long long width = -1;
+            long long height = -1;
+            long long bits = 8;
+            long long components = -1;
+            long long length = -1;
+            bool mask = false;
+            bool filtered = false;
+            std::string key;
+            int nested = 0;
+            for (Lexer::Token token = lexer.next(); token != Lexer::Token::End;
+                 token = lexer.next()) {
+                if (token == Lexer::Token::Keyword && lexer.word() == "ID" && nested == 0)
+                    break;
+                if (token == Lexer::Token::Open || token == Lexer::Token::DictOpen) {
+                    if (nested++ == 0 && (key == "F" || key == "Filter"))
+                        filtered = true; // an array of filters; an empty one is rare
+                    if (nested == 1 && (key == "CS" || key == "ColorSpace"))
+                        components = 1; // indexed, the one array a space inline can be
+                    continue;
+                }
+                if (token == Lexer::Token::Close || token == Lexer::Token::DictClose) {
+                    if (nested > 0 && --nested == 0)
+                        key.clear();
+                    continue;
+                }
+                if (nested > 0)
+                    continue;
+                if (key.empty()) {
+                    if (token == Lexer::Token::Name)
+                        key = lexer.text();
+                    continue;
+                }
+                const long long value
+                    = token == Lexer::Token::Number ? whole(lexer.number(), -1, 1LL << 40) : -1;
+                const std::string& name = lexer.text();
+                if (key == "W" || key == "Width")
+                    width = value;
+                else if (key == "H" || key == "Height")
+                    height = value;
+                else if (key == "BPC" || key == "BitsPerComponent")
+                    bits = value;
+                else if (key == "L" || key == "Length")
+                    length = value;
+                else if (key == "IM" || key == "ImageMask")
+                    mask = token == Lexer::Token::Keyword && lexer.word() == "true";
+                else if (key == "F" || key == "Filter")
+                    filtered = true;
+                else if ((key == "CS" || key == "ColorSpace") && token == Lexer::Token::Name)
+                    components = name == "G" || name == "DeviceGray" || name == "I"
+                                         || name == "Indexed"
+                                     ? 1
+                                 : name == "RGB" || name == "DeviceRGB"   ? 3
+                                 : name == "CMYK" || name == "DeviceCMYK" ? 4
+                                                                          : -1;
+                key.clear();
+            }
+            if (mask) {
+                bits = 1;
+                components = 1;
+                if (state().fillInherited)
+                    m_reader.m_colourLost = true;
+            }
+            if (length < 0 && !filtered && width > 0 && height > 0 && bits > 0 && bits <= 16
+                && components > 0) {
+                // Each at most 2^40, so a row's bytes cannot overflow.
+                const long long row = (width * components * bits + 7) / 8;
+                if (row <= (1LL << 40) / height)
+                    length = row * height;
+            }
+            lexer.skipImage(length);
         }
 
         void moveLine(double x, double y)
@@ -715,12 +1569,17 @@ private:
             m_tm = m_tlm;
         }
 
-        void advance(double x) { m_tm = Matrix{1, 0, 0, 1, x, 0}.times(m_tm); }
+        // Moves the pen `x` along the text's line.
+        void advance(double x)
+        {
+            m_tm.e += x * m_tm.a;
+            m_tm.f += x * m_tm.b;
+        }
 
-        void show(QPDFObjectHandle string)
+        void show(const std::string& bytes)
         {
             const GraphicsState& gs = state();
-            if (!string.isString() || !gs.font)
+            if (!gs.font)
                 return;
             // Modes 0 to 2 and 4 to 6 fill or stroke the glyphs.
             const int mode = gs.renderMode;
@@ -728,37 +1587,55 @@ private:
                 || ((mode == 1 || mode == 2 || mode == 5 || mode == 6) && gs.strokeInherited))
                 m_reader.m_colourLost = true;
             const Font& font = *gs.font;
-            const std::string bytes = string.getStringValue();
+            // Where each glyph stands on the page; only the pen moves
+            // within a string.
+            Matrix place = m_tm.times(gs.ctm);
+            const double em = gs.size * std::hypot(place.c, place.d) * font.unit * 1000;
             for (size_t at = 0; at < bytes.size();) {
                 const size_t length = font.codeLength(bytes, at);
-                const uint32_t code
-                    = length == 1 ? uint8_t(bytes[at]) : codeOf(bytes.substr(at, length));
+                uint32_t code = 0;
+                for (size_t i = 0; i < length; ++i)
+                    code = (code << 8) | uint8_t(bytes[at + i]);
                 at += length;
-                const Matrix place = m_tm.times(gs.ctm);
-                const double em = gs.size * std::hypot(place.c, place.d) * font.unit * 1000;
                 m_reader.glyph(font.text(code), place, em, font.widthsKnown);
                 double move = font.width(code) * gs.size + gs.charSpacing;
                 if (length == 1 && code == 32)
                     move += gs.wordSpacing;
-                advance(move * gs.horizontalScale);
-                m_reader.glyphEnd(m_tm.times(gs.ctm));
+                move *= gs.horizontalScale;
+                advance(move);
+                place.e += move * place.a;
+                place.f += move * place.b;
+                m_reader.glyphEnd(place);
             }
         }
 
-        void drawForm(QPDFObjectHandle form)
+        // The font the resources name `name`; each name is looked up once.
+        const Font* font(const std::string& name)
         {
-            QPDFObjectHandle subtype = Entry(form.isStream() ? form.getDict() : form, "/Subtype");
-            if (form.isStream() && subtype.isName() && subtype.getName() == "/Image") {
+            const auto known = m_fonts.find(name);
+            if (known != m_fonts.end())
+                return known->second;
+            const Font* found = m_reader.font(Entry(Entry(m_resources, "/Font"), "/" + name));
+            m_fonts.emplace(name, found);
+            return found;
+        }
+
+        void draw(const std::string& name)
+        {
+            QPDFObjectHandle form = Entry(Entry(m_resources, "/XObject"), "/" + name);
+            if (!form.isStream())
+                return;
+            QPDFObjectHandle dictionary = form.getDict();
+            QPDFObjectHandle subtype = dictionary.getKey("/Subtype");
+            if (subtype.isName() && subtype.getName() == "/Image") {
                 // A stencil mask paints with the fill colour.
-                QPDFObjectHandle mask = form.getDict().getKey("/ImageMask");
+                QPDFObjectHandle mask = dictionary.getKey("/ImageMask");
                 if (state().fillInherited && mask.isBool() && mask.getBoolValue())
                     m_reader.m_colourLost = true;
                 return;
             }
-            if (!form.isStream() || !subtype.isName() || subtype.getName() != "/Form"
-                || m_depth >= kMaxFormDepth)
+            if (!subtype.isName() || subtype.getName() != "/Form" || m_depth >= kMaxFormDepth)
                 return;
-            QPDFObjectHandle dictionary = form.getDict();
             GraphicsState inner = state();
             QPDFObjectHandle group = dictionary.getKey("/Group");
             QPDFObjectHandle kind = Entry(group, "/S");
@@ -767,16 +1644,15 @@ private:
                 inner.fillInherited = inner.fillInherited || !inner.fillBlack;
                 inner.strokeInherited = inner.strokeInherited || !inner.strokeBlack;
             }
-            QPDFObjectHandle matrix = dictionary.getKey("/Matrix");
-            if (matrix.isArray())
-                inner.ctm = matrixOf(matrix.getArrayAsVector()).times(inner.ctm);
+            inner.ctm = matrixOf(dictionary.getKey("/Matrix")).times(inner.ctm);
             QPDFObjectHandle resources = dictionary.getKey("/Resources");
-            Content content(m_reader, resources.isDictionary() ? resources : m_resources, inner,
-                            m_depth + 1);
             try {
-                form.parseAsContents(&content);
+                const std::shared_ptr<Buffer> data = m_reader.formData(form);
+                Content(m_reader, resources.isDictionary() ? resources : m_resources, inner,
+                        m_depth + 1)
+                    .run(viewOf(*data));
             } catch (const std::exception&) {
-                // A broken form shows what it showed until then.
+                // A broken form shows nothing.
             }
         }
 
@@ -784,7 +1660,11 @@ private:
         QPDFObjectHandle m_resources;
         int m_depth;
         std::vector<GraphicsState> m_states;
-        std::vector<QPDFObjectHandle> m_operands;
+        std::vector<Operand> m_operands;
+        size_t m_count = 0;
+        std::vector<Operand> m_array;
+        size_t m_items = 0;
+        std::map<std::string, const Font*> m_fonts;
         Matrix m_tm;
         Matrix m_tlm;
     };
@@ -803,6 +1683,21 @@ private:
         return slot.get();
     }
 
+    // A form's content, decoded once however often it is drawn, as long as
+    // the forms kept stay within a bound.
+    std::shared_ptr<Buffer> formData(QPDFObjectHandle form)
+    {
+        const auto known = m_forms.find(form.getObjGen());
+        if (known != m_forms.end())
+            return known->second;
+        std::shared_ptr<Buffer> data = streamBuffer(form);
+        if (form.isIndirect() && m_formBytes + data->getSize() <= kMaxCachedForms) {
+            m_formBytes += data->getSize();
+            m_forms.emplace(form.getObjGen(), data);
+        }
+        return data;
+    }
+
     // A glyph at `place` (its text space in the page's), `em` high there.
     void glyph(const QString& text, const Matrix& place, double em, bool widthsKnown)
     {
@@ -810,7 +1705,7 @@ private:
         // to it wherever each is placed, short of another line.
         bool mark = !text.isEmpty();
         for (const QChar c : text)
-            mark = mark && (c.isMark() || c.category() == QChar::Symbol_Modifier);
+            mark = mark && isAccent(c);
         const bool attached = mark || m_lastWasMark;
         m_lastWasMark = mark;
         if (m_hasLast && em > 0) {
@@ -845,28 +1740,17 @@ private:
         m_hasLast = true;
     }
 
-    // A word is what a search finds: its letters and digits. Punctuation
-    // and symbols, which fonts without a Unicode map leave to guesswork,
-    // do not count.
     void endWord()
     {
-        // Only text beyond ASCII has forms to fold, and folding is costly.
-        const bool ascii = std::all_of(m_word.cbegin(), m_word.cend(),
-                                       [](QChar c) { return c.unicode() < 0x80; });
-        QString word;
-        for (const QChar c :
-             ascii ? m_word : m_word.normalized(QString::NormalizationForm_KC)) {
-            if (c.isLetterOrNumber() || c.isMark() || c.isSurrogate())
-                word += c;
-        }
-        if (!word.isEmpty())
-            m_words.append(word);
-        m_word.clear();
+        m_sum += wordShare(m_word);
+        m_word.truncate(0);
     }
 
     std::map<QPDFObjGen, std::unique_ptr<Font>> m_fonts;
     std::vector<std::unique_ptr<Font>> m_direct;
-    QStringList m_words;
+    std::map<QPDFObjGen, std::shared_ptr<Buffer>> m_forms;
+    size_t m_formBytes = 0;
+    uint64_t m_sum = 0;
     QString m_word;
     Matrix m_lastEnd;
     bool m_hasLast = false;
@@ -878,13 +1762,12 @@ private:
 
 } // namespace
 
-QList<QStringList> PageWords(QPDF& pdf)
+QString WordsDigest(const QStringList& words)
 {
-    QList<QStringList> pages;
-    TextReader reader;
-    for (const PdfPage& page : PdfPages(pdf))
-        pages.append(reader.pageWords(page.object));
-    return pages;
+    uint64_t sum = 0;
+    for (const QString& word : words)
+        sum += wordShare(word);
+    return digestText(sum);
 }
 
 PageContent ReadPageContent(QPDF& pdf)
@@ -892,14 +1775,7 @@ PageContent ReadPageContent(QPDF& pdf)
     PageContent content;
     TextReader reader;
     for (const PdfPage& page : PdfPages(pdf)) {
-        QStringList words = reader.pageWords(page.object);
-        words.sort();
-        QCryptographicHash hash(QCryptographicHash::Sha1);
-        for (const QString& word : std::as_const(words)) {
-            hash.addData(word.toUtf8());
-            hash.addData(QByteArrayView("\n", 1));
-        }
-        content.textDigests.append(QString::fromLatin1(hash.result().toHex().left(16)));
+        content.textDigests.append(digestText(reader.pageWords(page.object)));
         if (reader.colourLost() && content.blackInGhostscript < 0)
             content.blackInGhostscript = int(content.textDigests.size()) - 1;
     }

@@ -25,14 +25,58 @@ namespace {
 
 constexpr int kRunLimitMs = 180000;
 
-// Helvetica, every glyph half an em wide.
-QByteArray simpleFont(const QByteArray& extra = QByteArray())
+// Helvetica, not embedded, every glyph `width` thousandths of an em wide.
+QByteArray simpleFont(const QByteArray& extra = QByteArray(), int width = 500)
 {
     QByteArray widths;
-    for (int i = 32; i < 127; ++i)
-        widths += "500 ";
-    return "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /Widths [" + widths
+    for (int i = 1; i < 127; ++i)
+        widths += QByteArray::number(width) + ' ';
+    return "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 1 /Widths [" + widths
            + "] " + extra + " >>";
+}
+
+// A font program in the Compact Font Format whose own encoding gives code
+// 1 the glyph named by string identifier `sids[0]`, code 2 `sids[1]`, and so
+// on; identifiers past the standard ones (390) name `strings`.
+QByteArray compactFontProgram(const QList<int>& sids, const QList<QByteArray>& strings)
+{
+    const auto card16 = [](int value) {
+        return QByteArray(1, char(value >> 8)) + char(value & 0xFF);
+    };
+    // An index of items, offsets one byte wide.
+    const auto index = [&card16](const QList<QByteArray>& items) {
+        QByteArray offsets(1, char(1));
+        QByteArray data;
+        for (const QByteArray& item : items) {
+            data += item;
+            offsets += char(1 + data.size());
+        }
+        return items.isEmpty() ? card16(0) : card16(int(items.size())) + char(1) + offsets + data;
+    };
+    const auto offset = [](int value, int op) {
+        return QByteArray(1, char(29)) + char(value >> 24) + char((value >> 16) & 0xFF)
+               + char((value >> 8) & 0xFF) + char(value & 0xFF) + char(op);
+    };
+    const QByteArray header("\x01\x00\x04\x01", 4);
+    const QByteArray names = index({"Test"});
+    const QByteArray strings_ = index(strings);
+    const QByteArray globalSubrs = index({});
+    const int topSize = 2 + 1 + 2 + 18; // an index of one item of three offsets
+    const int charStringsAt = int(header.size() + names.size() + topSize + strings_.size()
+                                  + globalSubrs.size());
+    QList<QByteArray> glyphs(sids.size() + 1, QByteArray(1, char(14))); // endchar
+    const QByteArray charStrings = index(glyphs);
+    const int charsetAt = charStringsAt + int(charStrings.size());
+    QByteArray charset(1, char(0));
+    for (const int sid : sids)
+        charset += card16(sid);
+    const int encodingAt = charsetAt + int(charset.size());
+    QByteArray encoding = QByteArray(1, char(0)) + char(sids.size());
+    for (int code = 1; code <= sids.size(); ++code)
+        encoding += char(code);
+    const QByteArray top = index(
+        {offset(charsetAt, 15) + offset(encodingAt, 16) + offset(charStringsAt, 17)});
+    return header + names + top + strings_ + globalSubrs + charStrings + charset + encoding;
 }
 
 // A map from every printable code to the same character, but for `changes`.
@@ -98,9 +142,17 @@ void write(Made& made, const QString& path)
     writer.write();
 }
 
-QList<QStringList> wordsOf(Made& made)
+// Embeds `program` (Compact Font Format) as the font /F1's.
+void embedProgram(Made& made, const QByteArray& program)
 {
-    return PageWords(made.pdf);
+    QPDFObjectHandle stream = QPDFObjectHandle::newStream(&made.pdf, program.toStdString());
+    stream.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1C"));
+    QPDFObjectHandle descriptor = QPDFObjectHandle::parse(
+        "<< /Type /FontDescriptor /FontName /Test /Flags 4 /FontBBox [0 0 500 700]"
+        " /ItalicAngle 0 /Ascent 700 /Descent 0 /CapHeight 700 /StemV 80 >>");
+    descriptor.replaceKey("/FontFile3", stream);
+    made.page.getKey("/Resources").getKey("/Font").getKey("/F1").replaceKey(
+        "/FontDescriptor", made.pdf.makeIndirectObject(descriptor));
 }
 
 // Draws the page's content through a form that is a transparency group,
@@ -185,7 +237,8 @@ private slots:
     void pageWords();
     void ghostscriptProblem_data();
     void ghostscriptProblem();
-    void textChangedByGhostscript_keepsInput();
+    void textChangedByGhostscript_data();
+    void textChangedByGhostscript();
     void signedInput_isKeptAsItIs_data();
     void signedInput_isKeptAsItIs();
     void restrictedInput_keepsEncryptionAndPermissions_data();
@@ -202,45 +255,61 @@ void TestResultGuards::pageWords_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QByteArray>("font");
     QTest::addColumn<QByteArray>("toUnicode");
+    QTest::addColumn<QByteArray>("program");
     QTest::addColumn<QStringList>("words");
+    const auto row = [](const char* tag, const QByteArray& content, const QByteArray& font,
+                        const QByteArray& toUnicode, const QStringList& words,
+                        const QByteArray& program = QByteArray()) {
+        QTest::newRow(tag) << content << font << toUnicode << program << words;
+    };
     const QStringList lorem{QStringLiteral("Lorem"), QStringLiteral("ipsum")};
-    QTest::newRow("spaces") << QByteArray("BT /F1 10 Tf 72 300 Td (Lorem ipsum) Tj ET")
-                            << simpleFont() << QByteArray() << lorem;
-    QTest::newRow("words placed apart, invisible")
-        << QByteArray("BT 3 Tr /F1 10 Tf 72 300 Td (Lorem) Tj 30 0 Td (ipsum) Tj ET")
-        << simpleFont() << QByteArray() << lorem;
-    QTest::newRow("placed apart by too little for a space")
-        << QByteArray("BT /F1 10 Tf 72 300 Td (Lorem) Tj 25.5 0 Td (ipsum) Tj ET") << simpleFont()
-        << QByteArray() << QStringList{QStringLiteral("Loremipsum")};
-    QTest::newRow("kerned pieces, then a gap")
-        << QByteArray("BT /F1 10 Tf 72 300 Td [(Lo) 20 (rem) -400 (ipsum)] TJ ET") << simpleFont()
-        << QByteArray() << lorem;
-    QTest::newRow("another line")
-        << QByteArray("BT /F1 10 Tf 12 TL 72 300 Td (Lorem) Tj T* (ipsum) Tj ET") << simpleFont()
-        << QByteArray() << lorem;
-    QTest::newRow("scaled by the page, not the font")
-        << QByteArray("q 10 0 0 10 0 0 cm BT /F1 1 Tf 7 30 Td (Lorem) Tj 3 0 Td (ipsum) Tj ET Q")
-        << simpleFont() << QByteArray() << lorem;
-    QTest::newRow("inside a form")
-        << QByteArray("BT /F1 10 Tf 72 300 Td (Lorem ipsum) Tj ET") << simpleFont()
-        << QByteArray() << lorem;
-    QTest::newRow("a ligature through ToUnicode")
-        << QByteArray("BT /F1 10 Tf 72 300 Td (\\001nd) Tj ET") << simpleFont()
-        << asciiMap("1 beginbfchar <01> <00660069> endbfchar\n")
-        << QStringList{QStringLiteral("find")};
-    QTest::newRow("glyph names")
-        << QByteArray("BT /F1 10 Tf 72 300 Td (\\001\\002t\\003) Tj ET")
-        << simpleFont("/Encoding << /Differences [1 /uni00E9 /eacute /fi] >>") << QByteArray()
-        << QStringList{QString::fromUtf8("\u00e9\u00e9tfi")};
-    QTest::newRow("a composite font through ToUnicode")
-        << QByteArray("BT /F1 10 Tf 72 300 Td <000100020003> Tj ET")
-        << QByteArray("<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Sans /Encoding /Identity-H"
-                      " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont"
-                      " /ABCDEF+Sans /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity)"
-                      " /Supplement 0 >> /DW 500 /W [2 [1200]] >>] >>")
-        << QByteArray("1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
-                      "1 beginbfrange <0001> <0003> <0627> endbfrange\n")
-        << QStringList{QString::fromUtf8("\u0627\u0628\u0629")};
+    row("spaces", "BT /F1 10 Tf 72 300 Td (Lorem ipsum) Tj ET", simpleFont(), {}, lorem);
+    row("words placed apart, invisible",
+        "BT 3 Tr /F1 10 Tf 72 300 Td (Lorem) Tj 30 0 Td (ipsum) Tj ET", simpleFont(), {}, lorem);
+    row("placed apart by too little for a space",
+        "BT /F1 10 Tf 72 300 Td (Lorem) Tj 25.5 0 Td (ipsum) Tj ET", simpleFont(), {},
+        {QStringLiteral("Loremipsum")});
+    row("kerned pieces, then a gap", "BT /F1 10 Tf 72 300 Td [(Lo) 20 (rem) -400 (ipsum)] TJ ET",
+        simpleFont(), {}, lorem);
+    row("another line", "BT /F1 10 Tf 12 TL 72 300 Td (Lorem) Tj T* (ipsum) Tj ET", simpleFont(),
+        {}, lorem);
+    row("scaled by the page, not the font",
+        "q 10 0 0 10 0 0 cm BT /F1 1 Tf 7 30 Td (Lorem) Tj 3 0 Td (ipsum) Tj ET Q", simpleFont(),
+        {}, lorem);
+    row("inside a form", "BT /F1 10 Tf 72 300 Td (Lorem ipsum) Tj ET", simpleFont(), {}, lorem);
+    // The image's data holds what would end it, then a string's start.
+    row("after an inline image",
+        "BI /W 4 /H 1 /BPC 8 /CS /G ID  EI( EI\nBT /F1 10 Tf 72 300 Td (Lorem ipsum) Tj ET",
+        simpleFont(), {}, lorem);
+    row("a ligature through ToUnicode", "BT /F1 10 Tf 72 300 Td (\\001nd) Tj ET", simpleFont(),
+        asciiMap("1 beginbfchar <01> <00660069> endbfchar\n"), {QStringLiteral("find")});
+    row("glyph names", "BT /F1 10 Tf 72 300 Td (\\001\\002t\\003\\004) Tj ET",
+        simpleFont("/Encoding << /Differences [1 /uni00E9 /eacute /f_i /Alpha.sc] >>"), {},
+        {QString::fromUtf8("\u00e9\u00e9tfi\u0391")});
+    // As TeX draws "Neuch\^atel": the circumflex over the a, the a stepped
+    // back under it.
+    row("an accent drawn apart over its letter",
+        "BT /F1 10 Tf 72 300 Td [(Neuch) -10 (\\001) 600 (atel)] TJ ET",
+        simpleFont("/Encoding << /Differences [1 /circumflex] >>"), {},
+        {QString::fromUtf8("Neuch\u00e2tel")});
+    row("the font program's own encoding", "BT /F1 10 Tf 72 300 Td <01020304> Tj ET",
+        simpleFont(), {}, {QStringLiteral("finds")},
+        compactFontProgram({109, 79, 69, 391}, {"s.alt"}));
+    row("Symbol's own encoding", "BT /F1 10 Tf 72 300 Td (abc) Tj ET",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", {},
+        {QString::fromUtf8("\u03b1\u03b2\u03c7")});
+    row("Dingbats' own encoding", "BT /F1 10 Tf 72 300 Td (\\254a) Tj ET",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>", {}, {QStringLiteral("1")});
+    row("Courier, without widths", "BT /F1 10 Tf 72 300 Td (Lorem) Tj 40 0 Td (ipsum) Tj ET",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>", {}, lorem);
+    row("a composite font through ToUnicode", "BT /F1 10 Tf 72 300 Td <000100020003> Tj ET",
+        "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+Sans /Encoding /Identity-H"
+        " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont"
+        " /ABCDEF+Sans /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity)"
+        " /Supplement 0 >> /DW 500 /W [2 [1200]] >>] >>",
+        "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+        "1 beginbfrange <0001> <0003> <0627> endbfrange\n",
+        {QString::fromUtf8("\u0627\u0628\u0629")});
 }
 
 void TestResultGuards::pageWords()
@@ -248,8 +317,11 @@ void TestResultGuards::pageWords()
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, font);
     QFETCH(QByteArray, toUnicode);
+    QFETCH(QByteArray, program);
     QFETCH(QStringList, words);
     std::unique_ptr<Made> made = makeDocument(content, font, toUnicode);
+    if (!program.isEmpty())
+        embedProgram(*made, program);
     if (QByteArray(QTest::currentDataTag()) == "inside a form") {
         // The same text, drawn through a form that holds its own font.
         QPDFObjectHandle form = QPDFObjectHandle::newStream(&made->pdf, content.toStdString());
@@ -263,7 +335,7 @@ void TestResultGuards::pageWords()
         made->page.replaceKey("/Contents",
                               QPDFObjectHandle::newStream(&made->pdf, std::string("/Fm Do")));
     }
-    QCOMPARE(wordsOf(*made), QList<QStringList>{words});
+    QCOMPARE(ReadPageContent(made->pdf).textDigests, QStringList{WordsDigest(words)});
 }
 
 void TestResultGuards::ghostscriptProblem_data()
@@ -300,31 +372,68 @@ void TestResultGuards::ghostscriptProblem()
     QCOMPARE(GhostscriptProblem(problems, hadErrors), reason);
 }
 
-void TestResultGuards::textChangedByGhostscript_keepsInput()
+void TestResultGuards::textChangedByGhostscript_data()
 {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("font");
+    QTest::addColumn<QByteArray>("toUnicode");
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<QByteArray>("outputFont");
+    QTest::addColumn<QByteArray>("outputToUnicode");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("the same text") << kText << simpleFont() << asciiMap() << QByteArray()
+                                   << simpleFont() << asciiMap() << true;
+    // The output looks the same, but "ipsum" reads "lpsum".
+    QTest::newRow("a Unicode map changed")
+        << kText << simpleFont() << asciiMap() << QByteArray() << simpleFont()
+        << asciiMap("1 beginbfchar <69> <006C> endbfchar\n") << false;
+    // An OCR layer's words placed where the scan shows them; in a font
+    // Ghostscript does not have, whose stand-in it gives every glyph an
+    // em: "Lorem" now runs up to "ipsum", and no search finds either.
+    const QByteArray ocr = "BT 3 Tr /F1 10 Tf 72 300 Td (Lorem) Tj 51 0 Td (ipsum) Tj ET\n";
+    QTest::newRow("an OCR layer's widths changed")
+        << ocr << simpleFont() << QByteArray() << QByteArray() << simpleFont(QByteArray(), 1000)
+        << QByteArray() << false;
+    // A font with no Unicode map, whose program tells its encoding (TeX's
+    // ligature at code 1), written out by name.
+    QTest::newRow("a program's encoding written out")
+        << QByteArray("BT /F1 10 Tf 72 300 Td <01020304> Tj ET\n") << simpleFont()
+        << QByteArray() << compactFontProgram({109, 79, 69, 391}, {"s.alt"})
+        << simpleFont("/Encoding << /Differences [1 /fi /n /d /s] >>") << QByteArray() << true;
+}
+
+void TestResultGuards::textChangedByGhostscript()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, font);
+    QFETCH(QByteArray, toUnicode);
+    QFETCH(QByteArray, program);
+    QFETCH(QByteArray, outputFont);
+    QFETCH(QByteArray, outputToUnicode);
+    QFETCH(bool, kept);
     TreeMaker files;
     const QString input = files.path(QStringLiteral("in.pdf"));
-    std::unique_ptr<Made> made = makeDocument(kText, simpleFont(), asciiMap());
+    std::unique_ptr<Made> made = makeDocument(content, font, toUnicode);
+    if (!program.isEmpty())
+        embedProgram(*made, program);
     addUndrawnImage(*made);
     write(*made, input);
-    // Ghostscript's output looks the same, but "ipsum" reads "lpsum".
-    const QString wrong = files.path(QStringLiteral("wrong.pdf"));
-    std::unique_ptr<Made> rewritten
-        = makeDocument(kText, simpleFont(), asciiMap("1 beginbfchar <69> <006C> endbfchar\n"));
-    write(*rewritten, wrong);
-    const JobResult result = reduce(
-        input, "cp '" + QFile::encodeName(wrong) + "' \"$output\" && exit 0");
+    const QString output = files.path(QStringLiteral("out.pdf"));
+    std::unique_ptr<Made> rewritten = makeDocument(content, outputFont, outputToUnicode);
+    write(*rewritten, output);
 
-    // The input, or its lossless rewrite, and why.
-    QVERIFY2(result.hasResult() && !result.recipe.startsWith(QLatin1String("Ghostscript")),
-             qPrintable(result.recipe));
-    QCOMPARE(result.reason, TextChangedReason());
-    // The same Ghostscript output with the text intact is kept.
-    std::unique_ptr<Made> right = makeDocument(kText, simpleFont(), asciiMap());
-    write(*right, wrong);
-    const JobResult intact = reduce(
-        input, "cp '" + QFile::encodeName(wrong) + "' \"$output\" && exit 0");
-    QVERIFY2(intact.outcome == JobOutcome::Reduced, qPrintable(intact.reason));
+    const JobResult result = reduce(
+        input, "cp '" + QFile::encodeName(output) + "' \"$output\" && exit 0");
+
+    if (kept) {
+        QVERIFY2(result.outcome == JobOutcome::Reduced, qPrintable(result.reason));
+        QVERIFY(result.recipe.startsWith(QLatin1String("Ghostscript")));
+    } else {
+        // The input, or its lossless rewrite, and why.
+        QVERIFY2(result.hasResult() && !result.recipe.startsWith(QLatin1String("Ghostscript")),
+                 qPrintable(result.recipe));
+        QCOMPARE(result.reason, TextChangedReason());
+    }
 }
 
 void TestResultGuards::signedInput_isKeptAsItIs_data()
@@ -446,6 +555,9 @@ void TestResultGuards::blackInGhostscript_data()
         << QByteArray("10 10 m 300 300 l S") << kGroupWithSpace << QByteArray("1 0 0 RG") << 0;
     QTest::newRow("inherited white, text")
         << QByteArray("BT /F1 10 Tf 72 300 Td (Lorem) Tj ET") << kGroupWithSpace
+        << QByteArray("1 g") << 0;
+    QTest::newRow("inherited white, an inline stencil mask")
+        << QByteArray("q 400 0 0 400 0 0 cm BI /W 8 /H 1 /IM true ID \xAA EI Q") << kGroupWithSpace
         << QByteArray("1 g") << 0;
     QTest::newRow("inherited white, invisible text")
         << QByteArray("BT 3 Tr /F1 10 Tf 72 300 Td (Lorem) Tj ET") << kGroupWithSpace
