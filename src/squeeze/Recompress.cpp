@@ -63,8 +63,7 @@ struct Deflate
 
 } // namespace
 
-long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects,
-                          std::chrono::steady_clock::time_point deadline)
+long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects)
 {
     Deflate deflate;
     if (!deflate.inflater || !deflate.deflater)
@@ -72,8 +71,6 @@ long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects,
     long long saved = 0;
     std::vector<unsigned char> inflated;
     for (QPDFObjectHandle object : objects) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            break;
         if (!object.isStream())
             continue;
         QPDFObjectHandle dict = object.getDict();

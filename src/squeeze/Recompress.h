@@ -3,7 +3,6 @@
 
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include <chrono>
 #include <vector>
 
 // Deflates anew, as tightly as libdeflate can, every stream whose only filter
@@ -15,7 +14,6 @@
 //
 // Only the `objects` given are looked at: those the document will be written
 // with, since deflating what the writer leaves out is time lost.
-// Streams that do not inflate cleanly are left alone. Past `deadline` it
-// stops between streams. Returns how many bytes of stream data it saved.
-long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects,
-                          std::chrono::steady_clock::time_point deadline);
+// Streams that do not inflate cleanly are left alone. Returns how many bytes
+// of stream data it saved.
+long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects);

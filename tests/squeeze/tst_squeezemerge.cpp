@@ -218,8 +218,6 @@ void TestSqueezeMerge::copiesOnEveryPage_data()
     QTest::newRow("--no-merge") << QStringList{QStringLiteral("--no-merge")} << false << 50;
     QTest::newRow("--no-merge, names on input")
         << QStringList{QStringLiteral("--no-merge")} << true << 50;
-    QTest::newRow("no time to merge")
-        << QStringList{QStringLiteral("--merge-seconds=0")} << false << 50;
 }
 
 void TestSqueezeMerge::copiesOnEveryPage()
@@ -428,8 +426,6 @@ void TestSqueezeMerge::badOptions_areRefused_data()
 {
     QTest::addColumn<QString>("option");
     QTest::newRow("unknown") << QStringLiteral("--merge");
-    QTest::newRow("seconds not a number") << QStringLiteral("--merge-seconds=soon");
-    QTest::newRow("seconds negative") << QStringLiteral("--merge-seconds=-1");
 }
 
 void TestSqueezeMerge::badOptions_areRefused()

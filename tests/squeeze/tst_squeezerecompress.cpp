@@ -13,12 +13,9 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <chrono>
 #include <string>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string deflateFast(const std::string& data)
 {
@@ -75,7 +72,6 @@ class TestSqueezeRecompress : public QObject
 private slots:
     void streams_data();
     void streams();
-    void pastDeadline_changesNothing();
 
 private:
     // A page that draws the form XObject /X, whose dictionary and data are given.
@@ -145,8 +141,7 @@ void TestSqueezeRecompress::streams()
     QPDF pdf;
     pdf.processFile(QFile::encodeName(in).constData());
 
-    const long long saved
-        = RecompressFlate(pdf.getAllObjects(), Clock::now() + std::chrono::seconds(60));
+    const long long saved = RecompressFlate(pdf.getAllObjects());
 
     QCOMPARE(saved > 0, smaller);
     const std::string changed = bytesOf(drawn(pdf), qpdf_dl_none);
@@ -170,17 +165,6 @@ void TestSqueezeRecompress::streams()
     QCOMPARE(rewritten.getDict().getKey("/DecodeParms").unparseResolved(),
              original.getDict().getKey("/DecodeParms").unparseResolved());
     QVERIFY(bytesOf(rewritten, qpdf_dl_generalized) == bytesOf(original, qpdf_dl_generalized));
-}
-
-void TestSqueezeRecompress::pastDeadline_changesNothing()
-{
-    const QString in = m_dir.filePath(QStringLiteral("late.pdf"));
-    makeDocument(in, "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter /FlateDecode >>",
-                 deflateFast(drawing()));
-    QPDF pdf;
-    pdf.processFile(QFile::encodeName(in).constData());
-
-    QCOMPARE(RecompressFlate(pdf.getAllObjects(), Clock::now()), 0LL);
 }
 
 QTEST_GUILESS_MAIN(TestSqueezeRecompress)
