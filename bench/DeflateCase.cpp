@@ -73,6 +73,22 @@ const std::vector<Strategy>& strategies()
          [](const Stream& s, auto& d) {
              return atLevel(s, d, s.inflated.size() < (64u << 10) ? 12 : 9);
          }},
+        {"11 from 64 KiB, 12 below",
+         [](const Stream& s, auto& d) {
+             return atLevel(s, d, s.inflated.size() >= (64u << 10) ? 11 : 12);
+         }},
+        {"11 from 256 KiB, 12 below",
+         [](const Stream& s, auto& d) {
+             return atLevel(s, d, s.inflated.size() >= (256u << 10) ? 11 : 12);
+         }},
+        {"10 from 256 KiB, 12 below",
+         [](const Stream& s, auto& d) {
+             return atLevel(s, d, s.inflated.size() >= (256u << 10) ? 10 : 12);
+         }},
+        {"11 where it inflates over 8 times, else 12",
+         [](const Stream& s, auto& d) {
+             return atLevel(s, d, s.inflated.size() > 8 * s.stored ? 11 : 12);
+         }},
         {"9, then 12 where 9 gains over 2 %",
          [](const Stream& s, auto& d) {
              const size_t cheap = d(9);

@@ -79,7 +79,9 @@ bool squeezeThroughInput(const QStringList& arguments, const QString& in, const 
                      .toJson(QJsonDocument::Compact)
                  + '\n');
     helper.closeWriteChannel();
-    return helper.waitForFinished(60000) && helper.readAll() == "{\"ok\":true}\n";
+    return helper.waitForFinished(60000)
+           && QJsonDocument::fromJson(helper.readAll()).object().value(QLatin1String("ok"))
+                  == QJsonValue(true);
 }
 
 QList<QImage> render(const QString& path, const QString& folder)
