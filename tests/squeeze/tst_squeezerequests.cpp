@@ -3,6 +3,7 @@
 // answered from the objects it holds, even when the file on disk has changed
 // since; what a request changed is read again. Each answer tells the
 // processor time of its phases.
+#include "support/CorePdf.h"
 #include "support/FeaturePdf.h"
 
 #include <QDir>
@@ -23,7 +24,8 @@ const QString kGhostscript = QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/ps/
 
 // What a test step says besides its request.
 const QStringList kExpectations{QStringLiteral("spoil"), QStringLiteral("ok"),
-                                QStringLiteral("pages"), QStringLiteral("cpu")};
+                                QStringLiteral("pages"), QStringLiteral("encrypted"),
+                                QStringLiteral("cpu")};
 
 // The file replaced by one that is no PDF, as a program that writes files
 // whole replaces one.
@@ -70,6 +72,9 @@ void TestSqueezeRequests::initTestCase()
                             m_dir.filePath(QStringLiteral("input.pdf"))});
     QVERIFY(gs.waitForFinished(60000));
     QCOMPARE(gs.exitCode(), 0);
+    // Opens without a password, and keeps its owner's restrictions.
+    MakeEncryptedPdf(m_dir.filePath(QStringLiteral("input.pdf")),
+                     m_dir.filePath(QStringLiteral("locked.pdf")), QString());
 }
 
 void TestSqueezeRequests::job_data()
@@ -92,6 +97,15 @@ void TestSqueezeRequests::job_data()
          "ok": true, "pages": 3, "cpu": ["inventory"]},
         {"do": "check", "file": "gs.rewritten.pdf", "text": false,
          "ok": true, "pages": 3, "cpu": []}
+    ])");
+    QTest::newRow("an input's encryption goes with what is made of it") << steps(R"([
+        {"do": "check", "file": "locked.pdf", "ok": true, "encrypted": true},
+        {"do": "restore", "from": "locked.pdf", "onto": "gs.pdf", "out": "gs.restored.pdf",
+         "ok": true},
+        {"do": "check", "file": "gs.restored.pdf", "ok": true, "encrypted": true},
+        {"do": "rewrite", "in": "gs.restored.pdf", "out": "gs.rewritten.pdf", "ok": true},
+        {"do": "check", "file": "gs.rewritten.pdf", "ok": true, "encrypted": true},
+        {"do": "check", "file": "gs.pdf", "ok": true, "encrypted": false}
     ])");
     QTest::newRow("a file rewritten is read again") << steps(R"([
         {"do": "check", "file": "input.pdf", "ok": true, "pages": 3},
@@ -119,9 +133,10 @@ void TestSqueezeRequests::job_data()
 void TestSqueezeRequests::job()
 {
     QFETCH(QJsonArray, steps);
-    // Each row works on fresh copies of the two files.
+    // Each row works on fresh copies of the files.
     QTemporaryDir work;
-    for (const QString& name : {QStringLiteral("input.pdf"), QStringLiteral("gs.pdf")})
+    for (const QString& name :
+         {QStringLiteral("input.pdf"), QStringLiteral("locked.pdf"), QStringLiteral("gs.pdf")})
         QVERIFY(QFile::copy(m_dir.filePath(name), work.filePath(name)));
     QProcess helper;
     helper.setWorkingDirectory(work.path());
@@ -146,6 +161,10 @@ void TestSqueezeRequests::job()
                  shown.constData());
         if (step.contains(QLatin1String("pages")))
             QVERIFY2(answer.value(QLatin1String("pages")) == step.value(QLatin1String("pages")),
+                     shown.constData());
+        if (step.contains(QLatin1String("encrypted")))
+            QVERIFY2(!answer.value(QLatin1String("encryption")).toString().isEmpty()
+                         == step.value(QLatin1String("encrypted")).toBool(),
                      shown.constData());
         QVERIFY2(answer.value(QLatin1String("cpu")).isObject(), shown.constData());
         if (step.contains(QLatin1String("cpu"))) {
