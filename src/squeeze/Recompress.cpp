@@ -24,6 +24,14 @@ bool onlyFlate(QPDFObjectHandle filter)
     return filter.isNameAndEquals("/FlateDecode");
 }
 
+// A stream stored as it is, which the writer would deflate at its own
+// level. XMP metadata stays readable as it is, as the writer leaves it.
+bool unfiltered(QPDFObjectHandle dict)
+{
+    return dict.getKey("/Filter").isNull() && dict.getKey("/DecodeParms").isNull()
+           && !dict.getKey("/Type").isNameAndEquals("/Metadata");
+}
+
 struct Deflate
 {
     std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater{
@@ -74,7 +82,8 @@ long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects)
         if (!object.isStream())
             continue;
         QPDFObjectHandle dict = object.getDict();
-        if (!onlyFlate(dict.getKey("/Filter")))
+        const bool plain = unfiltered(dict);
+        if (!plain && !onlyFlate(dict.getKey("/Filter")))
             continue;
         std::shared_ptr<Buffer> raw;
         try {
@@ -82,7 +91,9 @@ long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects)
         } catch (const std::exception&) {
             continue;
         }
-        if (!deflate.inflate(raw->getBuffer(), raw->getSize(), inflated))
+        if (plain)
+            inflated.assign(raw->getBuffer(), raw->getBuffer() + raw->getSize());
+        else if (!deflate.inflate(raw->getBuffer(), raw->getSize(), inflated))
             continue;
         const std::string smaller = deflate.deflate(inflated);
         if (smaller.empty() || smaller.size() >= raw->getSize())

@@ -6,7 +6,8 @@
 #include <vector>
 
 // Deflates anew, as tightly as libdeflate can, every stream whose only filter
-// is Flate, and keeps the new data where it is smaller. Only the Flate layer
+// is Flate, and every stream stored without a filter but XMP metadata, and
+// keeps the new data where it is smaller. Only the Flate layer
 // changes: predictors and every other entry stay as they are, so a reader
 // decodes the same bytes. The document must then be written without
 // decoding streams (qpdf_dl_none) and without recompressing Flate, or the

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Deflating anew keeps what every stream decodes to, keeps its filters and
-// predictor, and never makes a stream larger.
+// predictor, and never makes a stream larger; a stream stored without filters
+// is deflated.
 #include "Recompress.h"
 
 #include <QFile>
@@ -124,6 +125,11 @@ void TestSqueezeRecompress::streams_data()
         << QByteArray::fromStdString(
                QByteArray::fromStdString(deflateFast(drawing())).toHex().append('>').toStdString())
         << false;
+    QTest::newRow("no filter") << QByteArray::fromStdString(form + ">>")
+                               << QByteArray::fromStdString(drawing()) << true;
+    QTest::newRow("XMP metadata, no filter")
+        << QByteArray("<< /Type /Metadata /Subtype /XML >>")
+        << QByteArray::fromStdString(drawing()) << false;
     QTest::newRow("broken Flate") << QByteArray::fromStdString(form + "/Filter /FlateDecode >>")
                                   << QByteArray("x\x9c not really deflated") << false;
 }
