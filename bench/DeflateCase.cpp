@@ -133,6 +133,7 @@ File readFile(const QString& path)
         pdf.processFile(QFile::encodeName(path).constData());
         MergeDuplicates(pdf);
         const std::vector<QPDFObjectHandle> objects = ReachableObjects(pdf);
+        std::vector<QPDFObjectHandle> flate;
         std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>
             inflater(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
         for (QPDFObjectHandle object : objects) {
@@ -155,8 +156,8 @@ File readFile(const QString& path)
                                                  stream.inflated.data(), room, &length);
                 if (result == LIBDEFLATE_SUCCESS) {
                     stream.inflated.resize(length);
-                    file.helperStreamBytes += static_cast<long long>(stream.stored);
                     file.streams.push_back(std::move(stream));
+                    flate.push_back(object);
                     break;
                 }
                 if (result != LIBDEFLATE_INSUFFICIENT_SPACE)
@@ -164,8 +165,10 @@ File readFile(const QString& path)
             }
         }
         const double start = threadSeconds();
-        file.helperStreamBytes -= RecompressFlate(objects);
+        RecompressFlate(objects);
         file.helperSeconds = threadSeconds() - start;
+        for (QPDFObjectHandle object : flate)
+            file.helperStreamBytes += static_cast<long long>(object.getRawStreamData()->getSize());
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
         writer.setObjectStreamMode(qpdf_o_generate);

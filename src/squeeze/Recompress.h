@@ -5,9 +5,10 @@
 
 #include <vector>
 
-// Deflates anew, as tightly as libdeflate can, every stream whose only filter
-// is Flate, and every stream stored without a filter but XMP metadata, and
-// keeps the new data where it is smaller. Only the Flate layer
+// Deflates anew with libdeflate, at its tightest level but for streams that
+// repeat much (inflating to over 20 times their stored size), every stream
+// whose only filter is Flate, and every stream stored without a filter but
+// XMP metadata, and keeps the new data where it is smaller. Only the Flate layer
 // changes: predictors and every other entry stay as they are, so a reader
 // decodes the same bytes. The document must then be written without
 // decoding streams (qpdf_dl_none) and without recompressing Flate, or the
