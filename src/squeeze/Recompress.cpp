@@ -17,6 +17,15 @@ namespace {
 // memory is bounded, and such streams are rare enough not to matter.
 constexpr size_t kMaxInflated = size_t(256) << 20;
 
+// libdeflate's tightest level spends the longest on data that repeats much,
+// and gains least there over the level below it: measured on real manuals
+// and on Ghostscript's outputs of them (the benchmark's "deflate" case),
+// the level below on streams that inflate to over 20 times their stored
+// size takes 40 % less time and at most 0.26 % more bytes.
+constexpr int kTightest = 12;
+constexpr int kRepetitive = 11;
+constexpr size_t kRepetitiveFrom = 20;
+
 bool onlyFlate(QPDFObjectHandle filter)
 {
     if (filter.isArray() && filter.getArrayNItems() == 1)
@@ -36,8 +45,10 @@ struct Deflate
 {
     std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater{
         libdeflate_alloc_decompressor(), &libdeflate_free_decompressor};
-    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> deflater{
-        libdeflate_alloc_compressor(12), &libdeflate_free_compressor};
+    using Deflater
+        = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
+    Deflater tightest{libdeflate_alloc_compressor(kTightest), &libdeflate_free_compressor};
+    Deflater repetitive{libdeflate_alloc_compressor(kRepetitive), &libdeflate_free_compressor};
 
     // The stream's bytes under the Flate layer; false when they cannot be
     // read whole.
@@ -60,10 +71,13 @@ struct Deflate
         return false;
     }
 
-    std::string deflate(const std::vector<unsigned char>& data)
+    // `data`, stored in `stored` bytes, deflated anew.
+    std::string deflate(const std::vector<unsigned char>& data, size_t stored)
     {
-        std::string out(libdeflate_zlib_compress_bound(deflater.get(), data.size()), '\0');
-        out.resize(libdeflate_zlib_compress(deflater.get(), data.data(), data.size(), out.data(),
+        libdeflate_compressor* deflater
+            = data.size() > stored * kRepetitiveFrom ? repetitive.get() : tightest.get();
+        std::string out(libdeflate_zlib_compress_bound(deflater, data.size()), '\0');
+        out.resize(libdeflate_zlib_compress(deflater, data.data(), data.size(), out.data(),
                                             out.size()));
         return out;
     }
@@ -74,7 +88,7 @@ struct Deflate
 long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects)
 {
     Deflate deflate;
-    if (!deflate.inflater || !deflate.deflater)
+    if (!deflate.inflater || !deflate.tightest || !deflate.repetitive)
         return 0;
     long long saved = 0;
     std::vector<unsigned char> inflated;
@@ -95,7 +109,7 @@ long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects)
             inflated.assign(raw->getBuffer(), raw->getBuffer() + raw->getSize());
         else if (!deflate.inflate(raw->getBuffer(), raw->getSize(), inflated))
             continue;
-        const std::string smaller = deflate.deflate(inflated);
+        const std::string smaller = deflate.deflate(inflated, raw->getSize());
         if (smaller.empty() || smaller.size() >= raw->getSize())
             continue;
         saved += static_cast<long long>(raw->getSize() - smaller.size());
