@@ -85,9 +85,17 @@ const std::vector<Strategy>& strategies()
          [](const Stream& s, auto& d) {
              return atLevel(s, d, s.inflated.size() >= (256u << 10) ? 10 : 12);
          }},
+        {"11 from 1 MiB, 12 below",
+         [](const Stream& s, auto& d) {
+             return atLevel(s, d, s.inflated.size() >= (1u << 20) ? 11 : 12);
+         }},
         {"11 where it inflates over 8 times, else 12",
          [](const Stream& s, auto& d) {
              return atLevel(s, d, s.inflated.size() > 8 * s.stored ? 11 : 12);
+         }},
+        {"11 where it inflates over 20 times, else 12",
+         [](const Stream& s, auto& d) {
+             return atLevel(s, d, s.inflated.size() > 20 * s.stored ? 11 : 12);
          }},
         {"9, then 12 where 9 gains over 2 %",
          [](const Stream& s, auto& d) {
@@ -263,7 +271,7 @@ void report(const std::string& set, const QStringList& files)
     for (size_t i = 0; i < rows; ++i)
         std::printf("    %-36s %8.3f %12lld %8.3f %11.3f\n",
                     i < strategies().size() ? strategies()[i].name
-                                            : "the helper's rule, inflating too",
+                                            : "the helper's own, inflating too",
                     totals.seconds[i], totals.bytes[i],
                     100.0 * (double(totals.bytes[i]) - base) / base, totals.worst[i]);
     std::fflush(stdout);
