@@ -142,8 +142,8 @@ File readFile(const QString& path)
         MergeDuplicates(pdf);
         const std::vector<QPDFObjectHandle> objects = ReachableObjects(pdf);
         std::vector<QPDFObjectHandle> flate;
-        std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)>
-            inflater(libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
+        std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
+            libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
         for (QPDFObjectHandle object : objects) {
             if (!object.isStream())
                 continue;
@@ -230,8 +230,7 @@ void measure(const QString& path, const std::vector<Deflater>& deflaters, Totals
     for (size_t i = 0; i <= all.size(); ++i) {
         const long long bytes = file.bytes - file.helperStreamBytes + streamBytes[i];
         totals.bytes[i] += bytes;
-        totals.worst[i]
-            = std::max(totals.worst[i], 100.0 * double(bytes - at12) / double(at12));
+        totals.worst[i] = std::max(totals.worst[i], 100.0 * double(bytes - at12) / double(at12));
     }
 }
 
@@ -246,8 +245,8 @@ QStringList ghostscriptOutputs(const QStringList& files, const QString& preset,
         gs.start(QCoreApplication::applicationDirPath() + QStringLiteral("/ps/gs"),
                  {QStringLiteral("-q"), QStringLiteral("-sDEVICE=pdfwrite"),
                   QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
-                  QStringLiteral("-dPDFSETTINGS=/") + preset,
-                  QStringLiteral("-sOutputFile=") + out, file});
+                  QStringLiteral("-dPDFSETTINGS=/") + preset, QStringLiteral("-sOutputFile=") + out,
+                  file});
         if (gs.waitForFinished(-1) && gs.exitCode() == 0 && QFileInfo::exists(out))
             outputs << out;
     }
@@ -304,8 +303,7 @@ void deflateCase(const QString& scratch, const QString& realDocuments)
         for (const QString& preset : {QStringLiteral("screen"), QStringLiteral("ebook")}) {
             const QStringList outputs = ghostscriptOutputs(
                 files, preset, scratch + QStringLiteral("/deflate-%1-%2").arg(set, preset));
-            report(std::string(set) + " documents through Ghostscript at /"
-                       + preset.toStdString(),
+            report(std::string(set) + " documents through Ghostscript at /" + preset.toStdString(),
                    outputs);
         }
     }

@@ -45,8 +45,7 @@ struct Deflate
 {
     std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater{
         libdeflate_alloc_decompressor(), &libdeflate_free_decompressor};
-    using Deflater
-        = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
+    using Deflater = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
     Deflater tightest{libdeflate_alloc_compressor(kTightest), &libdeflate_free_compressor};
     Deflater repetitive{libdeflate_alloc_compressor(kRepetitive), &libdeflate_free_compressor};
 
@@ -77,8 +76,8 @@ struct Deflate
         libdeflate_compressor* deflater
             = data.size() > stored * kRepetitiveFrom ? repetitive.get() : tightest.get();
         std::string out(libdeflate_zlib_compress_bound(deflater, data.size()), '\0');
-        out.resize(libdeflate_zlib_compress(deflater, data.data(), data.size(), out.data(),
-                                            out.size()));
+        out.resize(
+            libdeflate_zlib_compress(deflater, data.data(), data.size(), out.data(), out.size()));
         return out;
     }
 };

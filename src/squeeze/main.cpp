@@ -321,8 +321,8 @@ QJsonObject serve(Documents& documents, const QJsonObject& request, const Option
         const std::string onto = fileName(request, "onto");
         QStringList restored;
         try {
-            restored = restore(documents, fileName(request, "from"), onto,
-                               fileName(request, "out"), phases);
+            restored = restore(documents, fileName(request, "from"), onto, fileName(request, "out"),
+                               phases);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "%s: %s\n", onto.c_str(), error.what());
             return {{QStringLiteral("ok"), false}, {QStringLiteral("restored"), QJsonArray()}};

@@ -131,9 +131,8 @@ void TestSqueezeRecompress::streams_data()
         << false;
     QTest::newRow("no filter") << QByteArray::fromStdString(form + ">>")
                                << QByteArray::fromStdString(drawing()) << true;
-    QTest::newRow("XMP metadata, no filter")
-        << QByteArray("<< /Type /Metadata /Subtype /XML >>")
-        << QByteArray::fromStdString(drawing()) << false;
+    QTest::newRow("XMP metadata, no filter") << QByteArray("<< /Type /Metadata /Subtype /XML >>")
+                                             << QByteArray::fromStdString(drawing()) << false;
     QTest::newRow("broken Flate") << QByteArray::fromStdString(form + "/Filter /FlateDecode >>")
                                   << QByteArray("x\x9c not really deflated") << false;
 }

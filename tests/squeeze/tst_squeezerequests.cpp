@@ -65,11 +65,11 @@ void TestSqueezeRequests::initTestCase()
     // A document Ghostscript drops much of, and what Ghostscript makes of it.
     MakeFeaturePdf(m_dir.filePath(QStringLiteral("input.pdf")));
     QProcess gs;
-    gs.start(kGhostscript, {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"),
-                            QStringLiteral("-dBATCH"), QStringLiteral("-sDEVICE=pdfwrite"),
-                            QStringLiteral("-dPDFSETTINGS=/screen"),
-                            QStringLiteral("-sOutputFile=") + m_dir.filePath(QStringLiteral("gs.pdf")),
-                            m_dir.filePath(QStringLiteral("input.pdf"))});
+    gs.start(kGhostscript,
+             {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+              QStringLiteral("-sDEVICE=pdfwrite"), QStringLiteral("-dPDFSETTINGS=/screen"),
+              QStringLiteral("-sOutputFile=") + m_dir.filePath(QStringLiteral("gs.pdf")),
+              m_dir.filePath(QStringLiteral("input.pdf"))});
     QVERIFY(gs.waitForFinished(60000));
     QCOMPARE(gs.exitCode(), 0);
     // Opens without a password, and keeps its owner's restrictions.
@@ -114,15 +114,13 @@ void TestSqueezeRequests::job_data()
         {"spoil": "input.rewritten.pdf", "do": "check", "file": "input.rewritten.pdf",
          "ok": true, "pages": 3}
     ])");
-    QTest::newRow("given back from an input since rewritten, it is read again")
-        << steps(R"([
+    QTest::newRow("given back from an input since rewritten, it is read again") << steps(R"([
         {"do": "restore", "from": "input.pdf", "onto": "gs.pdf", "out": "gs.restored.pdf",
          "ok": true},
         {"do": "rewrite", "in": "input.pdf", "out": "input.rewritten.pdf", "ok": true},
         {"spoil": "gs.restored.pdf", "do": "check", "file": "gs.restored.pdf", "ok": false}
     ])");
-    QTest::newRow("Ghostscript's output read for the restore is read again")
-        << steps(R"([
+    QTest::newRow("Ghostscript's output read for the restore is read again") << steps(R"([
         {"do": "restore", "from": "input.pdf", "onto": "gs.pdf", "out": "gs.restored.pdf",
          "ok": true, "cpu": ["inventory", "read", "restore", "write"]},
         {"do": "check", "file": "gs.pdf", "ok": true, "pages": 3,
