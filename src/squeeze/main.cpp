@@ -41,6 +41,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -357,6 +358,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tollhaven-squeeze [--no-merge] [IN OUT ...]\n");
         return 2;
     }
+    // What the writer deflates itself (object streams, cross-reference
+    // streams) it deflates as tightly as zlib can: they are small.
+    Pl_Flate::setCompressionLevel(9);
     Documents documents;
     if (first == argc) {
         // One process serves a whole job, so that no request waits for a
