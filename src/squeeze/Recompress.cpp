@@ -21,7 +21,8 @@ constexpr size_t kMaxInflated = size_t(256) << 20;
 // and gains least there over the level below it: measured on real manuals
 // and on Ghostscript's outputs of them (the benchmark's "deflate" case),
 // the level below on streams that inflate to over 20 times their stored
-// size takes 40 % less time and at most 0.26 % more bytes.
+// size takes 28 to 40 % less time on the manuals, and at most 0.26 % more
+// bytes.
 constexpr int kTightest = 12;
 constexpr int kRepetitive = 11;
 constexpr size_t kRepetitiveFrom = 20;
