@@ -688,6 +688,8 @@ void confinementCase(const QString& scratch, int repeat)
 
 } // namespace
 
+void deflateCase(const QString& scratch, const QString& realDocuments); // DeflateCase.cpp
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -722,5 +724,7 @@ int main(int argc, char** argv)
         confinementCase(scratch.path(), repeat);
     if (which == QLatin1String("all") || which == QLatin1String("documents"))
         documentsCase(scratch.path());
+    if (which == QLatin1String("deflate"))
+        deflateCase(scratch.path(), QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS));
     return 0;
 }

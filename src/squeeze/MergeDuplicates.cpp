@@ -16,8 +16,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // Each round merges one more level of nesting: font program, descriptor,
 // font, resources, form. The manuals tried settle within three.
 constexpr int kMaxRounds = 8;
@@ -159,10 +157,9 @@ bool sameData(QPDFObjectHandle a, QPDFObjectHandle b)
 class Merger
 {
 public:
-    Merger(QPDF& pdf, Clock::time_point deadline)
+    explicit Merger(QPDF& pdf)
         : m_pdf(pdf)
         , m_reachable(findReachable(pdf))
-        , m_deadline(deadline)
     {
     }
 
@@ -175,8 +172,6 @@ public:
                 break;
             redirect(copies);
             merged += static_cast<int>(copies.size());
-            if (m_outOfTime)
-                break;
         }
         return merged;
     }
@@ -195,10 +190,6 @@ private:
         Replacements copies;
         std::unordered_map<std::string, Objects> kept;
         for (size_t i = 0; i < candidates.size(); ++i) {
-            if (Clock::now() >= m_deadline) {
-                m_outOfTime = true;
-                break;
-            }
             if (uses[forms[i]] < 2)
                 continue;
             QPDFObjectHandle object = candidates[i];
@@ -246,16 +237,14 @@ private:
 
     QPDF& m_pdf;
     Reachable m_reachable;
-    const Clock::time_point m_deadline;
-    bool m_outOfTime = false;
     std::unordered_map<QPDFObjGen, std::string, ObjGenHash> m_digests;
 };
 
 } // namespace
 
-int MergeDuplicates(QPDF& pdf, Clock::time_point deadline)
+int MergeDuplicates(QPDF& pdf)
 {
-    return Merger(pdf, deadline).run();
+    return Merger(pdf).run();
 }
 
 std::vector<QPDFObjectHandle> ReachableObjects(QPDF& pdf)

@@ -3,7 +3,6 @@
 
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include <chrono>
 #include <vector>
 
 class QPDF;
@@ -16,11 +15,10 @@ class QPDF;
 // the catalog's other entries, page contents) stays as it is.
 //
 // Rounds repeat so that objects which became equal because what they refer
-// to was merged are merged too. Past `deadline` it stops where it is: every
-// state along the way is a whole document that draws the same.
+// to was merged are merged too.
 //
 // Returns how many objects were merged away.
-int MergeDuplicates(QPDF& pdf, std::chrono::steady_clock::time_point deadline);
+int MergeDuplicates(QPDF& pdf);
 
 // Every object the document's trailer leads to: what a writer writes. Copies
 // merged away and objects nothing refers to are not among them.

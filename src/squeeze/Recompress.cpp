@@ -17,6 +17,16 @@ namespace {
 // memory is bounded, and such streams are rare enough not to matter.
 constexpr size_t kMaxInflated = size_t(256) << 20;
 
+// libdeflate's tightest level spends the longest on data that repeats much,
+// and gains least there over the level below it: measured on real manuals
+// and on Ghostscript's outputs of them (the benchmark's "deflate" case),
+// the level below on streams that inflate to over 20 times their stored
+// size takes 28 to 40 % less time on the manuals, and at most 0.26 % more
+// bytes.
+constexpr int kTightest = 12;
+constexpr int kRepetitive = 11;
+constexpr size_t kRepetitiveFrom = 20;
+
 bool onlyFlate(QPDFObjectHandle filter)
 {
     if (filter.isArray() && filter.getArrayNItems() == 1)
@@ -24,12 +34,21 @@ bool onlyFlate(QPDFObjectHandle filter)
     return filter.isNameAndEquals("/FlateDecode");
 }
 
+// A stream stored as it is, which the writer would deflate at its own
+// level. XMP metadata stays readable as it is, as the writer leaves it.
+bool unfiltered(QPDFObjectHandle dict)
+{
+    return dict.getKey("/Filter").isNull() && dict.getKey("/DecodeParms").isNull()
+           && !dict.getKey("/Type").isNameAndEquals("/Metadata");
+}
+
 struct Deflate
 {
     std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater{
         libdeflate_alloc_decompressor(), &libdeflate_free_decompressor};
-    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> deflater{
-        libdeflate_alloc_compressor(12), &libdeflate_free_compressor};
+    using Deflater = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
+    Deflater tightest{libdeflate_alloc_compressor(kTightest), &libdeflate_free_compressor};
+    Deflater repetitive{libdeflate_alloc_compressor(kRepetitive), &libdeflate_free_compressor};
 
     // The stream's bytes under the Flate layer; false when they cannot be
     // read whole.
@@ -52,32 +71,33 @@ struct Deflate
         return false;
     }
 
-    std::string deflate(const std::vector<unsigned char>& data)
+    // `data`, stored in `stored` bytes, deflated anew.
+    std::string deflate(const std::vector<unsigned char>& data, size_t stored)
     {
-        std::string out(libdeflate_zlib_compress_bound(deflater.get(), data.size()), '\0');
-        out.resize(libdeflate_zlib_compress(deflater.get(), data.data(), data.size(), out.data(),
-                                            out.size()));
+        libdeflate_compressor* deflater
+            = data.size() > stored * kRepetitiveFrom ? repetitive.get() : tightest.get();
+        std::string out(libdeflate_zlib_compress_bound(deflater, data.size()), '\0');
+        out.resize(
+            libdeflate_zlib_compress(deflater, data.data(), data.size(), out.data(), out.size()));
         return out;
     }
 };
 
 } // namespace
 
-long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects,
-                          std::chrono::steady_clock::time_point deadline)
+long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects)
 {
     Deflate deflate;
-    if (!deflate.inflater || !deflate.deflater)
+    if (!deflate.inflater || !deflate.tightest || !deflate.repetitive)
         return 0;
     long long saved = 0;
     std::vector<unsigned char> inflated;
     for (QPDFObjectHandle object : objects) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            break;
         if (!object.isStream())
             continue;
         QPDFObjectHandle dict = object.getDict();
-        if (!onlyFlate(dict.getKey("/Filter")))
+        const bool plain = unfiltered(dict);
+        if (!plain && !onlyFlate(dict.getKey("/Filter")))
             continue;
         std::shared_ptr<Buffer> raw;
         try {
@@ -85,9 +105,11 @@ long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects,
         } catch (const std::exception&) {
             continue;
         }
-        if (!deflate.inflate(raw->getBuffer(), raw->getSize(), inflated))
+        if (plain)
+            inflated.assign(raw->getBuffer(), raw->getBuffer() + raw->getSize());
+        else if (!deflate.inflate(raw->getBuffer(), raw->getSize(), inflated))
             continue;
-        const std::string smaller = deflate.deflate(inflated);
+        const std::string smaller = deflate.deflate(inflated, raw->getSize());
         if (smaller.empty() || smaller.size() >= raw->getSize())
             continue;
         saved += static_cast<long long>(raw->getSize() - smaller.size());

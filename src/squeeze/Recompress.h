@@ -3,11 +3,12 @@
 
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include <chrono>
 #include <vector>
 
-// Deflates anew, as tightly as libdeflate can, every stream whose only filter
-// is Flate, and keeps the new data where it is smaller. Only the Flate layer
+// Deflates anew with libdeflate, at its tightest level but for streams that
+// repeat much (inflating to over 20 times their stored size), every stream
+// whose only filter is Flate, and every stream stored without a filter but
+// XMP metadata, and keeps the new data where it is smaller. Only the Flate layer
 // changes: predictors and every other entry stay as they are, so a reader
 // decodes the same bytes. The document must then be written without
 // decoding streams (qpdf_dl_none) and without recompressing Flate, or the
@@ -15,7 +16,6 @@
 //
 // Only the `objects` given are looked at: those the document will be written
 // with, since deflating what the writer leaves out is time lost.
-// Streams that do not inflate cleanly are left alone. Past `deadline` it
-// stops between streams. Returns how many bytes of stream data it saved.
-long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects,
-                          std::chrono::steady_clock::time_point deadline);
+// Streams that do not inflate cleanly are left alone. Returns how many bytes
+// of stream data it saved.
+long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects);

@@ -4,7 +4,6 @@
 //                                  object a line, and answers each with one)
 // Options:
 //   --no-merge          keep copies of identical objects apart
-//   --merge-seconds=N   time the merging may take per file (default 30)
 //
 // Everything the program learns from a document's structure is read here, in
 // a process of its own that the program confines: a document that crashes
@@ -19,15 +18,17 @@
 //       (from 0) that Ghostscript itself would show black
 //   {"do":"rewrite","in":I,"out":O}
 //       rewrites I losslessly into O with qpdf: copies of the same font,
-//       image or other resource merged into one, objects packed into object
-//       streams and Flate streams deflated anew where that is smaller; pages
-//       draw as they did.
+//       image or other resource merged into one, embedded font programs
+//       without the subroutines and tables nothing uses, objects packed into
+//       object streams and Flate streams deflated anew where that is
+//       smaller; pages draw as they did.
 //       -> {"ok":B}
 //   {"do":"restore","from":I,"onto":G,"out":O}
 //       writes G, a rewrite of I, into O with what the rewrite dropped given
 //       back where that is faithful, encrypted as I is
 //       -> {"ok":B,"restored":[what it was given back]}
 // An output appears only when it is complete.
+#include "CpuPhases.h"
 #include "FontPrograms.h"
 #include "MergeDuplicates.h"
 #include "Recompress.h"
@@ -42,89 +43,263 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <list>
+#include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 struct Options
 {
     bool merge = true;
-    // Well inside the time the program waits for a rewrite, so that a huge
-    // file is still written with what was merged by then.
-    std::chrono::seconds mergeTime{30};
 };
 
-bool rewrite(const std::string& in, const std::string& out, const Options& options)
+// A document the helper has read or written, as it stands in memory: what
+// the file of its name holds. What is known of it is kept with it.
+struct Held
 {
+    std::shared_ptr<QPDF> pdf;
+    // The documents its copied streams read their data from when it is
+    // written: the input it was given back from.
+    std::vector<std::shared_ptr<QPDF>> sources;
+    // The document whose encryption its file has; its own when null.
+    std::shared_ptr<QPDF> encryptedAs;
+    std::optional<PdfInventory> inventory;
+    std::optional<PageContent> content;
+
+    QPDF& encryption() const { return encryptedAs ? *encryptedAs : *pdf; }
+};
+
+// The documents of one job, each read once: a check, a restore and a
+// rewrite of the same file work from the same objects, and a file the
+// helper wrote is answered from the objects it wrote. A request that changes
+// a document's objects takes them from the name they were read as, so that
+// name is read again from its file if it is asked for again.
+class Documents
+{
+public:
+    // The document `name` is, when held.
+    Held* find(const std::string& name)
+    {
+        const auto found = std::find_if(m_held.begin(), m_held.end(),
+                                        [&name](const auto& held) { return held.first == name; });
+        if (found == m_held.end())
+            return nullptr;
+        m_held.splice(m_held.begin(), m_held, found);
+        return &m_held.front().second;
+    }
+
+    // The document `name` is, read from its file when not held.
+    Held& hold(const std::string& name, CpuPhases& phases)
+    {
+        if (Held* held = find(name))
+            return *held;
+        keep(name, read(name, phases));
+        return m_held.front().second;
+    }
+
+    // The document `name` is, to be changed: no longer held as that file,
+    // and what reads its streams is let go, since it would read the changed
+    // data. Read from its file when not held.
+    Held take(const std::string& name, CpuPhases& phases)
+    {
+        Held taken;
+        if (find(name)) {
+            taken = std::move(m_held.front().second);
+            m_held.pop_front();
+        } else {
+            taken = read(name, phases);
+        }
+        m_held.remove_if([&taken](const auto& held) {
+            const auto& sources = held.second.sources;
+            return std::find(sources.begin(), sources.end(), taken.pdf) != sources.end();
+        });
+        return taken;
+    }
+
+    void keep(const std::string& name, Held held)
+    {
+        drop(name);
+        m_held.emplace_front(name, std::move(held));
+        // A job asks for a handful; the oldest goes first.
+        if (m_held.size() > kMostHeld)
+            m_held.pop_back();
+    }
+
+    void drop(const std::string& name)
+    {
+        m_held.remove_if([&name](const auto& held) { return held.first == name; });
+    }
+
+    static Held read(const std::string& name, CpuPhases& phases)
+    {
+        CpuPhases::Phase reading(phases, "read");
+        Held held;
+        held.pdf = std::make_shared<QPDF>();
+        held.pdf->setSuppressWarnings(true);
+        held.pdf->processFile(name.c_str());
+        return held;
+    }
+
+private:
+    static constexpr size_t kMostHeld = 4;
+
+    std::list<std::pair<std::string, Held>> m_held; // the last used first
+};
+
+// Writes `pdf` into `out`, encrypted as `encryption` is; the file appears
+// only when it is complete. `encryption` is `pdf` itself, whose encryption
+// the writer keeps, or the input the document was made from. Packed, its
+// objects go into object streams and its streams stay as they are.
+void write(QPDF& pdf, QPDF& encryption, const std::string& out, bool packed, CpuPhases& phases)
+{
+    CpuPhases::Phase writing(phases, "write");
     const std::string partial = out + ".part";
     try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processFile(in.c_str());
-        const auto deadline = std::chrono::steady_clock::now() + options.mergeTime;
-        if (options.merge)
-            MergeDuplicates(pdf, deadline);
-        SlimFontPrograms(pdf);
-        RecompressFlate(ReachableObjects(pdf), deadline);
         QPDFWriter writer(pdf, partial.c_str());
-        writer.setObjectStreamMode(qpdf_o_generate);
-        writer.setCompressStreams(true);
-        // Streams stay as they are: deflated anew above where that won.
-        writer.setDecodeLevel(qpdf_dl_none);
+        if (packed) {
+            writer.setObjectStreamMode(qpdf_o_generate);
+            writer.setCompressStreams(true);
+            // Deflated anew where that won.
+            writer.setDecodeLevel(qpdf_dl_none);
+        }
+        if (&encryption != &pdf && encryption.isEncrypted())
+            writer.copyEncryptionParameters(encryption);
         // The same input gives the same file; an encrypted one keeps the
         // random salt its encryption needs.
-        writer.setDeterministicID(!pdf.isEncrypted());
+        writer.setDeterministicID(!encryption.isEncrypted());
         writer.write();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s: %s\n", in.c_str(), error.what());
+    } catch (...) {
         std::remove(partial.c_str());
-        return false;
+        throw;
     }
-    return std::rename(partial.c_str(), out.c_str()) == 0;
+    if (std::rename(partial.c_str(), out.c_str()) != 0)
+        throw std::runtime_error("cannot be named " + out);
 }
 
-bool restore(const std::string& from, const std::string& onto, const std::string& out,
-             QStringList* restored)
+void rewrite(Documents& documents, const std::string& in, const std::string& out,
+             const Options& options, CpuPhases& phases)
 {
-    const std::string partial = out + ".part";
-    try {
-        QPDF input;
-        input.setSuppressWarnings(true);
-        input.processFile(from.c_str());
-        QPDF output;
-        output.setSuppressWarnings(true);
-        output.processFile(onto.c_str());
-        QStringList dropped;
-        // The program tells Ghostscript to leave annotations undrawn.
-        const QStringList lost
-            = RestoreFeatures(input, output, DroppedAnnotations::NotDrawn, &dropped);
-        for (const QString& feature : std::as_const(dropped)) {
-            if (!lost.contains(feature))
-                restored->append(feature);
-        }
-        QPDFWriter writer(output, partial.c_str());
-        // Ghostscript writes without the input's encryption; its owner's
-        // restrictions go with every result.
-        if (input.isEncrypted())
-            writer.copyEncryptionParameters(input);
-        else
-            writer.setDeterministicID(true);
-        writer.write();
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s: %s\n", onto.c_str(), error.what());
-        std::remove(partial.c_str());
-        return false;
+    Held document = documents.take(in, phases);
+    if (options.merge) {
+        CpuPhases::Phase merging(phases, "merge");
+        MergeDuplicates(*document.pdf);
     }
-    return std::rename(partial.c_str(), out.c_str()) == 0;
+    {
+        CpuPhases::Phase slimming(phases, "fonts");
+        SlimFontPrograms(*document.pdf);
+    }
+    {
+        CpuPhases::Phase deflating(phases, "deflate");
+        RecompressFlate(ReachableObjects(*document.pdf));
+    }
+    write(*document.pdf, document.encryption(), out, true, phases);
+    // What the objects tell is read anew from them when asked.
+    document.inventory.reset();
+    document.content.reset();
+    documents.keep(out, std::move(document));
+}
+
+// Gives `onto`, Ghostscript's rewrite of `from`, back what it dropped where
+// that is faithful, and writes it into `out` encrypted as `from` is.
+QStringList restore(Documents& documents, const std::string& from, const std::string& onto,
+                    const std::string& out, CpuPhases& phases)
+{
+    Held& heldInput = documents.hold(from, phases);
+    if (!heldInput.inventory) {
+        CpuPhases::Phase taking(phases, "inventory");
+        heldInput.inventory = TakeInventory(*heldInput.pdf);
+    }
+    // Held apart from the list of documents, which taking `onto` changes.
+    const Held input = heldInput;
+    Held output = onto == from ? Documents::read(onto, phases) : documents.take(onto, phases);
+    RestoreInventories inventories;
+    inventories.input = &*input.inventory;
+    inventories.take = [&phases](QPDF& pdf) {
+        CpuPhases::Phase taking(phases, "inventory");
+        return TakeInventory(pdf);
+    };
+    QStringList dropped;
+    QStringList lost;
+    {
+        CpuPhases::Phase restoring(phases, "restore");
+        // The program tells Ghostscript to leave annotations undrawn.
+        lost = RestoreFeatures(*input.pdf, *output.pdf, DroppedAnnotations::NotDrawn, &dropped,
+                               &inventories);
+    }
+    // Ghostscript writes without the input's encryption; its owner's
+    // restrictions go with every result.
+    output.encryptedAs = input.encryptedAs ? input.encryptedAs : input.pdf;
+    write(*output.pdf, *output.encryptedAs, out, false, phases);
+    output.sources = input.sources;
+    output.sources.push_back(input.pdf);
+    output.inventory = std::move(inventories.restored);
+    output.content.reset();
+    documents.keep(out, std::move(output));
+    QStringList restored;
+    for (const QString& feature : std::as_const(dropped)) {
+        if (!lost.contains(feature))
+            restored.append(feature);
+    }
+    return restored;
+}
+
+QJsonObject check(Documents& documents, const std::string& name, bool text, CpuPhases& phases)
+{
+    QJsonObject answer{{QStringLiteral("ok"), true}};
+    Held* held = documents.find(name);
+    Held read;
+    Held& document = held ? *held : read;
+    auto alsoRead = [&](QPDF& pdf) {
+        if (!document.inventory) {
+            CpuPhases::Phase taking(phases, "inventory");
+            document.inventory = TakeInventory(pdf);
+        }
+        answer.insert(QStringLiteral("inventory"), InventoryToJson(*document.inventory));
+        answer.insert(QStringLiteral("signed"), IsSigned(pdf));
+        answer.insert(QStringLiteral("encryption"), EncryptionOf(document.encryption()));
+        if (!text)
+            return;
+        if (!document.content) {
+            CpuPhases::Phase reading(phases, "text");
+            document.content = ReadPageContent(pdf);
+        }
+        answer.insert(QStringLiteral("text"),
+                      QJsonArray::fromStringList(document.content->textDigests));
+        if (document.content->blackInGhostscript >= 0)
+            answer.insert(QStringLiteral("blackPage"), document.content->blackInGhostscript);
+    };
+    PdfCheck checked;
+    if (held) {
+        checked = CheckOpenPdf(*held->pdf, alsoRead);
+    } else {
+        CpuPhases::Phase reading(phases, "read");
+        read.pdf = std::make_shared<QPDF>();
+        checked = CheckPdf(QFile::decodeName(name.c_str()), *read.pdf, alsoRead);
+    }
+    if (checked.outcome == PdfCheck::Outcome::Readable) {
+        if (!held)
+            documents.keep(name, std::move(read));
+        answer.insert(QStringLiteral("pages"), checked.pageCount);
+        return answer;
+    }
+    documents.drop(name);
+    return {{QStringLiteral("ok"), false},
+            {QStringLiteral("password"), checked.outcome == PdfCheck::Outcome::NeedsPassword},
+            {QStringLiteral("reason"), checked.reason}};
 }
 
 std::string fileName(const QJsonObject& request, const char* key)
@@ -132,41 +307,34 @@ std::string fileName(const QJsonObject& request, const char* key)
     return QFile::encodeName(request.value(QLatin1String(key)).toString()).toStdString();
 }
 
-QJsonObject serve(const QJsonObject& request, const Options& options)
+QJsonObject serve(Documents& documents, const QJsonObject& request, const Options& options,
+                  CpuPhases& phases)
 {
     const QString verb = request.value(QLatin1String("do")).toString();
-    if (verb == QLatin1String("check")) {
-        QJsonObject answer{{QStringLiteral("ok"), true}};
-        const bool text = request.value(QLatin1String("text")).toBool();
-        const PdfCheck check = CheckPdf(
-            request.value(QLatin1String("file")).toString(), [&answer, text](QPDF& pdf) {
-                answer.insert(QStringLiteral("inventory"), InventoryToJson(TakeInventory(pdf)));
-                answer.insert(QStringLiteral("signed"), IsSigned(pdf));
-                answer.insert(QStringLiteral("encryption"), EncryptionOf(pdf));
-                if (!text)
-                    return;
-                const PageContent content = ReadPageContent(pdf);
-                answer.insert(QStringLiteral("text"),
-                              QJsonArray::fromStringList(content.textDigests));
-                if (content.blackInGhostscript >= 0)
-                    answer.insert(QStringLiteral("blackPage"), content.blackInGhostscript);
-            });
-        if (check.outcome == PdfCheck::Outcome::Readable) {
-            answer.insert(QStringLiteral("pages"), check.pageCount);
-            return answer;
+    if (verb == QLatin1String("check"))
+        return check(documents, fileName(request, "file"),
+                     request.value(QLatin1String("text")).toBool(), phases);
+    if (verb == QLatin1String("rewrite")) {
+        const std::string in = fileName(request, "in");
+        try {
+            rewrite(documents, in, fileName(request, "out"), options, phases);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s: %s\n", in.c_str(), error.what());
+            return {{QStringLiteral("ok"), false}};
         }
-        return {{QStringLiteral("ok"), false},
-                {QStringLiteral("password"), check.outcome == PdfCheck::Outcome::NeedsPassword},
-                {QStringLiteral("reason"), check.reason}};
+        return {{QStringLiteral("ok"), true}};
     }
-    if (verb == QLatin1String("rewrite"))
-        return {{QStringLiteral("ok"),
-                 rewrite(fileName(request, "in"), fileName(request, "out"), options)}};
     if (verb == QLatin1String("restore")) {
+        const std::string onto = fileName(request, "onto");
         QStringList restored;
-        const bool ok = restore(fileName(request, "from"), fileName(request, "onto"),
-                                fileName(request, "out"), &restored);
-        return {{QStringLiteral("ok"), ok},
+        try {
+            restored = restore(documents, fileName(request, "from"), onto, fileName(request, "out"),
+                               phases);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s: %s\n", onto.c_str(), error.what());
+            return {{QStringLiteral("ok"), false}, {QStringLiteral("restored"), QJsonArray()}};
+        }
+        return {{QStringLiteral("ok"), true},
                 {QStringLiteral("restored"), QJsonArray::fromStringList(restored)}};
     }
     return {{QStringLiteral("ok"), false},
@@ -177,20 +345,11 @@ QJsonObject serve(const QJsonObject& request, const Options& options)
 // or 0 when an option is not known.
 int readOptions(int argc, char** argv, Options& options)
 {
-    constexpr const char* kSeconds = "--merge-seconds=";
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
-        if (std::strcmp(argv[i], "--no-merge") == 0) {
-            options.merge = false;
-        } else if (std::strncmp(argv[i], kSeconds, std::strlen(kSeconds)) == 0) {
-            char* end = nullptr;
-            const long seconds = std::strtol(argv[i] + std::strlen(kSeconds), &end, 10);
-            if (*end != '\0' || seconds < 0)
-                return 0;
-            options.mergeTime = std::chrono::seconds(seconds);
-        } else {
+        if (std::strcmp(argv[i], "--no-merge") != 0)
             return 0;
-        }
+        options.merge = false;
     }
     return i;
 }
@@ -202,25 +361,37 @@ int main(int argc, char** argv)
     Options options;
     const int first = readOptions(argc, argv, options);
     if (first == 0 || (argc - first) % 2 != 0) {
-        std::fprintf(stderr, "usage: tollhaven-squeeze [--no-merge] [--merge-seconds=N] "
-                             "[IN OUT ...]\n");
+        std::fprintf(stderr, "usage: tollhaven-squeeze [--no-merge] [IN OUT ...]\n");
         return 2;
     }
+    // What the writer deflates itself (object streams, cross-reference
+    // streams) it deflates as tightly as zlib can: they are small.
+    Pl_Flate::setCompressionLevel(9);
+    Documents documents;
     if (first == argc) {
         // One process serves a whole job, so that no request waits for a
-        // process to start.
+        // process to start, and no document is read twice.
         std::string line;
         while (std::getline(std::cin, line)) {
             const QJsonObject request
                 = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-            const QByteArray answer
-                = QJsonDocument(serve(request, options)).toJson(QJsonDocument::Compact);
-            std::cout << answer.toStdString() << std::endl;
+            CpuPhases spent;
+            QJsonObject answer = serve(documents, request, options, spent);
+            answer.insert(QStringLiteral("cpu"), spent.toJson());
+            std::cout << QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString()
+                      << std::endl;
         }
         return 0;
     }
     bool allDone = true;
-    for (int i = first; i + 1 < argc; i += 2)
-        allDone = rewrite(argv[i], argv[i + 1], options) && allDone;
+    for (int i = first; i + 1 < argc; i += 2) {
+        CpuPhases spent;
+        try {
+            rewrite(documents, argv[i], argv[i + 1], options, spent);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s: %s\n", argv[i], error.what());
+            allDone = false;
+        }
+    }
     return allDone ? 0 : 1;
 }

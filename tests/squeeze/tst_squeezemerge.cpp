@@ -79,7 +79,9 @@ bool squeezeThroughInput(const QStringList& arguments, const QString& in, const 
                      .toJson(QJsonDocument::Compact)
                  + '\n');
     helper.closeWriteChannel();
-    return helper.waitForFinished(60000) && helper.readAll() == "{\"ok\":true}\n";
+    return helper.waitForFinished(60000)
+           && QJsonDocument::fromJson(helper.readAll()).object().value(QLatin1String("ok"))
+                  == QJsonValue(true);
 }
 
 QList<QImage> render(const QString& path, const QString& folder)
@@ -218,8 +220,6 @@ void TestSqueezeMerge::copiesOnEveryPage_data()
     QTest::newRow("--no-merge") << QStringList{QStringLiteral("--no-merge")} << false << 50;
     QTest::newRow("--no-merge, names on input")
         << QStringList{QStringLiteral("--no-merge")} << true << 50;
-    QTest::newRow("no time to merge")
-        << QStringList{QStringLiteral("--merge-seconds=0")} << false << 50;
 }
 
 void TestSqueezeMerge::copiesOnEveryPage()
@@ -428,8 +428,6 @@ void TestSqueezeMerge::badOptions_areRefused_data()
 {
     QTest::addColumn<QString>("option");
     QTest::newRow("unknown") << QStringLiteral("--merge");
-    QTest::newRow("seconds not a number") << QStringLiteral("--merge-seconds=soon");
-    QTest::newRow("seconds negative") << QStringLiteral("--merge-seconds=-1");
 }
 
 void TestSqueezeMerge::badOptions_areRefused()

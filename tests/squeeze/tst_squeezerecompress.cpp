@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Deflating anew keeps what every stream decodes to, keeps its filters and
-// predictor, and never makes a stream larger.
+// predictor, and never makes a stream larger; a stream stored without filters
+// is deflated.
 #include "Recompress.h"
 
 #include <QFile>
@@ -13,12 +14,11 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <chrono>
+#include <libdeflate.h>
+#include <memory>
 #include <string>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 std::string deflateFast(const std::string& data)
 {
@@ -75,7 +75,8 @@ class TestSqueezeRecompress : public QObject
 private slots:
     void streams_data();
     void streams();
-    void pastDeadline_changesNothing();
+    void level_data();
+    void level();
 
 private:
     // A page that draws the form XObject /X, whose dictionary and data are given.
@@ -128,6 +129,10 @@ void TestSqueezeRecompress::streams_data()
         << QByteArray::fromStdString(
                QByteArray::fromStdString(deflateFast(drawing())).toHex().append('>').toStdString())
         << false;
+    QTest::newRow("no filter") << QByteArray::fromStdString(form + ">>")
+                               << QByteArray::fromStdString(drawing()) << true;
+    QTest::newRow("XMP metadata, no filter") << QByteArray("<< /Type /Metadata /Subtype /XML >>")
+                                             << QByteArray::fromStdString(drawing()) << false;
     QTest::newRow("broken Flate") << QByteArray::fromStdString(form + "/Filter /FlateDecode >>")
                                   << QByteArray("x\x9c not really deflated") << false;
 }
@@ -145,8 +150,7 @@ void TestSqueezeRecompress::streams()
     QPDF pdf;
     pdf.processFile(QFile::encodeName(in).constData());
 
-    const long long saved
-        = RecompressFlate(pdf.getAllObjects(), Clock::now() + std::chrono::seconds(60));
+    const long long saved = RecompressFlate(pdf.getAllObjects());
 
     QCOMPARE(saved > 0, smaller);
     const std::string changed = bytesOf(drawn(pdf), qpdf_dl_none);
@@ -172,15 +176,62 @@ void TestSqueezeRecompress::streams()
     QVERIFY(bytesOf(rewritten, qpdf_dl_generalized) == bytesOf(original, qpdf_dl_generalized));
 }
 
-void TestSqueezeRecompress::pastDeadline_changesNothing()
+// libdeflate's own size for `data` at `level`.
+size_t deflatedSize(const std::string& data, int level)
 {
-    const QString in = m_dir.filePath(QStringLiteral("late.pdf"));
-    makeDocument(in, "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Filter /FlateDecode >>",
-                 deflateFast(drawing()));
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> deflater(
+        libdeflate_alloc_compressor(level), &libdeflate_free_compressor);
+    std::string out(libdeflate_zlib_compress_bound(deflater.get(), data.size()), '\0');
+    return libdeflate_zlib_compress(deflater.get(), data.data(), data.size(), out.data(),
+                                    out.size());
+}
+
+void TestSqueezeRecompress::level_data()
+{
+    std::string repeated;
+    for (int i = 0; i < 40; ++i)
+        repeated += drawing();
+    const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] ";
+    QTest::addColumn<QByteArray>("dict");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("decoded");
+    QTest::addColumn<int>("level");
+    // Inflating to over 20 times its stored size: the level below the
+    // tightest, which takes much less time there for a few bytes.
+    QTest::newRow("repeats much") << QByteArray::fromStdString(form + "/Filter /FlateDecode >>")
+                                  << QByteArray::fromStdString(deflateFast(repeated))
+                                  << QByteArray::fromStdString(repeated) << 11;
+    // Lines to points that do not repeat.
+    std::string scattered;
+    unsigned point = 1;
+    for (int i = 0; i < 2000; ++i) {
+        point = point * 1103515245u + 12345u;
+        scattered += std::to_string(point % 997) + ' ' + std::to_string(point / 997 % 991) + " l\n";
+    }
+    QTest::newRow("repeats less") << QByteArray::fromStdString(form + "/Filter /FlateDecode >>")
+                                  << QByteArray::fromStdString(deflateFast(scattered))
+                                  << QByteArray::fromStdString(scattered) << 12;
+    QTest::newRow("repeats much, stored without a filter")
+        << QByteArray::fromStdString(form + ">>") << QByteArray::fromStdString(repeated)
+        << QByteArray::fromStdString(repeated) << 12;
+}
+
+void TestSqueezeRecompress::level()
+{
+    QFETCH(QByteArray, dict);
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, decoded);
+    QFETCH(int, level);
+    // The row tells the levels apart.
+    QVERIFY(deflatedSize(decoded.toStdString(), 11) != deflatedSize(decoded.toStdString(), 12));
+    const QString in = m_dir.filePath(QStringLiteral("level %1.pdf").arg(QTest::currentDataTag()));
+    makeDocument(in, dict.toStdString(), data.toStdString());
     QPDF pdf;
     pdf.processFile(QFile::encodeName(in).constData());
 
-    QCOMPARE(RecompressFlate(pdf.getAllObjects(), Clock::now()), 0LL);
+    RecompressFlate(pdf.getAllObjects());
+
+    QCOMPARE(bytesOf(drawn(pdf), qpdf_dl_none).size(), deflatedSize(decoded.toStdString(), level));
 }
 
 QTEST_GUILESS_MAIN(TestSqueezeRecompress)

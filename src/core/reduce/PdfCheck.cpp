@@ -30,24 +30,12 @@ QString shortReason(const std::exception& error)
     return text;
 }
 
-} // namespace
-
-PdfCheck CheckPdf(const QString& path, const std::function<void(QPDF&)>& alsoRead)
+// What `read` tells, with what qpdf throws as the reason it gives.
+template <typename Read>
+PdfCheck guarded(Read&& read)
 {
-    if (!looksLikePdf(path))
-        return {PdfCheck::Outcome::Unreadable, 0, QStringLiteral("not a PDF file")};
-    const QByteArray fileName = QFile::encodeName(path);
     try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processFile(fileName.constData());
-        const auto pages = static_cast<int>(pdf.getAllPages().size());
-        if (pages > 0) {
-            if (alsoRead)
-                alsoRead(pdf);
-            return {PdfCheck::Outcome::Readable, pages, QString()};
-        }
-        return {PdfCheck::Outcome::Unreadable, 0, QStringLiteral("damaged: it has no pages")};
+        return read();
     } catch (const QPDFExc& error) {
         if (error.getErrorCode() == qpdf_e_password)
             return {PdfCheck::Outcome::NeedsPassword, 0, QStringLiteral("needs a password")};
@@ -55,4 +43,38 @@ PdfCheck CheckPdf(const QString& path, const std::function<void(QPDF&)>& alsoRea
     } catch (const std::exception& error) {
         return {PdfCheck::Outcome::Unreadable, 0, QStringLiteral("damaged: ") + shortReason(error)};
     }
+}
+
+} // namespace
+
+PdfCheck CheckOpenPdf(QPDF& pdf, const std::function<void(QPDF&)>& alsoRead)
+{
+    return guarded([&pdf, &alsoRead] {
+        const auto pages = static_cast<int>(pdf.getAllPages().size());
+        if (pages == 0)
+            return PdfCheck{PdfCheck::Outcome::Unreadable, 0,
+                            QStringLiteral("damaged: it has no pages")};
+        if (alsoRead)
+            alsoRead(pdf);
+        return PdfCheck{PdfCheck::Outcome::Readable, pages, QString()};
+    });
+}
+
+PdfCheck CheckPdf(const QString& path, QPDF& pdf, const std::function<void(QPDF&)>& alsoRead)
+{
+    if (!looksLikePdf(path))
+        return {PdfCheck::Outcome::Unreadable, 0, QStringLiteral("not a PDF file")};
+    const QByteArray fileName = QFile::encodeName(path);
+    const PdfCheck opened = guarded([&pdf, &fileName] {
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(fileName.constData());
+        return PdfCheck{PdfCheck::Outcome::Readable, 0, QString()};
+    });
+    return opened.outcome == PdfCheck::Outcome::Readable ? CheckOpenPdf(pdf, alsoRead) : opened;
+}
+
+PdfCheck CheckPdf(const QString& path)
+{
+    QPDF pdf;
+    return CheckPdf(path, pdf, {});
 }

@@ -20,5 +20,10 @@ struct PdfCheck
 // file that needs a password to open, or whose structure cannot be read or
 // has no pages, is not readable for the program's purpose. It runs in the
 // helper process, whose end bounds what a huge or hostile file costs.
-// `alsoRead`, when given, reads more of a readable document while it is open.
-PdfCheck CheckPdf(const QString& path, const std::function<void(QPDF&)>& alsoRead = {});
+PdfCheck CheckPdf(const QString& path);
+// The same, opened into `pdf`, a document not yet read, which the caller may
+// keep; `alsoRead`, when given, reads more of a readable document, and what
+// it cannot read makes the document unreadable.
+PdfCheck CheckPdf(const QString& path, QPDF& pdf, const std::function<void(QPDF&)>& alsoRead);
+// The same for a document already open.
+PdfCheck CheckOpenPdf(QPDF& pdf, const std::function<void(QPDF&)>& alsoRead);

@@ -461,10 +461,12 @@ std::vector<Handle> drawnImages(Handle page)
 class Restorer
 {
 public:
-    Restorer(QPDF& input, QPDF& output, DroppedAnnotations dropped)
+    Restorer(QPDF& input, QPDF& output, DroppedAnnotations dropped,
+             RestoreInventories& inventories)
         : m_input(input)
         , m_output(output)
         , m_dropped(dropped)
+        , m_inventories(inventories)
         , m_inPages(PdfPages(input))
         , m_outPages(PdfPages(output))
         , m_copier(output, m_inPages, m_outPages)
@@ -473,8 +475,9 @@ public:
 
     QStringList restore(QStringList* lackedBefore)
     {
-        const PdfInventory before = TakeInventory(m_input);
-        const PdfInventory rewritten = TakeInventory(m_output);
+        const PdfInventory before
+            = m_inventories.input ? *m_inventories.input : m_inventories.take(m_input);
+        const PdfInventory rewritten = m_inventories.take(m_output);
         const QList<Feature> missing = LackedFeatures(before, rewritten);
         if (lackedBefore)
             *lackedBefore = FeatureWords(missing);
@@ -503,7 +506,8 @@ public:
                                lacks(Feature::FormFields));
         if (lacks(Feature::ImageMetadata) || lacks(Feature::AlternateImages))
             restoreImages(before, rewritten);
-        QList<Feature> still = LackedFeatures(before, TakeInventory(m_output));
+        m_inventories.restored = m_inventories.take(m_output);
+        QList<Feature> still = LackedFeatures(before, *m_inventories.restored);
         still.append(m_refused);
         return FeatureWords(still);
     }
@@ -799,6 +803,7 @@ private:
     QPDF& m_input;
     QPDF& m_output;
     DroppedAnnotations m_dropped;
+    RestoreInventories& m_inventories;
     std::vector<PdfPage> m_inPages;
     std::vector<PdfPage> m_outPages;
     Copier m_copier;
@@ -810,7 +815,9 @@ private:
 } // namespace
 
 QStringList RestoreFeatures(QPDF& input, QPDF& output, DroppedAnnotations dropped,
-                            QStringList* lackedBefore)
+                            QStringList* lackedBefore, RestoreInventories* inventories)
 {
-    return Restorer(input, output, dropped).restore(lackedBefore);
+    RestoreInventories own;
+    return Restorer(input, output, dropped, inventories ? *inventories : own)
+        .restore(lackedBefore);
 }

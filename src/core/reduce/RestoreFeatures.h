@@ -1,7 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "reduce/Inventory.h"
+
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 class QPDF;
 
@@ -27,7 +32,21 @@ enum class DroppedAnnotations { MayBeDrawn, NotDrawn };
 // Returns the features `output` still lacks, in the words of
 // MissingFeatures(); empty when it is whole. `lackedBefore`, when given, gets
 // those it lacked before. `input` must outlive the writing of `output`:
-// copied streams read their data from it then.
+// copied streams read their data from it then. `inventories`, when given,
+// spares taking them again where the caller holds the documents.
+struct RestoreInventories;
 QStringList RestoreFeatures(QPDF& input, QPDF& output,
                             DroppedAnnotations dropped = DroppedAnnotations::MayBeDrawn,
-                            QStringList* lackedBefore = nullptr);
+                            QStringList* lackedBefore = nullptr,
+                            RestoreInventories* inventories = nullptr);
+
+// The inventories restoring works from, for a caller that holds them.
+struct RestoreInventories
+{
+    // `input`'s, when it is known already.
+    const PdfInventory* input = nullptr;
+    // Takes an inventory.
+    std::function<PdfInventory(QPDF&)> take = TakeInventory;
+    // `output`'s as it is restored, when restoring took it.
+    std::optional<PdfInventory> restored;
+};
