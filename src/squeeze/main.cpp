@@ -150,7 +150,7 @@ public:
         Held held;
         held.pdf = std::make_shared<QPDF>();
         held.pdf->setSuppressWarnings(true);
-        held.pdf->processFile(name.c_str());
+        ReadPdfFile(*held.pdf, QByteArray::fromStdString(name));
         return held;
     }
 

@@ -92,7 +92,7 @@ void TestSqueezeRequests::job_data()
         {"spoil": "gs.restored.pdf", "do": "check", "file": "gs.restored.pdf", "text": true,
          "ok": true, "pages": 3, "cpu": ["text"]},
         {"do": "rewrite", "in": "gs.restored.pdf", "out": "gs.rewritten.pdf",
-         "ok": true, "cpu": ["deflate", "merge", "write"]},
+         "ok": true, "cpu": ["deflate", "fonts", "merge", "write"]},
         {"spoil": "gs.rewritten.pdf", "do": "check", "file": "gs.rewritten.pdf", "text": false,
          "ok": true, "pages": 3, "cpu": ["inventory"]},
         {"do": "check", "file": "gs.rewritten.pdf", "text": false,

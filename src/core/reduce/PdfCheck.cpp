@@ -2,10 +2,13 @@
 #include "reduce/PdfCheck.h"
 
 #include <QFile>
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -47,6 +50,23 @@ PdfCheck guarded(Read&& read)
 
 } // namespace
 
+void ReadPdfFile(QPDF& pdf, const QByteArray& fileName)
+{
+    // Larger files are read from the disk as they are parsed, so that a huge
+    // one does not take its size in memory twice.
+    constexpr qint64 kReadWholeUpTo = qint64(256) << 20;
+    QFile file(QFile::decodeName(fileName));
+    if (file.open(QIODevice::ReadOnly) && file.size() <= kReadWholeUpTo) {
+        auto buffer = std::make_unique<Buffer>(size_t(file.size()));
+        if (file.read(reinterpret_cast<char*>(buffer->getBuffer()), file.size()) == file.size()) {
+            pdf.processInputSource(std::make_shared<BufferInputSource>(
+                fileName.toStdString(), buffer.release(), true));
+            return;
+        }
+    }
+    pdf.processFile(fileName.constData());
+}
+
 PdfCheck CheckOpenPdf(QPDF& pdf, const std::function<void(QPDF&)>& alsoRead)
 {
     return guarded([&pdf, &alsoRead] {
@@ -67,7 +87,7 @@ PdfCheck CheckPdf(const QString& path, QPDF& pdf, const std::function<void(QPDF&
     const QByteArray fileName = QFile::encodeName(path);
     const PdfCheck opened = guarded([&pdf, &fileName] {
         pdf.setSuppressWarnings(true);
-        pdf.processFile(fileName.constData());
+        ReadPdfFile(pdf, fileName);
         return PdfCheck{PdfCheck::Outcome::Readable, 0, QString()};
     });
     return opened.outcome == PdfCheck::Outcome::Readable ? CheckOpenPdf(pdf, alsoRead) : opened;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -15,6 +16,11 @@ struct PdfCheck
     int pageCount = 0; // when readable
     QString reason;    // when not: "needs a password", "not a PDF file", "damaged: ..."
 };
+
+// Reads the file `fileName` into `pdf`, a document not yet read. A file of
+// ordinary size is read into memory whole first: qpdf reads a file token by
+// token with a system call each, which costs more than the parsing.
+void ReadPdfFile(QPDF& pdf, const QByteArray& fileName);
 
 // Opens the file with qpdf, repairing what qpdf can, and counts its pages. A
 // file that needs a password to open, or whose structure cannot be read or
