@@ -35,6 +35,14 @@ QStringList FakePlatform::openFiles(QWidget*, const QString& title, const QStrin
     return pickedFiles.isEmpty() ? QStringList() : pickedFiles.dequeue();
 }
 
+std::optional<OwnSettings> FakePlatform::ownSettings(QWidget*, const OwnSettings& current)
+{
+    ownSettingsShown.append(current);
+    if (ownSettingsAnswers.isEmpty())
+        return std::nullopt;
+    return ownSettingsAnswers.dequeue();
+}
+
 int FakePlatform::folderWriteError(const QString& folder, qint64 bytes)
 {
     const auto scripted = folderWriteErrors.constFind(folder);

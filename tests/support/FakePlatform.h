@@ -53,6 +53,7 @@ public:
     QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
     QStringList openFiles(QWidget* owner, const QString& title, const QString& filter,
                           const QString& startFolder) override;
+    std::optional<OwnSettings> ownSettings(QWidget* owner, const OwnSettings& current) override;
     int folderWriteError(const QString& folder, qint64 bytes) override;
     void requestAttention(QWidget* window) override;
     bool openUrl(const QUrl& url) override;
@@ -69,6 +70,10 @@ public:
     QQueue<QString> inputAnswers;
     // Folders the next folder dialogs return; an unscripted one is cancelled.
     QQueue<QString> chosenFolders;
+    // What the next "Own settings" dialogs answer; an unscripted one is
+    // cancelled. Each shows what it was opened with in `ownSettingsShown`.
+    QQueue<OwnSettings> ownSettingsAnswers;
+    QList<OwnSettings> ownSettingsShown;
     // Paths the next file dialogs return; an unscripted one is cancelled.
     QQueue<QStringList> pickedFiles;
     // The errors folders give a save's first look, by folder as asked; any

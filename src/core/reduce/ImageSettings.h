@@ -22,6 +22,14 @@ struct ImageSettings
     }
 };
 
+// What the window's "Own settings…" holds: the preset it starts from and
+// the image settings on top of it.
+struct OwnSettings
+{
+    QString preset = QStringLiteral("default");
+    ImageSettings images;
+};
+
 inline constexpr int kMinimumDpi = 10;
 inline constexpr int kMaximumDpi = 2400;
 

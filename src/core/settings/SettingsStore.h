@@ -12,7 +12,7 @@ namespace SettingsStore {
 
 // Every key the program reads or writes.
 namespace Key {
-inline const QString Combo1 = QStringLiteral("Combo1");               // "0" to "4"
+inline const QString Combo1 = QStringLiteral("Combo1"); // "0" to "4", "5" for own settings
 inline const QString Option1 = QStringLiteral("Option1");             // "True" or "False"
 inline const QString Option2 = QStringLiteral("Option2");             // "True" or "False"
 inline const QString Snapshot = QStringLiteral("Snapshot");           // the encoded sample list
@@ -25,6 +25,10 @@ inline const QString Jobs = QStringLiteral("Jobs");                   // jobs at
 inline const QString LastFileFolder = QStringLiteral("LastFileFolder");
 // The results window's naming: "0" saves x.pdf as x.pdf, "1" as x-reduced.pdf.
 inline const QString OutputFilename = QStringLiteral("Output Filename");
+// "Own settings…": the preset word it starts from, and its image settings
+// in their stored text form ("colour=150;jpeg=75").
+inline const QString OwnPreset = QStringLiteral("OwnPreset");
+inline const QString OwnImages = QStringLiteral("OwnImages");
 } // namespace Key
 
 // The text form of a truth value in the store.

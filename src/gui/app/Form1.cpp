@@ -149,6 +149,24 @@ protected:
     }
 };
 
+// The list's last entry: the person's own settings on top of a preset.
+QString OwnSettingsEntry()
+{
+    return QStringLiteral("Own settings\u2026");
+}
+
+// What "Own settings…" last stored; a preset word that is not one of the
+// five reads as "default".
+OwnSettings storedOwnSettings()
+{
+    OwnSettings own;
+    const QString preset = SettingsStore::ReadSetting(SettingsStore::Key::OwnPreset);
+    if (IsPresetWord(preset))
+        own.preset = preset;
+    own.images = ImageSettingsFromText(SettingsStore::ReadSetting(SettingsStore::Key::OwnImages));
+    return own;
+}
+
 // What the "?" button tells: each method and what it does to images.
 QString presetHelp()
 {
@@ -345,6 +363,7 @@ void Form1::setupControls()
     connect(PushButton5, &QPushButton::clicked, this, &Form1::PushButton5_Click);
     connect(PushButton6, &QPushButton::clicked, this, &Form1::PushButton6_Click);
     connect(Combo1, &QComboBox::currentIndexChanged, this, &Form1::Combo1_Click);
+    connect(Combo1, &QComboBox::activated, this, &Form1::Combo1_Activated);
     connect(Option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
     connect(Option2, &QRadioButton::clicked, this, &Form1::Option2_Click);
     // Queued: the file manager that dragged the files waits for the drop to
@@ -382,6 +401,7 @@ void Form1::Form_Load()
         // Filling the list selects nothing; the stored position does.
         const QSignalBlocker quiet(Combo1);
         Combo1->addItems(CompressionPresetNames());
+        Combo1->addItem(OwnSettingsEntry());
         for (int i = 0; i < Combo1->count(); ++i)
             Combo1->setItemData(i, PresetTip(Combo1->itemText(i)), Qt::ToolTipRole);
         Combo1->setCurrentIndex(-1);
@@ -424,10 +444,16 @@ void Form1::PushButton2_Click()
         return;
     // The preset is read once: the whole run uses what the list shows now.
     QList<ReductionJob> jobs;
+    ImageSettings images;
     run.step(106, [&] {
         if (Combo1->currentIndex() < 0)
             Combo1->setCurrentIndex(0);
-        const QString preset = PresetWord(Combo1->currentText());
+        QString preset = PresetWord(Combo1->currentText());
+        if (Combo1->currentText() == OwnSettingsEntry()) {
+            const OwnSettings own = storedOwnSettings();
+            preset = own.preset;
+            images = own.images;
+        }
         const int count = jobList().JobCount();
         for (int i = 1; i <= count; ++i)
             jobs.append({jobList().JobText(i), preset});
@@ -439,6 +465,9 @@ void Form1::PushButton2_Click()
         inputs.append(job.input);
     run.step(108, [&] { results->beginRun(inputs); });
 
+    ReductionEngine::Settings settings = reductionEngine().settings();
+    settings.images = images;
+    reductionEngine().setSettings(settings);
     const ReductionEngine::Start start = reductionEngine().start(jobs);
     if (!start.started()) {
         m_platform.messageBox(this, start.refusal, AppTitle(), Platform::Buttons::Ok,
@@ -683,11 +712,29 @@ void Form1::PushButton6_Click()
 
 void Form1::Combo1_Click(int index)
 {
+    if (index >= 0 && index < CompressionPresetNames().size())
+        m_lastPreset = index;
     // The closed list tells what its shown method does, too.
     Combo1->setToolTip(Combo1->itemData(index, Qt::ToolTipRole).toString());
     Combo1->setAccessibleDescription(Combo1->toolTip());
     WithoutReport("Combo1_Click", [&] {
         SettingsStore::WriteSetting(SettingsStore::Key::Combo1, QString::number(index));
+    });
+}
+
+void Form1::Combo1_Activated(int index)
+{
+    if (Combo1->itemText(index) != OwnSettingsEntry())
+        return;
+    const std::optional<OwnSettings> chosen = m_platform.ownSettings(this, storedOwnSettings());
+    if (!chosen) {
+        Combo1->setCurrentIndex(m_lastPreset);
+        return;
+    }
+    WithoutReport("Combo1_Activated", [&] {
+        SettingsStore::WriteSetting(SettingsStore::Key::OwnPreset, chosen->preset);
+        SettingsStore::WriteSetting(SettingsStore::Key::OwnImages,
+                                    ImageSettingsText(chosen->images));
     });
 }
 

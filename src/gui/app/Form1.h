@@ -85,6 +85,8 @@ private:
     void PushButton4_Click();
     void PushButton6_Click();
     void Combo1_Click(int index);
+    // Picking "Own settings…", even again, opens its dialog.
+    void Combo1_Activated(int index);
     void Option1_Click();
     void Option2_Click();
     void storeOptionStates();
@@ -123,6 +125,7 @@ private:
     RunProgress m_progress;
     qint64 m_runStarted = 0; // the platform's clock when the run started
     QTimer m_tick;           // the time on the bar moves on while a long file runs
+    int m_lastPreset = 0;    // the list's last preset, for a cancelled "Own settings…"
     QShortcut* m_stopKey = nullptr;
     // Drawn this much larger than designed, for the desktop's font size.
     double m_scale = 1;

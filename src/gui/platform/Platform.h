@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "reduce/ImageSettings.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class QUrl;
 class QWidget;
@@ -53,6 +57,11 @@ public:
     virtual QStringList openFiles(QWidget* owner, const QString& title, const QString& filter,
                                   const QString& startFolder)
         = 0;
+
+    // The modal "Own settings" dialog, opened showing `current`: the preset
+    // to start from, image resolutions, JPEG quality and grey. Nothing when
+    // the user cancels.
+    virtual std::optional<OwnSettings> ownSettings(QWidget* owner, const OwnSettings& current) = 0;
 
     // Whether `bytes` bytes of files can be saved into the folder: 0, or the
     // errno that says why not. Tests answer what they cannot make as root (a

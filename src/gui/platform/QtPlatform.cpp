@@ -1,16 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/QtPlatform.h"
 
+#include "reduce/BatchScript.h"
+#include "reduce/CompressionPreset.h"
 #include "results/OutputFolder.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QRandomGenerator>
+#include <QSpinBox>
 #include <QUrl>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -89,6 +98,56 @@ QStringList QtPlatform::openFiles(QWidget* owner, const QString& title, const QS
                                   const QString& startFolder)
 {
     return QFileDialog::getOpenFileNames(owner, title, startFolder, filter);
+}
+
+std::optional<OwnSettings> QtPlatform::ownSettings(QWidget* owner, const OwnSettings& current)
+{
+    QDialog dialog(owner);
+    dialog.setWindowTitle(QStringLiteral("Own settings"));
+    auto* form = new QFormLayout(&dialog);
+    auto* preset = new QComboBox(&dialog);
+    preset->addItems(CompressionPresetNames());
+    for (int i = 0; i < preset->count(); ++i) {
+        if (PresetWord(preset->itemText(i)) == current.preset)
+            preset->setCurrentIndex(i);
+    }
+    form->addRow(QStringLiteral("Start from:"), preset);
+    // 0 leaves a value to the preset; the list shows that as words.
+    const auto spin = [&dialog](int value, int maximum, const QString& suffix) {
+        auto* box = new QSpinBox(&dialog);
+        box->setRange(0, maximum);
+        box->setSpecialValueText(QStringLiteral("as the preset"));
+        box->setSuffix(suffix);
+        box->setValue(value);
+        return box;
+    };
+    const QString dpi = QStringLiteral(" dpi");
+    auto* colour = spin(current.images.colourDpi, kMaximumDpi, dpi);
+    auto* grey = spin(current.images.greyDpi, kMaximumDpi, dpi);
+    auto* mono = spin(current.images.monoDpi, kMaximumDpi, dpi);
+    auto* quality = spin(current.images.jpegQuality, 100, QString());
+    auto* greyOnly = new QCheckBox(QStringLiteral("Turn every colour grey"), &dialog);
+    greyOnly->setChecked(current.images.grey);
+    form->addRow(QStringLiteral("Colour images at most:"), colour);
+    form->addRow(QStringLiteral("Grey images at most:"), grey);
+    form->addRow(QStringLiteral("Black-and-white images at most:"), mono);
+    form->addRow(QStringLiteral("JPEG quality:"), quality);
+    form->addRow(greyOnly);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    form->addRow(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    // Below the lowest resolution taken, the lowest.
+    const auto resolution = [](QSpinBox* box) {
+        return box->value() == 0 ? 0 : std::max(box->value(), kMinimumDpi);
+    };
+    OwnSettings chosen;
+    chosen.preset = PresetWord(preset->currentText());
+    chosen.images = {resolution(colour), resolution(grey), resolution(mono), quality->value(),
+                     greyOnly->isChecked()};
+    return chosen;
 }
 
 int QtPlatform::folderWriteError(const QString& folder, qint64 bytes)

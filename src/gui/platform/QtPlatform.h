@@ -15,6 +15,7 @@ public:
     QString chooseFolder(QWidget* owner, const QString& title, const QString& startFolder) override;
     QStringList openFiles(QWidget* owner, const QString& title, const QString& filter,
                           const QString& startFolder) override;
+    std::optional<OwnSettings> ownSettings(QWidget* owner, const OwnSettings& current) override;
     int folderWriteError(const QString& folder, qint64 bytes) override;
     void requestAttention(QWidget* window) override;
     bool openUrl(const QUrl& url) override;

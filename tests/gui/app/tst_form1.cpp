@@ -528,8 +528,10 @@ void TestForm1::presets_explainThemselves()
     Started s;
     auto* presets = s.control<QComboBox>("Combo1");
     // The list's texts stay; each says what it does to images and what for.
-    const QStringList shown{"Default", "Screen", "eBook", "Printer", "Prepress"};
-    const QStringList said{"as they are", "72 dpi", "150 dpi", "300 dpi", "colour"};
+    const QStringList shown{"Default", "Screen", "eBook", "Printer", "Prepress",
+                            "Own settings\u2026"};
+    const QStringList said{"as they are", "72 dpi", "150 dpi", "300 dpi", "colour",
+                           "on top of a preset"};
     QCOMPARE(presets->count(), shown.size());
     for (int i = 0; i < presets->count(); ++i) {
         QCOMPARE(presets->itemText(i), shown[i]);
@@ -717,7 +719,8 @@ void TestForm1::startUp_withNoSettings()
     QStringList items;
     for (int i = 0; i < combo->count(); ++i)
         items << combo->itemText(i);
-    QCOMPARE(items, (QStringList{"Default", "Screen", "eBook", "Printer", "Prepress"}));
+    QCOMPARE(items, (QStringList{"Default", "Screen", "eBook", "Printer", "Prepress",
+                                 "Own settings\u2026"}));
     QCOMPARE(combo->currentIndex(), 0);
     QVERIFY(s.control<QRadioButton>("Option2")->isChecked());
     QVERIFY(!s.control<QRadioButton>("Option1")->isChecked());
@@ -732,6 +735,7 @@ void TestForm1::startUp_restoresStoredMethod_data()
     QTest::newRow("4") << "4" << 4 << "";
     QTest::newRow("0") << "0" << 0 << "";
     QTest::newRow("-1 selects nothing") << "-1" << -1 << "";
+    QTest::newRow("5, own settings") << "5" << 5 << "";
     QTest::newRow("9") << "9" << -1 << "Invalid property value";
     QTest::newRow("not a number") << "fast" << -1 << "Type mismatch";
     QTest::newRow("too large") << "70000" << -1 << "Overflow";
@@ -762,6 +766,8 @@ void TestForm1::startUp_restoresStoredMethod()
     }
     // Start-up goes on after the failed step.
     QVERIFY(form.findChild<QRadioButton*>(QStringLiteral("Option2"))->isChecked());
+    // Own settings restored are not asked for again.
+    QVERIFY(platform.ownSettingsShown.isEmpty());
 }
 
 void TestForm1::skin_absent_keepsWhiteDesign()

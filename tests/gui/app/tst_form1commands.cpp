@@ -42,6 +42,7 @@ private slots:
     void clearList_whileBusy_doesNothing();
     void compressionMethod_storedOnEverySelection();
     void compressionMethod_restoredAtNextStart();
+    void ownSettings_askedWhenPicked_keptOrCancelled();
     void options_storeStatesAndDisableTheList();
     void hint();
     void questions_enterGivesTheSafeAnswer_data();
@@ -100,6 +101,44 @@ void TestForm1Commands::compressionMethod_restoredAtNextStart()
     QCOMPARE(second.findChild<QComboBox*>(QStringLiteral("Combo1"))->currentText(),
              QStringLiteral("Prepress"));
     QVERIFY(platform.messageBoxes.isEmpty());
+}
+
+void TestForm1Commands::ownSettings_askedWhenPicked_keptOrCancelled()
+{
+    Window w;
+    auto* combo = w.control<QComboBox>("Combo1");
+    const auto pick = [combo](int index) {
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    };
+    pick(2);
+    QVERIFY(w.platform.ownSettingsShown.isEmpty());
+    OwnSettings chosen;
+    chosen.preset = QStringLiteral("screen");
+    chosen.images = {150, 150, 0, 70, true};
+    w.platform.ownSettingsAnswers.enqueue(chosen);
+
+    pick(5);
+
+    QCOMPARE(w.platform.ownSettingsShown.size(), 1);
+    QCOMPARE(w.platform.ownSettingsShown[0].preset, QStringLiteral("default"));
+    QVERIFY(w.platform.ownSettingsShown[0].images.isEmpty());
+    QCOMPARE(w.stored(QStringLiteral("Combo1")), QStringLiteral("5"));
+    QCOMPARE(w.stored(QStringLiteral("OwnPreset")), QStringLiteral("screen"));
+    QCOMPARE(w.stored(QStringLiteral("OwnImages")),
+             QStringLiteral("colour=150;grey=150;jpeg=70;grey-only"));
+
+    // Picked again, it opens with what was chosen; cancelled, the list goes
+    // back to the last preset and what was chosen stays.
+    pick(1);
+    pick(5);
+    QCOMPARE(w.platform.ownSettingsShown.size(), 2);
+    QCOMPARE(w.platform.ownSettingsShown[1].preset, QStringLiteral("screen"));
+    QVERIFY(w.platform.ownSettingsShown[1].images == chosen.images);
+    QCOMPARE(combo->currentIndex(), 1);
+    QCOMPARE(w.stored(QStringLiteral("Combo1")), QStringLiteral("1"));
+    QCOMPARE(w.stored(QStringLiteral("OwnImages")),
+             QStringLiteral("colour=150;grey=150;jpeg=70;grey-only"));
 }
 
 void TestForm1Commands::options_storeStatesAndDisableTheList()

@@ -189,6 +189,7 @@ private slots:
     void photoDocument_comesBackNoLargerThanGhostscriptMadeIt();
     void realDocuments_areNeverSavedLarger();
     void slowLosslessRewrite_isAbandoned();
+    void ownSettings_reachGhostscript();
 };
 
 void TestForm1Run::threeJobs_secondDamaged_reducesAndSavesTheOthers()
@@ -787,6 +788,38 @@ void TestForm1Run::slowLosslessRewrite_isAbandoned()
     const QStringList left = FilesBelow(ProgramTempFolder());
     QCOMPARE(left.size(), 1);
     QCOMPARE(QFileInfo(left.first()).fileName(), FileNameOf(f.results().mColFiles.first()));
+}
+
+// The person's own settings on top of a preset reach Ghostscript: the 300
+// dpi colour scan comes back one grey image at the resolution asked for.
+void TestForm1Run::ownSettings_reachGhostscript()
+{
+    RunFixture f;
+    QVERIFY(QFile::copy(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/Samples/Scanned-Letter.pdf"),
+                        f.input(QStringLiteral("scan.pdf"))));
+    f.add({"scan.pdf"});
+    OwnSettings own;
+    own.preset = QStringLiteral("prepress");
+    own.images = {40, 40, 0, 40, true};
+    f.window->platform.ownSettingsAnswers.enqueue(own);
+    auto* combo = f.window->control<QComboBox>("Combo1");
+    combo->setCurrentIndex(5);
+    emit combo->activated(5);
+
+    QVERIFY(f.start());
+
+    const QStringList holding = f.results().mColFiles;
+    QCOMPARE(holding.size(), 1);
+    // The holding copy is named through this process's own descriptor.
+    const QString result = f.output.path(QStringLiteral("scan-result.pdf"));
+    QVERIFY(QFile::copy(holding[0], result));
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), result});
+    QVERIFY(list.waitForFinished(60000));
+    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split('\n');
+    QCOMPARE(lines.size(), 4); // two heading lines, one image, the last line end
+    const QStringList columns = lines[2].simplified().split(' ');
+    QCOMPARE(columns.value(5) + ' ' + columns.value(12), QStringLiteral("gray 40"));
 }
 
 QTEST_MAIN(TestForm1Run)
