@@ -170,10 +170,12 @@ double ChildProcess::cpuMilliseconds() const
 {
     if (!isRunning())
         return m_cpuAtEnd;
+    // Not yet made: it has used nothing. (The clock of process 0 would be
+    // the program's own.)
+    const auto pid = pid_t(m_process->processId());
     clockid_t clock{};
     timespec used{};
-    if (::clock_getcpuclockid(pid_t(m_process->processId()), &clock) != 0
-        || ::clock_gettime(clock, &used) != 0)
+    if (pid <= 0 || ::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0)
         return 0;
     return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
 }
