@@ -1010,31 +1010,38 @@ void ReductionEngine::makeCandidates(ActiveJob& job)
     // A rewrite is asked for once what it is made from is whole. The input's
     // lossless rewrite waits until Ghostscript's candidates are judged, and
     // is made only when it can still win; the helper works through its
-    // requests one by one, so waiting costs no time.
-    QList<CandidateReport> judged;
-    bool othersJudged = true;
-    for (int i = 0; i < recipes.size(); ++i) {
-        const ActiveJob::Made& made = job.candidates[size_t(i)];
-        othersJudged = othersJudged && (recipes[i].lossless || made.judged);
-        if (made.judged && !recipes[i].lossless && !recipes[i].intermediate)
-            judged.append(made.report);
-    }
-    const bool rewriteCanWin = InputRewriteCanWin(judged, job.result.sizeBefore);
-    for (int i = 0; i < recipes.size(); ++i) {
-        const Recipe& recipe = recipes[i];
-        if ((recipe.step != Recipe::Step::Rewrite && recipe.step != Recipe::Step::Restore)
-            || job.candidates[size_t(i)].asked)
-            continue;
-        const ActiveJob::Made& source = job.candidates[size_t(recipeIndex(recipe.from))];
-        if (!source.judged || (recipe.lossless && !othersJudged))
-            continue;
-        if (!source.made || !source.report.unusable.isEmpty()
-            || (recipe.lossless && !rewriteCanWin)) {
-            job.candidates[size_t(i)].asked = true;
-            job.candidates[size_t(i)].judged = true;
-            continue;
+    // requests one by one, so waiting costs no time. A recipe given up on
+    // may decide a later one (Ghostscript's unusable output decides its
+    // restoring, that the restoring's rewrite, and the last the input's
+    // rewrite): the passes go on until one decides nothing.
+    for (bool decided = true; decided;) {
+        decided = false;
+        QList<CandidateReport> judged;
+        bool othersJudged = true;
+        for (int i = 0; i < recipes.size(); ++i) {
+            const ActiveJob::Made& made = job.candidates[size_t(i)];
+            othersJudged = othersJudged && (recipes[i].lossless || made.judged);
+            if (made.judged && !recipes[i].lossless && !recipes[i].intermediate)
+                judged.append(made.report);
         }
-        requestCandidate(job, i);
+        const bool rewriteCanWin = InputRewriteCanWin(judged, job.result.sizeBefore);
+        for (int i = 0; i < recipes.size(); ++i) {
+            const Recipe& recipe = recipes[i];
+            if ((recipe.step != Recipe::Step::Rewrite && recipe.step != Recipe::Step::Restore)
+                || job.candidates[size_t(i)].asked)
+                continue;
+            const ActiveJob::Made& source = job.candidates[size_t(recipeIndex(recipe.from))];
+            if (!source.judged || (recipe.lossless && !othersJudged))
+                continue;
+            decided = true;
+            if (!source.made || !source.report.unusable.isEmpty()
+                || (recipe.lossless && !rewriteCanWin)) {
+                job.candidates[size_t(i)].asked = true;
+                job.candidates[size_t(i)].judged = true;
+                continue;
+            }
+            requestCandidate(job, i);
+        }
     }
     if (job.tickets.empty())
         chooseCandidate(job);

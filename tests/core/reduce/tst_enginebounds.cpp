@@ -48,24 +48,24 @@ void TestEngineBounds::processorTimeBound_data()
     // almost none. (The helper's stand-in hands each request to a helper of
     // its own, whose time it does not count: the stall limit leaves room for
     // that.)
-    QTest::newRow("Ghostscript that spins")
-        << "#!/bin/sh\n" + kSpin + "\n" << QByteArray() << 60 << "timed out after 1 s";
+    QTest::newRow("Ghostscript that spins") << "#!/bin/sh\n" + kSpin + "\n"
+                                            << QByteArray() << 60 << "timed out after 1 s";
     QTest::newRow("Ghostscript that waits, then works")
         << QByteArray("#!/bin/sh\nsleep 3\nexec gs \"$@\"\n") << QByteArray() << 60 << QString();
     QTest::newRow("Ghostscript that does nothing at all")
         << QByteArray("#!/bin/sh\nexec sleep 300\n") << QByteArray() << 4
         << "timed out: Ghostscript made no progress for 4 s";
     QTest::newRow("helper that spins reading the input")
-        << QByteArray() << "  case \"$line\" in *'\"check\"'*) " + kSpin + ";; esac\n" << 60
-        << "timed out after 1 s while reading it";
+        << QByteArray() << "  case \"$line\" in *'\"check\"'*) " + kSpin + ";; esac\n"
+        << 60 << "timed out after 1 s while reading it";
     QTest::newRow("helper that waits, then works")
         << QByteArray() << QByteArray("  sleep 3\n") << 60 << QString();
     QTest::newRow("helper that does nothing at all while reading")
         << QByteArray() << QByteArray("  exec sleep 300\n") << 4
         << "timed out: reading it made no progress for 4 s";
     QTest::newRow("helper that spins on the last steps")
-        << QByteArray() << "  case \"$line\" in *'\"restore\"'*) " + kSpin + ";; esac\n" << 60
-        << "its last steps were stopped after 1 s";
+        << QByteArray() << "  case \"$line\" in *'\"restore\"'*) " + kSpin + ";; esac\n"
+        << 60 << "its last steps were stopped after 1 s";
     QTest::newRow("helper that does nothing at all on the last steps")
         << QByteArray()
         << QByteArray("  case \"$line\" in *'\"restore\"'*) exec sleep 300;; esac\n") << 4
@@ -103,8 +103,8 @@ void TestEngineBounds::processorTimeBound()
     settings.stallTimeLimit = std::chrono::seconds(stall);
     ReductionEngine engine(settings);
     QSignalSpy finished(&engine, &ReductionEngine::runFinished);
-    QVERIFY(engine.start({{inputs.path(QStringLiteral("a.pdf")), QStringLiteral("screen")}})
-                .started());
+    QVERIFY(
+        engine.start({{inputs.path(QStringLiteral("a.pdf")), QStringLiteral("screen")}}).started());
     QVERIFY(finished.wait(120000));
 
     const JobResult& result = engine.results().at(0);

@@ -24,6 +24,8 @@ class TestSameResult : public QObject
 private slots:
     void busyMachine_sameBytes_data();
     void busyMachine_sameBytes();
+    void unusableGhostscriptOutput_inputRewritten_data();
+    void unusableGhostscriptOutput_inputRewritten();
 };
 
 namespace {
@@ -57,11 +59,12 @@ private:
 };
 
 // The holding copies of one run over `jobs`, in job order.
-QList<QByteArray> reduce(const QString& programFolder, int slots, const QList<ReductionJob>& jobs)
+QList<QByteArray> reduce(const QString& programFolder, int jobsAtOnce,
+                         const QList<ReductionJob>& jobs)
 {
     ReductionEngine::Settings settings;
     settings.programFolder = programFolder;
-    settings.jobs = slots;
+    settings.jobs = jobsAtOnce;
     ReductionEngine engine(settings);
     QSignalSpy finished(&engine, &ReductionEngine::runFinished);
     if (!engine.start(jobs).started() || !finished.wait(600000))
@@ -80,9 +83,9 @@ void TestSameResult::busyMachine_sameBytes_data()
     QTest::newRow("generated, with text and images") << QString();
     // The smallest of the real documents beside the project, when they are
     // there.
-    const QFileInfoList real = QDir(QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS))
-                                   .entryInfoList({QStringLiteral("*.pdf")}, QDir::Files,
-                                                  QDir::Size | QDir::Reversed);
+    const QFileInfoList real
+        = QDir(QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS))
+              .entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Size | QDir::Reversed);
     if (!real.isEmpty())
         QTest::newRow(qPrintable(real.first().fileName())) << real.first().filePath();
 }
@@ -115,6 +118,40 @@ void TestSameResult::busyMachine_sameBytes()
     QCOMPARE(busy.size(), 2);
     QVERIFY(busy.at(0) == quiet.first());
     QVERIFY(busy.at(1) == quiet.first());
+}
+
+void TestSameResult::unusableGhostscriptOutput_inputRewritten_data()
+{
+    QTest::addColumn<int>("jobs"); // at once, each on the same document
+    QTest::newRow("one job") << 1;
+    QTest::newRow("a job for every core") << std::max(2, QThread::idealThreadCount());
+}
+
+void TestSameResult::unusableGhostscriptOutput_inputRewritten()
+{
+    // Ghostscript says it met errors: its output may lack part of the
+    // document, so the input's lossless rewrite is what can win.
+    QFETCH(int, jobs);
+    TreeMaker temp;
+    qputenv("TEMP", temp.path().toLocal8Bit());
+    const auto restoreTemp = qScopeGuard([] { qunsetenv("TEMP"); });
+    FakeProgramFolder program(
+        "printf '   **** This file had errors that were repaired or ignored.\\n'");
+    TreeMaker inputs;
+    const QString input = inputs.path(QStringLiteral("document.pdf"));
+    MakePdf(input, 2);
+    ReductionEngine::Settings settings;
+    settings.programFolder = program.path();
+    settings.jobs = jobs;
+    ReductionEngine engine(settings);
+    QSignalSpy finished(&engine, &ReductionEngine::runFinished);
+    QVERIFY(engine.start(QList<ReductionJob>(jobs, {input, QStringLiteral("ebook")})).started());
+    QVERIFY(finished.wait(600000));
+
+    for (const JobResult& result : engine.results()) {
+        QCOMPARE(result.recipe, QStringLiteral("input rewritten"));
+        QVERIFY(result.sizeAfter < result.sizeBefore);
+    }
 }
 
 QTEST_MAIN(TestSameResult)
