@@ -70,8 +70,11 @@ QList<QByteArray> reduce(const QString& programFolder, int jobsAtOnce,
     if (!engine.start(jobs).started() || !finished.wait(600000))
         return {};
     QList<QByteArray> results;
-    for (const JobResult& result : engine.results())
+    for (const JobResult& result : engine.results()) {
+        if (!result.hasResult())
+            qWarning("no result: %s", qPrintable(result.reason));
         results << (result.hasResult() ? ReadFile(result.holding) : QByteArray());
+    }
     return results;
 }
 
@@ -97,6 +100,7 @@ void TestSameResult::busyMachine_sameBytes()
     qputenv("TEMP", temp.path().toLocal8Bit());
     const auto restoreTemp = qScopeGuard([] { qunsetenv("TEMP"); });
     FakeProgramFolder program;
+    program.writeExecutable(QStringLiteral("ps/gs"), "#!/bin/sh\nexec gs \"$@\"\n");
     TreeMaker inputs;
     const QString input = inputs.path(QStringLiteral("document.pdf"));
     if (document.isEmpty())
@@ -135,8 +139,11 @@ void TestSameResult::unusableGhostscriptOutput_inputRewritten()
     TreeMaker temp;
     qputenv("TEMP", temp.path().toLocal8Bit());
     const auto restoreTemp = qScopeGuard([] { qunsetenv("TEMP"); });
-    FakeProgramFolder program(
-        "printf '   **** This file had errors that were repaired or ignored.\\n'");
+    FakeProgramFolder program;
+    program.writeExecutable(
+        QStringLiteral("ps/gs"),
+        "#!/bin/sh\nprintf '   **** This file had errors that were repaired or ignored.\\n'\n"
+        "exec gs \"$@\"\n");
     TreeMaker inputs;
     const QString input = inputs.path(QStringLiteral("document.pdf"));
     MakePdf(input, 2);
@@ -149,6 +156,7 @@ void TestSameResult::unusableGhostscriptOutput_inputRewritten()
     QVERIFY(finished.wait(600000));
 
     for (const JobResult& result : engine.results()) {
+        QVERIFY2(result.hasResult(), qPrintable(result.reason));
         QCOMPARE(result.recipe, QStringLiteral("input rewritten"));
         QVERIFY(result.sizeAfter < result.sizeBefore);
     }
