@@ -487,9 +487,9 @@ void TestCli::json_namesTheRecipe_andWhatWasGivenBack_data()
     QTest::newRow("Ghostscript's output given back what it dropped")
         << "sample" << QJsonValue(QStringLiteral("Ghostscript rewritten"))
         << QJsonValue(QJsonArray{QStringLiteral("document information")});
-    // Ghostscript's output of so small a file is larger.
-    QTest::newRow("the input as it was") << "features" << QJsonValue(QStringLiteral("input"))
-                                         << QJsonValue(QJsonArray());
+    // Nothing of Ghostscript's wins on so small a file.
+    QTest::newRow("the input's lossless rewrite")
+        << "features" << QJsonValue(QStringLiteral("input rewritten")) << QJsonValue(QJsonArray());
     QTest::newRow("no result, no recipe")
         << "none" << QJsonValue(QJsonValue::Null) << QJsonValue(QJsonValue::Null);
 }
