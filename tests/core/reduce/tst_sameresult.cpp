@@ -159,6 +159,9 @@ void TestSameResult::unusableGhostscriptOutput_inputRewritten()
         QVERIFY2(result.hasResult(), qPrintable(result.reason));
         QCOMPARE(result.recipe, QStringLiteral("input rewritten"));
         QVERIFY(result.sizeAfter < result.sizeBefore);
+        // Where its processor time went: Ghostscript's and the helper's.
+        QVERIFY(result.cpu.value(QStringLiteral("ghostscript")) > 0);
+        QVERIFY(result.cpu.value(QStringLiteral("helper")) > 0);
     }
 }
 
