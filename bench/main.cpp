@@ -6,9 +6,11 @@
 //           event loop the engine lives on during a run;
 //   memory: peak resident memory of a run over 20 and over 200 jobs;
 //   walk:   "Add All PDF File(s) In Folder" on a large tree against find;
-//   documents: the real manuals beside the project, sizes with and without
-//           merging identical objects, how many results kept Ghostscript's
-//           output, what the checks of a whole result cost, and time once.
+//   documents: the generated batch and the real manuals beside the project,
+//           per preset: where the processor time goes, phase by phase,
+//           against the gs loop's; the wall time of one job at a time and of
+//           one per core against the loop; how many results kept
+//           Ghostscript's output, and what the checks of a whole result cost.
 // The engine is driven directly; only the folder walk uses the main window,
 // on the offscreen platform with scripted answers.
 #include "joblist/JobList.h"
@@ -62,17 +64,19 @@ double secondsOf(const std::function<void()>& work)
     return timer.nsecsElapsed() / 1e9;
 }
 
-// Processor time of this process and of the children it has waited for.
+// Processor time of this process (RUSAGE_SELF) or of the children it has
+// waited for (RUSAGE_CHILDREN).
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double cpuSeconds()
 {
-    double total = 0;
-    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage{};
-        getrusage(who, &usage);
-        total += usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-                 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    return total;
+    return cpuSeconds(RUSAGE_SELF) + cpuSeconds(RUSAGE_CHILDREN);
 }
 
 // Wall and processor seconds of one piece of work.
@@ -81,13 +85,17 @@ struct Timing
     double wall;
     double cpu;
     qint64 outputBytes = 0; // all the run's results together
+    double ownCpu = 0;      // this process's alone: the engine and its worker threads
 };
 
 Timing timingOf(const std::function<void()>& work)
 {
     const double cpuBefore = cpuSeconds();
+    const double ownBefore = cpuSeconds(RUSAGE_SELF);
     const double wall = secondsOf(work);
-    return {wall, cpuSeconds() - cpuBefore};
+    Timing timing{wall, cpuSeconds() - cpuBefore};
+    timing.ownCpu = cpuSeconds(RUSAGE_SELF) - ownBefore;
+    return timing;
 }
 
 QString programFolder()
@@ -402,10 +410,103 @@ CheckTimes checkTimes(const QStringList& files, const QString& outFolder)
     return times;
 }
 
-// The real documents beside the project: what each side leaves, and what it
-// costs, once per preset.
+// Where the processor time of one run went, summed over its jobs, in
+// seconds: what each job's result tells, and what the benchmark itself
+// measured of the engine's own process.
+struct PhaseRow
+{
+    QString preset;
+    double loopCpu = 0;
+    std::vector<double> phases; // kPhases in order
+    double helperOther = 0;     // the helper's time in none of its phases
+    double engineOther = 0;     // the engine's own process, but for the copies
+    double total = 0;
+    double oneJobWall = 0; // against the gs loop
+    double allJobsWall = 0;
+    double keptOfLoop = 0; // bytes kept against the gs loop's
+};
+
+const QStringList kPhases{QStringLiteral("ghostscript"), QStringLiteral("copy"),
+                          QStringLiteral("read"),        QStringLiteral("inventory"),
+                          QStringLiteral("text"),        QStringLiteral("restore"),
+                          QStringLiteral("merge"),       QStringLiteral("fonts"),
+                          QStringLiteral("deflate"),     QStringLiteral("write")};
+
+PhaseRow phaseRow(const QString& preset, const Timing& loop, const Timing& oneJob,
+                  const Timing& allJobs, const QList<JobResult>& results)
+{
+    PhaseRow row;
+    row.preset = preset;
+    row.loopCpu = loop.cpu;
+    row.phases.assign(size_t(kPhases.size()), 0.0);
+    double helper = 0;
+    double helperPhases = 0;
+    for (const JobResult& result : results) {
+        for (int i = 0; i < kPhases.size(); ++i)
+            row.phases[size_t(i)] += result.cpu.value(kPhases[i]) / 1e3;
+        helper += result.cpu.value(QStringLiteral("helper")) / 1e3;
+        for (int i = 2; i < kPhases.size(); ++i)
+            helperPhases += result.cpu.value(kPhases[i]) / 1e3;
+    }
+    row.helperOther = std::max(0.0, helper - helperPhases);
+    row.engineOther = std::max(0.0, oneJob.ownCpu - row.phases[1]);
+    // Ghostscript and the helper counted by the engine, which sees each end,
+    // and the engine's own process as the benchmark measured it.
+    row.total = row.phases[0] + helper + oneJob.ownCpu;
+    row.oneJobWall = oneJob.wall / loop.wall;
+    row.allJobsWall = allJobs.wall / loop.wall;
+    row.keptOfLoop = double(oneJob.outputBytes) / double(std::max<qint64>(1, loop.outputBytes));
+    return row;
+}
+
+void printPhaseTable(const char* what, const std::vector<PhaseRow>& rows)
+{
+    std::printf("  Processor seconds by phase, %s, one job at a time:\n", what);
+    std::printf("    %-9s %7s |", "preset", "gs loop");
+    for (const QString& phase : kPhases)
+        std::printf(" %*s", std::max(7, int(phase.size())), qPrintable(phase));
+    std::printf(" %7s %7s | %7s %6s | %-22s | %6s\n", "helper+", "engine+", "total", "/loop",
+                "wall/loop 1 job, all", "bytes/loop");
+    for (const PhaseRow& row : rows) {
+        std::printf("    %-9s %7.2f |", qPrintable(row.preset), row.loopCpu);
+        for (int i = 0; i < kPhases.size(); ++i)
+            std::printf(" %*.2f", std::max(7, int(kPhases[i].size())), row.phases[size_t(i)]);
+        std::printf(" %7.2f %7.2f | %7.2f %6.3f | %9.3f %12.3f | %6.3f\n", row.helperOther,
+                    row.engineOther, row.total, row.total / row.loopCpu, row.oneJobWall,
+                    row.allJobsWall, row.keptOfLoop);
+    }
+    std::printf("    (helper+: the helper's time outside the phases it names; engine+: the "
+                "engine's own process but for the copies; targets: total/loop <= 1.25, wall 1 "
+                "job <= 1.05, all jobs <= 0.62)\n");
+    std::fflush(stdout);
+}
+
+// The real documents beside the project, and the generated batch: what each
+// side leaves, and what it costs, once per preset.
 void documentsCase(const QString& scratch)
 {
+    const QString outFolder = scratch + QStringLiteral("/gs-documents");
+    QDir().mkpath(outFolder);
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const QStringList presets{QStringLiteral("default"), QStringLiteral("screen"),
+                              QStringLiteral("ebook"), QStringLiteral("printer"),
+                              QStringLiteral("prepress")};
+
+    const QString corpusFolder = scratch + QStringLiteral("/corpus");
+    QDir().mkpath(corpusFolder);
+    const QStringList generated = makeCorpus(corpusFolder);
+    std::vector<PhaseRow> generatedRows;
+    for (const QString& preset : presets) {
+        const Timing loop = gsLoop(generated, preset, outFolder);
+        QList<JobResult> results;
+        const Timing oneJob = tollhavenRun(generated, preset, {1, true}, nullptr, &results);
+        const Timing allJobs = tollhavenRun(generated, preset, {cores, true});
+        generatedRows.push_back(phaseRow(preset, loop, oneJob, allJobs, results));
+    }
+    std::printf("Case 4, documents: the generated batch, %lld files, %.2f MB\n",
+                static_cast<long long>(generated.size()), megabytes(totalSize(generated)));
+    printPhaseTable("the generated batch", generatedRows);
+
     const QDir documents(QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS));
     QStringList files;
     for (const QString& name : documents.entryList({QStringLiteral("*.pdf")}, QDir::Files))
@@ -416,11 +517,8 @@ void documentsCase(const QString& scratch)
     }
     std::printf("Case 4, real documents: %lld files, %.2f MB\n",
                 static_cast<long long>(files.size()), megabytes(totalSize(files)));
-    const QString outFolder = scratch + QStringLiteral("/gs-documents");
-    QDir().mkpath(outFolder);
-    for (const QString& preset :
-         {QStringLiteral("default"), QStringLiteral("screen"), QStringLiteral("ebook"),
-          QStringLiteral("printer"), QStringLiteral("prepress")}) {
+    std::vector<PhaseRow> rows;
+    for (const QString& preset : presets) {
         const Timing alone = gsLoop(files, preset, outFolder);
         int larger = 0;
         for (const QString& file : files) {
@@ -430,6 +528,8 @@ void documentsCase(const QString& scratch)
         }
         QList<JobResult> results;
         const Timing kept = tollhavenRun(files, preset, {1, true}, nullptr, &results);
+        const Timing allJobs = tollhavenRun(files, preset, {cores, true});
+        rows.push_back(phaseRow(preset, alone, kept, allJobs, results));
         // Ghostscript's output made whole again; or a lossless rewrite, since
         // Ghostscript's output could not be.
         int restored = 0;
@@ -450,7 +550,7 @@ void documentsCase(const QString& scratch)
                     "not checked)\n"
                     "            kept, every feature whole: %.3f MB (%.3f of the input); "
                     "Ghostscript's output given back what it dropped: %d, a lossless rewrite "
-                    "instead: %d; time ratio, one job at a time, %.3f (target <= 1.10)\n",
+                    "instead: %d; time ratio, one job at a time, %.3f (target <= 1.05)\n",
                     qPrintable(preset), megabytes(alone.outputBytes), larger,
                     megabytes(kept.outputBytes),
                     double(kept.outputBytes) / double(totalSize(files)), restored, lossless,
@@ -475,6 +575,7 @@ void documentsCase(const QString& scratch)
                                              .arg(result.restored.join(QStringLiteral(", ")))));
         std::fflush(stdout);
     }
+    printPhaseTable("the real documents", rows);
 }
 
 long peakResidentKb()

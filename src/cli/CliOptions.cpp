@@ -470,7 +470,8 @@ Options:
                          (default: pdf)
   -j, --jobs=N           reduce N files at once (default: the number of
                          processor cores)
-      --timeout=SECONDS  time limit of one Ghostscript job (default: 1800)
+      --timeout=SECONDS  processor time one Ghostscript job may take
+                         (default: 1800)
       --no-squeeze       keep Ghostscript's output as it is, without the
                          lossless rewrite that makes it smaller still
   -q, --quiet            no progress and no summary; files that failed or

@@ -5,6 +5,7 @@
 #include "platform/Confinement.h"
 #include "platform/FileSize.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -195,6 +196,12 @@ QByteArray JsonFileLine(const FileReport& report)
     object.insert(QStringLiteral("bytes_after"),
                   result ? QJsonValue(report.bytesAfter) : QJsonValue(QJsonValue::Null));
     object.insert(QStringLiteral("seconds"), milliseconds(report.seconds));
+    // Why the file came out as it did.
+    object.insert(QStringLiteral("recipe"),
+                  result ? textOrNull(report.recipe) : QJsonValue(QJsonValue::Null));
+    object.insert(QStringLiteral("restored"),
+                  result ? QJsonValue(QJsonArray::fromStringList(report.restored))
+                         : QJsonValue(QJsonValue::Null));
     return jsonLine(object);
 }
 

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // The texts the command line writes: progress, the summary, JSON.
 
@@ -19,6 +20,10 @@ struct FileReport
     qint64 bytesBefore = 0;
     qint64 bytesAfter = 0; // with a result
     double seconds = 0;
+    // How the result was made ("Ghostscript restored", "input", ...), and
+    // what Ghostscript dropped that it was given back; empty without one.
+    QString recipe;
+    QStringList restored;
     // Skipped because its result exists, which --skip-existing counts as done.
     bool doneEarlier = false;
 

@@ -285,6 +285,8 @@ void CliRun::jobFinished(const JobResult& result)
     report.reason = result.reason;
     report.bytesBefore = result.sizeBefore;
     report.bytesAfter = result.sizeAfter;
+    report.recipe = result.recipe;
+    report.restored = result.restored;
     // A job that ended before its Ghostscript started took no time of its own.
     const QElapsedTimer started = m_running.take(result.index);
     report.seconds = started.isValid() ? double(started.elapsed()) / 1000.0 : 0.0;

@@ -3,6 +3,7 @@
 #include "reduce/ProgramFiles.h"
 #include "support/CorePdf.h"
 #include "support/FakeProgramFolder.h"
+#include "support/FeaturePdf.h"
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 
@@ -10,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -157,6 +159,8 @@ private slots:
     void existingOutput_isReplacedOnlyWithOverwrite();
     void damagedAndLockedFiles_fail_whileTheRestAreReduced();
     void json_matchesTheFilesWritten();
+    void json_namesTheRecipe_andWhatWasGivenBack_data();
+    void json_namesTheRecipe_andWhatWasGivenBack();
     void changeDuringTheRun_isNeverLost_data();
     void changeDuringTheRun_isNeverLost();
     void readerThatGoesAway_doesNotEndTheRun();
@@ -482,6 +486,39 @@ void TestCli::json_matchesTheFilesWritten()
     QCOMPARE(summary["exit_status"].toInt(), 1);
     // Quiet: only the failure is told.
     QCOMPARE(run.err, QByteArray("Failed:\n  in/locked.pdf: needs a password\n"));
+}
+
+void TestCli::json_namesTheRecipe_andWhatWasGivenBack_data()
+{
+    QTest::addColumn<QString>("document"); // "sample", "features" or "none" (not a PDF)
+    QTest::addColumn<QJsonValue>("recipe");
+    QTest::addColumn<QJsonValue>("restored");
+    QTest::newRow("Ghostscript's output given back what it dropped")
+        << "sample" << QJsonValue(QStringLiteral("Ghostscript rewritten"))
+        << QJsonValue(QJsonArray{QStringLiteral("document information")});
+    // Nothing of Ghostscript's wins on so small a file.
+    QTest::newRow("the input's lossless rewrite")
+        << "features" << QJsonValue(QStringLiteral("input rewritten")) << QJsonValue(QJsonArray());
+    QTest::newRow("no result, no recipe")
+        << "none" << QJsonValue(QJsonValue::Null) << QJsonValue(QJsonValue::Null);
+}
+
+void TestCli::json_namesTheRecipe_andWhatWasGivenBack()
+{
+    QFETCH(QString, document);
+    CliFixture f;
+    if (document == QLatin1String("sample"))
+        f.sample("a.pdf");
+    else if (document == QLatin1String("features"))
+        MakeFeaturePdf(f.path("a.pdf"));
+    else
+        WriteFile(f.path("a.pdf"), "not a PDF");
+
+    const Finished run = f.run({"--json", "-q", "-o", "out", "a.pdf"});
+
+    const QJsonObject file = jsonLines(run.out).value(0);
+    QTEST(file["recipe"], "recipe");
+    QTEST(file["restored"], "restored");
 }
 
 void TestCli::changeDuringTheRun_isNeverLost_data()

@@ -12,7 +12,10 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -33,6 +36,24 @@ bool carriesMark(const QString& pid, const QByteArray& mark)
         return false;
     const QByteArray text = '\0' + environment.read(1 << 16);
     return text.contains('\0' + mark + '\0') || text.endsWith('\0' + mark);
+}
+
+// The processor time of the children reaped since the last call, in
+// milliseconds. Qt reaps a child on the thread its QProcess lives on, right
+// before it says "finished"; every child of the program's is read here at
+// that moment, and the count starts afresh as each one starts, so what a
+// call returns at a child's end is that child's own (and that of the children
+// it waited for, which ours never start).
+double reapedCpuMilliseconds()
+{
+    static std::mutex mutex;
+    static double counted = 0;
+    const std::lock_guard<std::mutex> lock(mutex);
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const double total = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+                         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return total - std::exchange(counted, total);
 }
 
 } // namespace
@@ -76,6 +97,9 @@ void ChildProcess::start(const QString& program, const QStringList& arguments,
 {
     end();
     forget();
+    m_cpuAtEnd = -1;
+    // Whatever was reaped before is not this child's.
+    reapedCpuMilliseconds();
     auto* process = new QProcess(this);
     m_process = process;
     process->setProgram(program);
@@ -109,8 +133,10 @@ void ChildProcess::start(const QString& program, const QStringList& arguments,
     });
     connect(process, &QProcess::finished, this,
             [this, process](int code, QProcess::ExitStatus status) {
+                const double cpu = reapedCpuMilliseconds();
                 if (process != m_process)
                     return;
+                m_cpuAtEnd = cpu;
                 // Whatever it started and left behind ends with it.
                 if (m_group > 0)
                     ::kill(-m_group, SIGKILL);
@@ -138,6 +164,20 @@ void ChildProcess::start(const QString& program, const QStringList& arguments,
 bool ChildProcess::isRunning() const
 {
     return m_process && m_process->state() != QProcess::NotRunning;
+}
+
+double ChildProcess::cpuMilliseconds() const
+{
+    if (!isRunning())
+        return m_cpuAtEnd;
+    // Not yet made: it has used nothing. (The clock of process 0 would be
+    // the program's own.)
+    const auto pid = pid_t(m_process->processId());
+    clockid_t clock{};
+    timespec used{};
+    if (pid <= 0 || ::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0)
+        return 0;
+    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
 }
 
 void ChildProcess::end()
@@ -168,7 +208,11 @@ void ChildProcess::forget()
     // The kill cannot be refused; the object goes once the child is reaped,
     // which may be after its owner has gone.
     process->setParent(nullptr);
-    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    connect(process, &QProcess::finished, process, [process] {
+        // Counted here, so that the next child to end is not given it.
+        reapedCpuMilliseconds();
+        process->deleteLater();
+    });
 }
 
 void EndRecordedGroups(const QString& recordFolder, const QString& runFolder)

@@ -45,6 +45,11 @@ public:
     bool isRunning() const;
     QProcess* process() const { return m_process; }
 
+    // The processor time (user and system) the child has used, in
+    // milliseconds: read from its own clock while it runs; once `finished`
+    // has been said, all it used. -1 when it never ran.
+    double cpuMilliseconds() const;
+
 signals:
     // `crashed` when a signal ended it (a kill, or a limit it ran into).
     void finished(int exitCode, bool crashed);
@@ -57,6 +62,7 @@ private:
     QProcess* m_process = nullptr;
     QString m_record;
     pid_t m_group = 0;
+    double m_cpuAtEnd = -1;
 };
 
 // Ends what was left running by runs whose folder nobody holds any more: each

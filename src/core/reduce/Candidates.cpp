@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reduce/Candidates.h"
 
+#include <algorithm>
+
 const QList<Recipe>& JobRecipes()
 {
     static const QList<Recipe> recipes{
@@ -52,6 +54,13 @@ CandidateChoice ChooseCandidate(const QList<CandidateReport>& reports, qint64 in
         }
     }
     return choice;
+}
+
+bool InputRewriteCanWin(const QList<CandidateReport>& judged, qint64 inputSize)
+{
+    return std::none_of(judged.begin(), judged.end(), [inputSize](const CandidateReport& report) {
+        return report.size >= 0 && report.unusable.isEmpty() && report.size * 2 <= inputSize;
+    });
 }
 
 QString LostFeaturesReason(const QStringList& missing)

@@ -58,6 +58,15 @@ struct CandidateChoice
 CandidateChoice ChooseCandidate(const QList<CandidateReport>& reports, qint64 inputSize,
                                 double minimumSaving = 0);
 
+// Whether the input's lossless rewrite can still be the smallest whole
+// candidate, asked once every candidate Ghostscript's output leads to is
+// judged (`judged`, with the input's own size `inputSize`). A lossless
+// rewrite seldom takes half of a file away: once a whole candidate is at most
+// half the input, making the rewrite cannot win. Only sizes decide, never how
+// busy the machine is, so a job makes the same candidates and keeps the same
+// one whatever else runs.
+bool InputRewriteCanWin(const QList<CandidateReport>& judged, qint64 inputSize);
+
 // Why a candidate that lacks `missing` of the input's features is not kept,
 // as the job's result says it: "kept the bookmarks and links: Ghostscript's
 // output would have lost them".

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QMap>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,11 @@ struct JobResult
     // What Ghostscript dropped and the holding copy was given back, in the
     // words of the features ("bookmarks", "links", ...).
     QStringList restored;
+    // Processor time the job took, in milliseconds, by where it went:
+    // "ghostscript", "copy" (the private copy), "helper" (all the helper
+    // process used) and the helper's own phases ("read", "inventory", "text",
+    // "restore", "merge", "fonts", "deflate", "write") as it tells them.
+    QMap<QString, double> cpu;
 
     bool hasResult() const { return outcome == JobOutcome::Reduced || outcome == JobOutcome::Kept; }
 };

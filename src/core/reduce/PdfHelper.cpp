@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 PdfHelper::PdfHelper(QString program, QString folder,
@@ -41,6 +42,7 @@ int PdfHelper::request(const QJsonObject& request)
             readAnswers();
             if (child != m_child)
                 return; // ended meanwhile by whoever was answered
+            m_cpuEnded += std::max(0.0, child->cpuMilliseconds());
             m_child = nullptr;
             child->deleteLater();
             giveUpAll(QStringLiteral("the helper ended"));
@@ -83,9 +85,15 @@ void PdfHelper::readAnswers()
     }
 }
 
+double PdfHelper::cpuMilliseconds() const
+{
+    return m_cpuEnded + (m_child ? std::max(0.0, m_child->cpuMilliseconds()) : 0.0);
+}
+
 void PdfHelper::endTooLong()
 {
     if (m_child) {
+        m_cpuEnded += std::max(0.0, m_child->cpuMilliseconds());
         m_child->disconnect(this);
         m_child->end();
         m_child->deleteLater();
@@ -103,6 +111,8 @@ void PdfHelper::endTooLong()
 void PdfHelper::end()
 {
     if (m_child) {
+        // What it used until now: it is not reaped before it goes.
+        m_cpuEnded += std::max(0.0, m_child->cpuMilliseconds());
         m_child->disconnect(this);
         m_child->end();
         m_child->deleteLater();

@@ -39,6 +39,10 @@ public:
     // Ends the helper at once; every open request is answered as given up.
     void end();
 
+    // The processor time the helper has used so far, in milliseconds, in
+    // every process of it that has run.
+    double cpuMilliseconds() const;
+
 signals:
     void answered(int ticket, const QJsonObject& answer);
     // The program could not be started at all: every later request is
@@ -56,6 +60,7 @@ private:
     const QString m_recordFolder;
     ChildProcess* m_child = nullptr;
     QString m_broken; // why the helper cannot be started
+    double m_cpuEnded = 0; // what the processes of it that ended used
     int m_requested = 0;
     int m_answered = 0;
 };

@@ -17,13 +17,13 @@
 #include "reduce/WorkArea.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
-#include <QThread>
 #include <QTimer>
 #include <QVariant>
 
@@ -31,6 +31,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -58,6 +59,24 @@ constexpr bool kSanitized = false;
 constexpr std::chrono::milliseconds kWorkerWait{2000};
 // Room above the input's size for what a reader of it may write.
 constexpr qint64 kFileSizeMargin = qint64(64) << 20;
+// How often a job's bound looks at the progress of its step.
+constexpr std::chrono::milliseconds kBoundTick{250};
+// The kernel's processor-time limit of a confined process lies this far above
+// the engine's own bound, which therefore ends it first and says why.
+constexpr std::chrono::milliseconds kCpuLimitMargin{std::chrono::seconds(10)};
+// The phases of the helper's work, as its answers name them.
+const QStringList kHelperPhases{
+    QStringLiteral("read"),  QStringLiteral("inventory"), QStringLiteral("text"),
+    QStringLiteral("restore"), QStringLiteral("merge"),   QStringLiteral("fonts"),
+    QStringLiteral("deflate"), QStringLiteral("write")};
+
+// The processor time this thread has used, in milliseconds.
+double threadCpuMilliseconds()
+{
+    timespec used{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
+}
 
 QString durationText(std::chrono::milliseconds duration)
 {
@@ -69,10 +88,17 @@ QString durationText(std::chrono::milliseconds duration)
     return QStringLiteral("%1 ms").arg(ms);
 }
 
+// Why a job whose reading of the input stopped moving was cut short.
+QString stallReason(std::chrono::milliseconds limit)
+{
+    return QStringLiteral("timed out: reading it made no progress for %1").arg(durationText(limit));
+}
+
 struct Copied
 {
     QString failure; // empty when copied
     qint64 size = 0; // the user's file's size
+    double cpu = 0;  // processor milliseconds the copy took
 };
 
 bool writeAll(int fd, const char* data, ssize_t length)
@@ -93,7 +119,8 @@ bool writeAll(int fd, const char* data, ssize_t length)
 // and never runs what lies before the header as PostScript. A file with no
 // header near its start is not copied at all. Only a regular file is read: it
 // is opened without blocking, so a named pipe or a device fails at once.
-Copied copyInput(const QString& input, const QString& copy, const std::atomic<bool>& cancel)
+Copied copyInput(const QString& input, const QString& copy, const std::atomic<bool>& cancel,
+                 std::atomic<qint64>& copied)
 {
     const int in = ::open(QFile::encodeName(input).constData(),
                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -137,6 +164,7 @@ Copied copyInput(const QString& input, const QString& copy, const std::atomic<bo
             break;
         if (!writeAll(out, buffer.data(), got))
             return {QStringLiteral("could not be copied: %1").arg(qt_error_string(errno)), size};
+        copied.fetch_add(got, std::memory_order_relaxed);
     }
     return {QString(), size};
 }
@@ -233,11 +261,33 @@ struct ReductionEngine::ActiveJob
     QByteArray messages;
     QByteArray pending;          // a line of Ghostscript's output not yet complete
     QList<QByteArray> problems;  // each kind of problem Ghostscript named, once
+    // Looks at the progress of the job's step while a bound is armed.
     QTimer* bound = nullptr;
+    std::chrono::milliseconds cpuBound{0}; // processor time the step may take; 0: no bound
+    double boundFrom = 0;                  // the processor time when the bound was armed
+    double progress = -1;                  // what the step had done when last looked at
+    QElapsedTimer sinceProgress;           // since it last did more
+    QString cpuReason;                     // why the step is cut short, past its bound
+    QString stallReason;                   // why, without progress
+    QString cutReason;                     // why it was cut short
+    // Bytes of the private copy written so far.
+    std::shared_ptr<std::atomic<qint64>> copied = std::make_shared<std::atomic<qint64>>(0);
     bool timedOut = false;
     bool cutShort = false; // a candidate was given up at the bound
     std::map<int, Ticket> tickets;
     std::vector<Made> candidates;
+
+    // What the step under way has done: the bytes read for the copy; else
+    // the processor time of the process at work, which a busy machine slows
+    // but does not add to.
+    double progressNow() const
+    {
+        if (phase == Phase::Copying)
+            return double(copied->load(std::memory_order_relaxed));
+        if (phase == Phase::Ghostscript)
+            return ghostscript ? std::max(0.0, ghostscript->cpuMilliseconds()) : 0.0;
+        return helper ? helper->cpuMilliseconds() : 0.0;
+    }
 
     QString inputCopy() const { return folder + QStringLiteral("/input.pdf"); }
     QString work() const { return folder + QStringLiteral("/work"); }
@@ -440,14 +490,6 @@ void ReductionEngine::schedule()
         ActiveJob& job = *m_active.at(*m_ready.begin());
         job.slot = int(slot);
         moveTo(job, Phase::Ghostscript);
-        // With a core to spare, the input's rewrite runs beside its own
-        // Ghostscript.
-        if (m_slots.size() < size_t(std::max(1, QThread::idealThreadCount()))) {
-            for (int i = 0; i < JobRecipes().size(); ++i) {
-                if (JobRecipes().at(i).from == JobRecipes().at(0).name)
-                    requestCandidate(job, i);
-            }
-        }
         startGhostscript(job);
     }
     // The next jobs are copied and checked while Ghostscript works, so that a
@@ -494,35 +536,53 @@ void ReductionEngine::taskDone()
         clearRunFolder();
 }
 
-void ReductionEngine::armBound(ActiveJob& job, std::chrono::milliseconds bound,
-                               const QString& reason)
+void ReductionEngine::armBound(ActiveJob& job, std::chrono::milliseconds cpu,
+                               const QString& cpuReason, const QString& stallReason)
 {
     if (!job.bound) {
         job.bound = new QTimer(this);
-        job.bound->setSingleShot(true);
+        job.bound->setInterval(kBoundTick);
+        connect(job.bound, &QTimer::timeout, this, [this, index = job.index] { checkBound(index); });
     }
-    job.bound->disconnect();
-    const int index = job.index;
-    connect(job.bound, &QTimer::timeout, this, [this, index, reason] {
-        const auto it = m_active.find(index);
-        if (it == m_active.end())
-            return;
-        ActiveJob& late = *it->second;
-        late.timedOut = true;
-        late.cancel->store(true);
-        if (late.phase == Phase::Ghostscript && late.ghostscript) {
-            // Its end is handled where Ghostscript's end always is.
-            late.ghostscript->end();
-            return;
-        }
-        if (late.phase == Phase::Finishing) {
-            // The job keeps what it has: every open request is given up.
-            late.helper->end();
-            return;
-        }
-        finish(late, JobOutcome::Failed, reason);
-    });
-    job.bound->start(bound);
+    job.cpuBound = cpu;
+    job.cpuReason = cpuReason;
+    job.stallReason = stallReason;
+    job.progress = job.boundFrom = job.progressNow();
+    job.sinceProgress.start();
+    job.bound->start();
+}
+
+void ReductionEngine::checkBound(int index)
+{
+    const auto it = m_active.find(index);
+    if (it == m_active.end())
+        return;
+    ActiveJob& job = *it->second;
+    const double now = job.progressNow();
+    if (now > job.progress) {
+        job.progress = now;
+        job.sinceProgress.restart();
+    }
+    if (job.cpuBound.count() > 0 && now - job.boundFrom > double(job.cpuBound.count()))
+        job.cutReason = job.cpuReason;
+    else if (job.sinceProgress.hasExpired(m_settings.stallTimeLimit.count()))
+        job.cutReason = job.stallReason;
+    else
+        return;
+    job.bound->stop();
+    job.timedOut = true;
+    job.cancel->store(true);
+    if (job.phase == Phase::Ghostscript && job.ghostscript) {
+        // Its end is handled where Ghostscript's end always is.
+        job.ghostscript->end();
+        return;
+    }
+    if (job.phase == Phase::Finishing) {
+        // The job keeps what it has: every open request is given up.
+        job.helper->end();
+        return;
+    }
+    finish(job, JobOutcome::Failed, job.cutReason);
 }
 
 void ReductionEngine::launch(int index)
@@ -550,15 +610,20 @@ void ReductionEngine::launch(int index)
         finish(job, JobOutcome::Failed, error.description());
         return;
     }
-    armBound(job, m_settings.readTimeLimit,
-             QStringLiteral("timed out after %1 while reading it")
-                 .arg(durationText(m_settings.readTimeLimit)));
+    // Reading the user's file takes no processor time worth bounding, but
+    // it may hang (a network folder gone away).
+    armBound(job, std::chrono::milliseconds(0), QString(), stallReason(m_settings.stallTimeLimit));
     offThread<Copied>(
         job,
-        [input = job.job.input, copy = job.inputCopy(), cancel = job.cancel] {
-            return copyInput(input, copy, *cancel);
+        [input = job.job.input, copy = job.inputCopy(), cancel = job.cancel,
+         copied = job.copied] {
+            const double before = threadCpuMilliseconds();
+            Copied done = copyInput(input, copy, *cancel, *copied);
+            done.cpu = threadCpuMilliseconds() - before;
+            return done;
         },
         [this](ActiveJob& active, Copied copied) {
+            active.result.cpu[QStringLiteral("copy")] = copied.cpu;
             afterCopy(active, copied.failure, copied.size);
         });
 }
@@ -584,6 +649,10 @@ void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure, qint64 s
                                             {QStringLiteral("file"), job.helperName(0)},
                                             {QStringLiteral("text"), true}});
     job.tickets[ticket] = {ActiveJob::Ticket::Kind::CheckInput, 0};
+    armBound(job, m_settings.readTimeLimit,
+             QStringLiteral("timed out after %1 while reading it")
+                 .arg(durationText(m_settings.readTimeLimit)),
+             stallReason(m_settings.stallTimeLimit));
 }
 
 QString ReductionEngine::helperProgram() const
@@ -597,7 +666,9 @@ bool ReductionEngine::startHelper(ActiveJob& job)
     std::shared_ptr<const Confinement> confinement;
     try {
         confinement = confine({job.inputCopy()}, job.work(), job.result.sizeBefore * 2,
-                              m_settings.readTimeLimit + m_settings.squeezeTimeLimit, !kSanitized);
+                              m_settings.readTimeLimit + m_settings.squeezeTimeLimit
+                                  + kCpuLimitMargin,
+                              !kSanitized);
     } catch (const ProgramError& error) {
         finish(job, JobOutcome::Failed, error.description());
         return false;
@@ -629,6 +700,13 @@ void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& a
         return;
     const ActiveJob::Ticket what = owner->second;
     job.tickets.erase(owner);
+    // The helper's own account of where its processor time went.
+    const QJsonObject cpu = answer.value(QLatin1String("cpu")).toObject();
+    for (const QString& phase : kHelperPhases) {
+        const double ms = cpu.value(phase).toDouble();
+        if (ms > 0)
+            job.result.cpu[phase] += ms;
+    }
     if (answer.value(QLatin1String("tooLong")).toBool()) {
         finish(job, JobOutcome::Failed, answer.value(QLatin1String("reason")).toString());
         return;
@@ -762,7 +840,8 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
         for (const QString& name : std::as_const(m_staged))
             readable.append(m_runFolder->path() + QLatin1Char('/') + name);
         confinement
-            = confine(readable, slot, job.result.sizeBefore * 2, m_settings.jobTimeLimit, true);
+            = confine(readable, slot, job.result.sizeBefore * 2,
+                      m_settings.jobTimeLimit + kCpuLimitMargin, true);
     } catch (const ProgramError& error) {
         finish(job, JobOutcome::Failed, error.description());
         return;
@@ -787,7 +866,9 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
                    QStringLiteral("Ghostscript could not be started"));
     });
     armBound(job, m_settings.jobTimeLimit,
-             QStringLiteral("timed out after %1").arg(durationText(m_settings.jobTimeLimit)));
+             QStringLiteral("timed out after %1").arg(durationText(m_settings.jobTimeLimit)),
+             QStringLiteral("timed out: Ghostscript made no progress for %1")
+                 .arg(durationText(m_settings.stallTimeLimit)));
     // Its messages on either channel: errors, warnings and page progress.
     job.ghostscript->start(QStringLiteral("./gs"), GhostscriptArguments(job.job.preset, m_settings.images), slot,
                            confinement, recordFolder(), ChildProcess::Errors::WithOutput);
@@ -828,6 +909,7 @@ void ReductionEngine::readGhostscript(ActiveJob& job)
 void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashed)
 {
     job.bound->stop();
+    job.result.cpu[QStringLiteral("ghostscript")] = std::max(0.0, job.ghostscript->cpuMilliseconds());
     job.ghostscript->deleteLater();
     job.ghostscript = nullptr;
     const QString slot = ghostscriptFolder(job.index);
@@ -843,8 +925,7 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
     QFile::remove(slot + QLatin1Char('.') + BatchScriptName());
 
     if (job.timedOut) {
-        finish(job, JobOutcome::Failed,
-               QStringLiteral("timed out after %1").arg(durationText(m_settings.jobTimeLimit)));
+        finish(job, JobOutcome::Failed, job.cutReason);
         return;
     }
     if (!written) {
@@ -871,7 +952,11 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
     moveTo(job, Phase::Finishing);
     emit jobChecking(job.index);
     // Past the bound the helper is ended; the job keeps what it has.
-    armBound(job, m_settings.squeezeTimeLimit, QString());
+    armBound(job, m_settings.squeezeTimeLimit,
+             QStringLiteral("its last steps were stopped after %1")
+                 .arg(durationText(m_settings.squeezeTimeLimit)),
+             QStringLiteral("its last steps were stopped: they made no progress for %1")
+                 .arg(durationText(m_settings.stallTimeLimit)));
     makeCandidates(job);
 }
 
@@ -922,34 +1007,41 @@ void ReductionEngine::makeCandidates(ActiveJob& job)
             job.tickets[check] = {ActiveJob::Ticket::Kind::Check, i};
         }
     }
-    // A rewrite is asked for once what it is made from is whole. A lossless
-    // rewrite seldom takes half a file away, so it waits until Ghostscript's
-    // candidates are judged, and once a whole one has, the processor time is
-    // better spent on the next job. The helper works through its requests
-    // one by one, so waiting costs no time.
-    bool halved = false;
-    bool othersJudged = true;
-    for (int i = 0; i < recipes.size(); ++i) {
-        const ActiveJob::Made& made = job.candidates[size_t(i)];
-        halved = halved
-                 || (made.judged && made.report.unusable.isEmpty() && made.report.size >= 0
-                     && !recipes[i].intermediate && made.report.size * 2 <= job.result.sizeBefore);
-        othersJudged = othersJudged && (recipes[i].lossless || made.judged);
-    }
-    for (int i = 0; i < recipes.size(); ++i) {
-        const Recipe& recipe = recipes[i];
-        if ((recipe.step != Recipe::Step::Rewrite && recipe.step != Recipe::Step::Restore)
-            || job.candidates[size_t(i)].asked)
-            continue;
-        const ActiveJob::Made& source = job.candidates[size_t(recipeIndex(recipe.from))];
-        if (!source.judged || (recipe.lossless && !othersJudged))
-            continue;
-        if (!source.made || !source.report.unusable.isEmpty() || (recipe.lossless && halved)) {
-            job.candidates[size_t(i)].asked = true;
-            job.candidates[size_t(i)].judged = true;
-            continue;
+    // A rewrite is asked for once what it is made from is whole. The input's
+    // lossless rewrite waits until Ghostscript's candidates are judged, and
+    // is made only when it can still win; the helper works through its
+    // requests one by one, so waiting costs no time. A recipe given up on
+    // may decide a later one (Ghostscript's unusable output decides its
+    // restoring, that the restoring's rewrite, and the last the input's
+    // rewrite): the passes go on until one decides nothing.
+    for (bool decided = true; decided;) {
+        decided = false;
+        QList<CandidateReport> judged;
+        bool othersJudged = true;
+        for (int i = 0; i < recipes.size(); ++i) {
+            const ActiveJob::Made& made = job.candidates[size_t(i)];
+            othersJudged = othersJudged && (recipes[i].lossless || made.judged);
+            if (made.judged && !recipes[i].lossless && !recipes[i].intermediate)
+                judged.append(made.report);
         }
-        requestCandidate(job, i);
+        const bool rewriteCanWin = InputRewriteCanWin(judged, job.result.sizeBefore);
+        for (int i = 0; i < recipes.size(); ++i) {
+            const Recipe& recipe = recipes[i];
+            if ((recipe.step != Recipe::Step::Rewrite && recipe.step != Recipe::Step::Restore)
+                || job.candidates[size_t(i)].asked)
+                continue;
+            const ActiveJob::Made& source = job.candidates[size_t(recipeIndex(recipe.from))];
+            if (!source.judged || (recipe.lossless && !othersJudged))
+                continue;
+            decided = true;
+            if (!source.made || !source.report.unusable.isEmpty()
+                || (recipe.lossless && !rewriteCanWin)) {
+                job.candidates[size_t(i)].asked = true;
+                job.candidates[size_t(i)].judged = true;
+                continue;
+            }
+            requestCandidate(job, i);
+        }
     }
     if (job.tickets.empty())
         chooseCandidate(job);
@@ -1007,10 +1099,8 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
             // bound cut the steps short.
             QString keptReason = active.keptAsIs.isEmpty() ? choice.reason : active.keptAsIs;
             if (keptReason.isEmpty())
-                keptReason = active.cutShort
-                                 ? QStringLiteral("its last steps were stopped after %1")
-                                       .arg(durationText(m_settings.squeezeTimeLimit))
-                                 : QStringLiteral("nothing smaller was possible");
+                keptReason = active.cutShort ? active.cutReason
+                                             : QStringLiteral("nothing smaller was possible");
             if (!kept.ok)
                 finish(active, JobOutcome::Failed, QStringLiteral("no usable result"));
             else if (input)
@@ -1024,6 +1114,8 @@ void ReductionEngine::finish(ActiveJob& job, JobOutcome outcome, const QString& 
                              qint64 sizeAfter)
 {
     JobResult result = job.result;
+    if (job.helper)
+        result.cpu[QStringLiteral("helper")] = job.helper->cpuMilliseconds();
     result.outcome = outcome;
     result.reason = reason;
     if (result.hasResult()) {

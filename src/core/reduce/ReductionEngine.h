@@ -47,14 +47,21 @@ public:
         QString programFolder;
         // Jobs at once; Ghostscript's pdfwrite uses one core.
         int jobs = 1;
-        // How long one Ghostscript job may run. Generous: a large scanned
-        // document takes minutes.
+        // The bounds count the processor time of the process they bound, so
+        // that a busy machine makes no job come out otherwise.
+        // How much processor time one Ghostscript job may take. Generous: a
+        // large scanned document takes minutes.
         std::chrono::milliseconds jobTimeLimit{std::chrono::minutes(30)};
-        // How long the private copy and the checks of one file may take.
+        // How much the helper's reading of one file before Ghostscript may
+        // take.
         std::chrono::milliseconds readTimeLimit{std::chrono::minutes(2)};
-        // How long the lossless rewrites of one job may take before the job
-        // keeps the smallest file it already has.
+        // How much the helper's last steps of one job may take before the
+        // job keeps the smallest whole file it already has.
         std::chrono::milliseconds squeezeTimeLimit{std::chrono::minutes(2)};
+        // How long any step may go on without progress at all (a process
+        // that takes no processor time, a copy that reads nothing) before its
+        // job is cut short: the one bound on waiting itself.
+        std::chrono::milliseconds stallTimeLimit{std::chrono::minutes(5)};
         // Whether the lossless rewrites are tried at all; the input itself is
         // always a candidate, so no job hands back a larger file either way.
         bool losslessSqueeze = true;
@@ -142,7 +149,12 @@ private:
     void endRun(bool stopped);
     // Everything of the run but its holding copies.
     void clearRunFolder();
-    void armBound(ActiveJob& job, std::chrono::milliseconds bound, const QString& reason);
+    // Watches the job's step from now on: past `cpu` of processor time (none
+    // when zero), or after the stall limit without progress, the step is cut
+    // short with `cpuReason` or `stallReason`.
+    void armBound(ActiveJob& job, std::chrono::milliseconds cpu, const QString& cpuReason,
+                  const QString& stallReason);
+    void checkBound(int index);
     std::shared_ptr<const Confinement> confine(const QStringList& readable, const QString& writable,
                                                qint64 fileSize, std::chrono::milliseconds cpu,
                                                bool limitMemory);

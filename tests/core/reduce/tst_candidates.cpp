@@ -11,6 +11,8 @@ private slots:
     void choice_data();
     void choice();
     void recipes_areMadeFromEarlierOnes();
+    void inputRewrite_onlyWhenItCanWin_data();
+    void inputRewrite_onlyWhenItCanWin();
 };
 
 void TestCandidates::choice_data()
@@ -58,6 +60,39 @@ void TestCandidates::choice()
     const CandidateChoice choice = ChooseCandidate(reports, 500, minimumSaving);
     QCOMPARE(choice.best, chosen);
     QCOMPARE(choice.reason, reason);
+}
+
+void TestCandidates::inputRewrite_onlyWhenItCanWin_data()
+{
+    // Ghostscript's candidates as judged, of an input of 1000 bytes.
+    QTest::addColumn<QList<qint64>>("sizes"); // -1: never made
+    QTest::addColumn<QStringList>("unusable");
+    QTest::addColumn<bool>("rewrite");
+    const QString lost
+        = QStringLiteral("kept the bookmarks: Ghostscript's output would have lost them");
+    QTest::newRow("Ghostscript made nothing") << QList<qint64>{-1, -1} << QStringList{"", ""}
+                                              << true;
+    QTest::newRow("a whole one of half the input")
+        << QList<qint64>{520, 500} << QStringList{"", ""} << false;
+    QTest::newRow("a whole one of a little more than half")
+        << QList<qint64>{520, 501} << QStringList{"", ""} << true;
+    QTest::newRow("only its rewrite is whole and small")
+        << QList<qint64>{600, 300} << QStringList{lost, ""} << false;
+    QTest::newRow("small but lost a feature")
+        << QList<qint64>{100, 90} << QStringList{lost, lost} << true;
+    QTest::newRow("larger than the input") << QList<qint64>{1200, -1} << QStringList{"", ""}
+                                           << true;
+}
+
+void TestCandidates::inputRewrite_onlyWhenItCanWin()
+{
+    QFETCH(QList<qint64>, sizes);
+    QFETCH(QStringList, unusable);
+    QFETCH(bool, rewrite);
+    QList<CandidateReport> judged;
+    for (int i = 0; i < sizes.size(); ++i)
+        judged.append({QString::number(i), sizes[i], unusable[i]});
+    QCOMPARE(InputRewriteCanWin(judged, 1000), rewrite);
 }
 
 void TestCandidates::recipes_areMadeFromEarlierOnes()

@@ -277,7 +277,8 @@ void TestEngine::outputWithOtherPageCount_isNeverKept()
 
 void TestEngine::endlessGhostscript_isStoppedAtItsBound()
 {
-    EngineFixture f("#!/bin/sh\nexec sleep 300\n");
+    // Its bound counts processor time: one that works without end.
+    EngineFixture f("#!/bin/sh\nwhile :; do :; done\n");
     MakePlainPdf(f.input(QStringLiteral("a.pdf")), 1);
     ReductionEngine::Settings settings = f.settings(1);
     settings.jobTimeLimit = 2s;
@@ -497,11 +498,12 @@ void TestEngine::helperPastItsBound_keepsTheInput_andSaysWhy()
     EngineFixture f;
     // The wrapper runs the built helper from the build folder.
     Unconfined unconfined;
-    // The helper answers every request but the restoring, which never ends.
+    // The helper answers every request but the restoring, which works
+    // without end.
     QFile::remove(f.program.squeezeHelper());
     f.program.writeExecutable(QStringLiteral("tollhaven-squeeze"),
                               "#!/bin/sh\nwhile IFS= read -r line; do\n"
-                              "  case \"$line\" in *'\"restore\"'*) exec sleep 300;; esac\n"
+                              "  case \"$line\" in *'\"restore\"'*) while :; do :; done;; esac\n"
                               "  printf '%s\\n' \"$line\" | '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
                               "/tollhaven-squeeze'\ndone\n");
     // As many files as cores, so that every core is busy and the inputs'

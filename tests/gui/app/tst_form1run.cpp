@@ -64,7 +64,8 @@ struct RunFixture
         if (runtime == Runtime::LoggingGs)
             program.setGsLines(log);
         else if (runtime == Runtime::EndlessGs)
-            program.setGsLines(log + "exec sleep 300");
+            // Works without end: a job's bound counts processor time.
+            program.setGsLines(log + "while :; do :; done");
         else if (runtime == Runtime::PagingGs)
             // Tells its pages as Ghostscript does, a little apart, and gives
             // back its input as its output.
@@ -767,11 +768,12 @@ void TestForm1Run::realDocuments_areNeverSavedLarger()
 void TestForm1Run::slowLosslessRewrite_isAbandoned()
 {
     RunFixture f;
-    // The helper answers every request but a rewrite, which never ends.
+    // The helper answers every request but a rewrite, which works without
+    // end.
     QFile::remove(f.squeezeHelper());
     f.program.writeExecutable(QStringLiteral("tollhaven-squeeze"),
                               "#!/bin/sh\nwhile IFS= read -r line; do\n"
-                              "  case \"$line\" in *'\"rewrite\"'*) exec sleep 300;; esac\n"
+                              "  case \"$line\" in *'\"rewrite\"'*) while :; do :; done;; esac\n"
                               "  printf '%s\\n' \"$line\" | '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
                               "/tollhaven-squeeze'\ndone\n");
     f.setLimits(1, std::chrono::minutes(30), 2s);
