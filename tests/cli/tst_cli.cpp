@@ -508,7 +508,9 @@ void TestCli::json_namesTheRecipe_andWhatWasGivenBack()
     QFETCH(QString, document);
     CliFixture f;
     if (document == QLatin1String("sample"))
-        f.sample("a.pdf");
+        QVERIFY(QFile::copy(
+            QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/Samples/Annual-Report.pdf"),
+            f.path("a.pdf")));
     else if (document == QLatin1String("features"))
         MakeFeaturePdf(f.path("a.pdf"));
     else

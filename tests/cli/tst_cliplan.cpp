@@ -209,7 +209,7 @@ void TestCliPlan::reports_showControlCharactersEscaped()
 {
     Tally tally;
     tally.files = 1;
-    const FileReport report{"a\x1b[2J.pdf", "", JobOutcome::Failed, "bad\nname", 10, 0, 0};
+    const FileReport report{"a\x1b[2J.pdf", "", JobOutcome::Failed, "bad\nname", 10, 0, 0, {}, {}};
     tally.add(report);
     QCOMPARE(FinishedLine(report, tally), "[1/1] failed   a\\x1B[2J.pdf: bad\\nname\n");
     QVERIFY(SummaryText(tally, 1, true).contains("  a\\x1B[2J.pdf: bad\\nname\n"));
@@ -219,9 +219,9 @@ void TestCliPlan::summary_listsFailuresEvenWhenQuiet()
 {
     Tally tally;
     tally.files = 4;
-    tally.add({"a.pdf", "out/a.pdf", JobOutcome::Reduced, "", 4096, 1024, 1});
-    tally.add({"b.pdf", "", JobOutcome::Failed, "needs a password", 100, 0, 0});
-    tally.add({"c.pdf", "", JobOutcome::Skipped, "out/c.pdf exists", 0, 0, 0});
+    tally.add({"a.pdf", "out/a.pdf", JobOutcome::Reduced, "", 4096, 1024, 1, {}, {}});
+    tally.add({"b.pdf", "", JobOutcome::Failed, "needs a password", 100, 0, 0, {}, {}});
+    tally.add({"c.pdf", "", JobOutcome::Skipped, "out/c.pdf exists", 0, 0, 0, {}, {}});
 
     const QString problems
         = "Failed:\n  b.pdf: needs a password\nSkipped:\n  c.pdf: out/c.pdf exists\n";
@@ -254,7 +254,8 @@ void TestCliPlan::reports_sayWhatTheWindowSays()
     QFETCH(QString, words);
     Tally tally;
     tally.files = 1;
-    const FileReport report{"a.pdf", "out/a.pdf", JobOutcome::Reduced, "", before, after, 1};
+    const FileReport report{"a.pdf", "out/a.pdf", JobOutcome::Reduced, "", before, after, 1,
+                            {}, {}};
     tally.add(report);
     const QString line = FinishedLine(report, tally);
     QVERIFY2(line.endsWith(" (" + words + ")\n"), qPrintable(line));

@@ -870,7 +870,8 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
              QStringLiteral("timed out: Ghostscript made no progress for %1")
                  .arg(durationText(m_settings.stallTimeLimit)));
     // Its messages on either channel: errors, warnings and page progress.
-    job.ghostscript->start(QStringLiteral("./gs"), GhostscriptArguments(job.job.preset, m_settings.images), slot,
+    job.ghostscript->start(QStringLiteral("./gs"),
+                           GhostscriptArguments(job.job.preset, m_settings.images), slot,
                            confinement, recordFolder(), ChildProcess::Errors::WithOutput);
     emit jobStarted(job.index, job.job.input);
 }
