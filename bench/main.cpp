@@ -17,6 +17,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/Confinement.h"
 #include "reduce/GhostscriptMessages.h"
+#include "reduce/PdfCheck.h"
 #include "reduce/Protection.h"
 #include "reduce/ReductionEngine.h"
 #include "reduce/TextLayer.h"
@@ -381,7 +382,8 @@ CheckTimes checkTimes(const QStringList& files, const QString& outFolder)
             QPDF pdf;
             pdf.setSuppressWarnings(true);
             try {
-                pdf.processFile(QFile::encodeName(path).constData());
+                // As the helper reads it: whole, from memory.
+                ReadPdfFile(pdf, QFile::encodeName(path));
                 times.content += secondsOf([&pdf] { (void)ReadPageContent(pdf); });
                 times.protection += secondsOf([&pdf] {
                     (void)IsSigned(pdf);
