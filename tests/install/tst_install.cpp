@@ -47,6 +47,18 @@ const QStringList kPresetWords{QStringLiteral("default"), QStringLiteral("screen
                                QStringLiteral("prepress")};
 const QString kBesideEachFile = QStringLiteral("tollhaven-cli --beside --notify");
 
+// One action a preset, each running the command line on the chosen files
+// with that preset.
+void checkPresetActions(const QString& path)
+{
+    QCOMPARE(desktopEntry(path).value(QStringLiteral("Actions")),
+             kPresetWords.join(QLatin1Char(';')) + ';');
+    for (const QString& word : kPresetWords)
+        QCOMPARE(desktopEntry(path, QStringLiteral("Desktop Action ") + word)
+                     .value(QStringLiteral("Exec")),
+                 kBesideEachFile + QStringLiteral(" --preset=%1 -- %F").arg(word));
+}
+
 } // namespace
 
 class TestInstall : public QObject
@@ -161,11 +173,7 @@ void TestInstall::reduceEntry_isValidAndOffersEachPreset()
     // Offered for PDF files, never as a program of its own in the menus.
     QCOMPARE(keys.value(QStringLiteral("NoDisplay")), QStringLiteral("true"));
     QCOMPARE(keys.value(QStringLiteral("Exec")), kBesideEachFile + QStringLiteral(" -- %F"));
-    QCOMPARE(keys.value(QStringLiteral("Actions")), kPresetWords.join(QLatin1Char(';')) + ';');
-    for (const QString& word : kPresetWords)
-        QCOMPARE(desktopEntry(path, QStringLiteral("Desktop Action ") + word)
-                     .value(QStringLiteral("Exec")),
-                 kBesideEachFile + QStringLiteral(" --preset=%1 -- %F").arg(word));
+    checkPresetActions(path);
 }
 
 void TestInstall::dolphinMenu_offersEachPreset()
@@ -175,11 +183,7 @@ void TestInstall::dolphinMenu_offersEachPreset()
     QCOMPARE(keys.value(QStringLiteral("Type")), QStringLiteral("Service"));
     QCOMPARE(keys.value(QStringLiteral("MimeType")), QStringLiteral("application/pdf;"));
     QCOMPARE(keys.value(QStringLiteral("X-KDE-Submenu")), QStringLiteral("Reduce with Tollhaven"));
-    QCOMPARE(keys.value(QStringLiteral("Actions")), kPresetWords.join(QLatin1Char(';')) + ';');
-    for (const QString& word : kPresetWords)
-        QCOMPARE(desktopEntry(path, QStringLiteral("Desktop Action ") + word)
-                     .value(QStringLiteral("Exec")),
-                 kBesideEachFile + QStringLiteral(" --preset=%1 -- %F").arg(word));
+    checkPresetActions(path);
 }
 
 // What the file manager does: runs the installed script on the chosen files.
