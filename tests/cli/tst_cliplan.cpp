@@ -203,6 +203,13 @@ void TestCliPlan::outputs_thatWouldLoseAFile_areSkipped()
                           "in/c-reduced.pdf|skipped|in/c-reduced.pdf exists; use --overwrite to "
                           "replace it",
                           "|failed|not found"}));
+    // A folder walked again holds the results of the last run: they are left
+    // as they are, never reduced again into "c-reduced-reduced.pdf".
+    QList<CliInput> again = inputs;
+    again.insert(4, {tree.path("in/c-reduced.pdf"), "", ""});
+    QCOMPARE(PlanOutputs(again, beside).at(4).refusal,
+             QStringLiteral("it is the result of %1").arg(tree.path("in/c.pdf")));
+    QCOMPARE(PlanOutputs(again, beside).at(4).refusedAs, JobOutcome::Skipped);
 }
 
 void TestCliPlan::reports_showControlCharactersEscaped()

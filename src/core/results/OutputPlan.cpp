@@ -105,6 +105,19 @@ OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& p
                                        : MakeOutputName(inputNames[k], policy.suffix);
     }
 
+    const auto keyOf = [](const QString& path) {
+        return QFileInfo(path).absoluteFilePath().toCaseFolded();
+    };
+    // A source that another source's result would replace is that result
+    // from an earlier run ("a-reduced.pdf" beside "a.pdf"): reduced again, it
+    // would only be lost or reduced twice. The results window asks before it
+    // replaces an original instead.
+    QHash<QString, QString> resultOf; // output, case folded -> the first input it belongs to
+    for (int i = 0; i < sources.size(); ++i) {
+        const QString key = keyOf(folderFor(policy, sources[i]) + names[i]);
+        if (!resultOf.contains(key))
+            resultOf.insert(key, sources[i].input);
+    }
     QHash<QString, QString> claimed; // output, case folded -> the input it belongs to
     for (int i = 0; i < sources.size(); ++i) {
         const OutputSource& source = sources[i];
@@ -119,10 +132,14 @@ OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& p
         item.keepTime = policy.keepTimes;
         item.inputIdentity = identities[i];
         item.sameFileAs = first[i];
-        const QString key = QFileInfo(item.destination).absoluteFilePath().toCaseFolded();
+        const QString key = keyOf(item.destination);
+        const QString earlierResultOf = resultOf.value(keyOf(source.input));
         if (!policy.mayReplaceInputs && item.existed
             && identities[i].isSameFile(IdentityOf(item.destination)))
             item.refusal = kReplacesItsInput;
+        else if (!policy.mayReplaceInputs && !earlierResultOf.isEmpty()
+                 && earlierResultOf != source.input)
+            item.refusal = QStringLiteral("it is the result of %1").arg(earlierResultOf);
         else if (claimed.contains(key))
             item.refusal = QStringLiteral("%1 is the result of %2 already")
                                .arg(item.destination, claimed[key]);
