@@ -4,6 +4,7 @@
 #include "support/CorePdf.h"
 #include "support/FakeProgramFolder.h"
 #include "support/FeaturePdf.h"
+#include "support/RunTool.h"
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 
@@ -1047,30 +1048,13 @@ void TestCli::terminalProgress_fitsANarrowTerminal()
     QVERIFY2(pageShown, shown.constData());
 }
 
-// What pdfimages lists of each image: "colour x-ppi".
-QStringList imagesOf(const QString& pdf)
-{
-    QProcess list;
-    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
-    if (!list.waitForFinished(60000) || list.exitCode() != 0)
-        return {QStringLiteral("pdfimages failed")};
-    QStringList images;
-    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split('\n');
-    for (const QString& line : lines.mid(2)) {
-        const QStringList columns = line.simplified().split(' ');
-        if (columns.size() >= 14)
-            images << columns[5] + ' ' + columns[12];
-    }
-    return images;
-}
-
 void TestCli::ownImageSettings_reachGhostscript()
 {
     CliFixture f;
     QVERIFY(QFile::copy(
         QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/Samples/Scanned-Letter.pdf"),
         f.path("scan.pdf")));
-    QCOMPARE(imagesOf(f.path("scan.pdf")), QStringList{"rgb 300"});
+    QCOMPARE(ImagesOf(f.path("scan.pdf")), QStringList{"rgb 300"});
 
     // Prepress alone keeps the scan's resolution and colour.
     const Finished run
@@ -1078,7 +1062,7 @@ void TestCli::ownImageSettings_reachGhostscript()
                  "scan.pdf"});
 
     QVERIFY2(run.exitCode == 0, run.err.constData());
-    QCOMPARE(imagesOf(f.path("out/scan-reduced.pdf")), QStringList{"gray 40"});
+    QCOMPARE(ImagesOf(f.path("out/scan-reduced.pdf")), QStringList{"gray 40"});
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -11,6 +11,10 @@ struct ToolRun
     QString output;    // its output and errors together
 };
 
+// What poppler's pdfimages lists of each image of `pdf`: "colour x-ppi"
+// ("gray 40"), in page order.
+QStringList ImagesOf(const QString& pdf);
+
 // Runs a program to its end, bounded by `limitMs`.
 ToolRun RunTool(const QString& program, const QStringList& arguments,
                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),

@@ -149,12 +149,6 @@ protected:
     }
 };
 
-// The list's last entry: the person's own settings on top of a preset.
-QString OwnSettingsEntry()
-{
-    return QStringLiteral("Own settings\u2026");
-}
-
 // What "Own settings…" last stored; a preset word that is not one of the
 // five reads as "default".
 OwnSettings storedOwnSettings()

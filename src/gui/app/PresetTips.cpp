@@ -18,8 +18,13 @@ QString PresetTip(const QString& shownName)
     if (shownName == QLatin1String("Prepress"))
         return QStringLiteral("Brings images down to 300 dpi and keeps their colour as it is: "
                               "for professional print; the largest files.");
-    if (shownName == QStringLiteral("Own settings\u2026"))
+    if (shownName == OwnSettingsEntry())
         return QStringLiteral("Your own image resolutions, JPEG quality and grey, on top of a "
                               "preset: chosen when you pick this entry.");
     return QString();
+}
+
+QString OwnSettingsEntry()
+{
+    return QStringLiteral("Own settings\u2026");
 }

@@ -9,6 +9,7 @@
 #include "support/FakeProgramFolder.h"
 #include "support/MainWindowFixture.h"
 #include "support/PdfMaker.h"
+#include "support/RunTool.h"
 #include "support/TestFiles.h"
 #include "support/TreeMaker.h"
 
@@ -815,13 +816,7 @@ void TestForm1Run::ownSettings_reachGhostscript()
     // The holding copy is named through this process's own descriptor.
     const QString result = f.output.path(QStringLiteral("scan-result.pdf"));
     QVERIFY(QFile::copy(holding[0], result));
-    QProcess list;
-    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), result});
-    QVERIFY(list.waitForFinished(60000));
-    const QStringList lines = QString::fromUtf8(list.readAllStandardOutput()).split('\n');
-    QCOMPARE(lines.size(), 4); // two heading lines, one image, the last line end
-    const QStringList columns = lines[2].simplified().split(' ');
-    QCOMPARE(columns.value(5) + ' ' + columns.value(12), QStringLiteral("gray 40"));
+    QCOMPARE(ImagesOf(result), QStringList{"gray 40"});
 }
 
 QTEST_MAIN(TestForm1Run)
