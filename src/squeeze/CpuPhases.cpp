@@ -36,10 +36,10 @@ void CpuPhases::charge()
     m_since = now;
 }
 
-QJsonObject CpuPhases::toJson() const
+QMap<QString, double> CpuPhases::milliseconds() const
 {
-    QJsonObject json;
+    QMap<QString, double> phases;
     for (const auto& [name, milliseconds] : m_milliseconds)
-        json.insert(QString::fromStdString(name), milliseconds);
-    return json;
+        phases.insert(QString::fromStdString(name), milliseconds);
+    return phases;
 }

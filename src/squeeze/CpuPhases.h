@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QJsonObject>
+#include <QMap>
+#include <QString>
 
 #include <map>
 #include <string>
@@ -28,7 +29,7 @@ public:
     };
 
     // Every phase entered, with its time.
-    QJsonObject toJson() const;
+    QMap<QString, double> milliseconds() const;
 
 private:
     void charge();

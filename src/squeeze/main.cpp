@@ -8,30 +8,26 @@
 // Everything the program learns from a document's structure is read here, in
 // a process of its own that the program confines: a document that crashes
 // qpdf, or overflows its stack, or makes it run out of memory, costs its own
-// job and nothing else. Requests, with names relative to the working folder:
-//   {"do":"check","file":F[,"text":true]}
-//       -> {"ok":true,"pages":N,"inventory":{...},"signed":B,"encryption":E
-//           [,"text":[digest of each page's words][,"blackPage":P]]} or
-//          {"ok":false,"password":B,"reason":R}
-//       the inventory lists what F carries besides its pages' look; E says
-//       how it is encrypted, empty when it is not; P is the first page
-//       (from 0) that Ghostscript itself would show black
-//   {"do":"rewrite","in":I,"out":O}
-//       rewrites I losslessly into O with qpdf: copies of the same font,
-//       image or other resource merged into one, embedded font programs
-//       without the subroutines and tables nothing uses, objects packed into
-//       object streams and Flate streams deflated anew where that is
-//       smaller; pages draw as they did.
-//       -> {"ok":B}
-//   {"do":"restore","from":I,"onto":G,"out":O}
-//       writes G, a rewrite of I, into O with what the rewrite dropped given
-//       back where that is faithful, encrypted as I is
-//       -> {"ok":B,"restored":[what it was given back]}
+// job and nothing else. The requests and their answers are those of
+// reduce/HelperProtocol.h, with names relative to the working folder:
+//   check    what a file carries: its pages, its inventory (what it carries
+//            besides its pages' look), whether it is signed, how it is
+//            encrypted; with text, a digest of each page's words and the
+//            first page (from 0) that Ghostscript itself would show black
+//   rewrite  rewrites a file losslessly with qpdf: copies of the same font,
+//            image or other resource merged into one, embedded font programs
+//            without the subroutines and tables nothing uses, objects packed
+//            into object streams and Flate streams deflated anew where that
+//            is smaller; pages draw as they did
+//   restore  writes a rewrite of a file with what the rewrite dropped given
+//            back where that is faithful, encrypted as the file is, and says
+//            what it gave back
 // An output appears only when it is complete.
 #include "CpuPhases.h"
 #include "FontPrograms.h"
 #include "MergeDuplicates.h"
 #include "Recompress.h"
+#include "reduce/HelperProtocol.h"
 #include "reduce/Inventory.h"
 #include "reduce/PdfCheck.h"
 #include "reduce/Protection.h"
@@ -40,9 +36,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -58,6 +51,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -257,9 +251,10 @@ QStringList restore(Documents& documents, const std::string& from, const std::st
     return restored;
 }
 
-QJsonObject check(Documents& documents, const std::string& name, bool text, CpuPhases& phases)
+HelperProtocol::Answer check(Documents& documents, const std::string& name, bool text,
+                             CpuPhases& phases)
 {
-    QJsonObject answer{{QStringLiteral("ok"), true}};
+    HelperProtocol::Answer answer;
     Held* held = documents.find(name);
     Held read;
     Held& document = held ? *held : read;
@@ -268,19 +263,17 @@ QJsonObject check(Documents& documents, const std::string& name, bool text, CpuP
             CpuPhases::Phase taking(phases, "inventory");
             document.inventory = TakeInventory(pdf);
         }
-        answer.insert(QStringLiteral("inventory"), InventoryToJson(*document.inventory));
-        answer.insert(QStringLiteral("signed"), IsSigned(pdf));
-        answer.insert(QStringLiteral("encryption"), EncryptionOf(document.encryption()));
+        answer.inventory = InventoryToJson(*document.inventory);
+        answer.isSigned = IsSigned(pdf);
+        answer.encryption = EncryptionOf(document.encryption());
         if (!text)
             return;
         if (!document.content) {
             CpuPhases::Phase reading(phases, "text");
             document.content = ReadPageContent(pdf);
         }
-        answer.insert(QStringLiteral("text"),
-                      QJsonArray::fromStringList(document.content->textDigests));
-        if (document.content->blackInGhostscript >= 0)
-            answer.insert(QStringLiteral("blackPage"), document.content->blackInGhostscript);
+        answer.text = document.content->textDigests;
+        answer.blackPage = document.content->blackInGhostscript;
     };
     PdfCheck checked;
     if (held) {
@@ -293,52 +286,55 @@ QJsonObject check(Documents& documents, const std::string& name, bool text, CpuP
     if (checked.outcome == PdfCheck::Outcome::Readable) {
         if (!held)
             documents.keep(name, std::move(read));
-        answer.insert(QStringLiteral("pages"), checked.pageCount);
+        answer.pages = checked.pageCount;
         return answer;
     }
     documents.drop(name);
-    return {{QStringLiteral("ok"), false},
-            {QStringLiteral("password"), checked.outcome == PdfCheck::Outcome::NeedsPassword},
-            {QStringLiteral("reason"), checked.reason}};
+    return HelperProtocol::Failed(-1,
+                                  checked.outcome == PdfCheck::Outcome::NeedsPassword
+                                      ? HelperProtocol::Failure::NeedsPassword
+                                      : HelperProtocol::Failure::Unreadable,
+                                  checked.reason);
 }
 
-std::string fileName(const QJsonObject& request, const char* key)
+std::string fileName(const QString& name)
 {
-    return QFile::encodeName(request.value(QLatin1String(key)).toString()).toStdString();
+    return QFile::encodeName(name).toStdString();
 }
 
-QJsonObject serve(Documents& documents, const QJsonObject& request, const Options& options,
-                  CpuPhases& phases)
+// What a rewrite or a restore could not do: the document could not be read
+// or written.
+HelperProtocol::Answer failed(const std::string& name, const std::exception& error)
 {
-    const QString verb = request.value(QLatin1String("do")).toString();
-    if (verb == QLatin1String("check"))
-        return check(documents, fileName(request, "file"),
-                     request.value(QLatin1String("text")).toBool(), phases);
-    if (verb == QLatin1String("rewrite")) {
-        const std::string in = fileName(request, "in");
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), error.what());
+    return HelperProtocol::Failed(-1, HelperProtocol::Failure::Unreadable,
+                                  QString::fromStdString(error.what()));
+}
+
+HelperProtocol::Answer serve(Documents& documents, const HelperProtocol::What& what,
+                             const Options& options, CpuPhases& phases)
+{
+    if (const auto* asked = std::get_if<HelperProtocol::Check>(&what))
+        return check(documents, fileName(asked->file), asked->text, phases);
+    if (const auto* asked = std::get_if<HelperProtocol::Rewrite>(&what)) {
+        const std::string in = fileName(asked->in);
         try {
-            rewrite(documents, in, fileName(request, "out"), options, phases);
+            rewrite(documents, in, fileName(asked->out), options, phases);
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s: %s\n", in.c_str(), error.what());
-            return {{QStringLiteral("ok"), false}};
+            return failed(in, error);
         }
-        return {{QStringLiteral("ok"), true}};
+        return {};
     }
-    if (verb == QLatin1String("restore")) {
-        const std::string onto = fileName(request, "onto");
-        QStringList restored;
-        try {
-            restored = restore(documents, fileName(request, "from"), onto, fileName(request, "out"),
-                               phases);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s: %s\n", onto.c_str(), error.what());
-            return {{QStringLiteral("ok"), false}, {QStringLiteral("restored"), QJsonArray()}};
-        }
-        return {{QStringLiteral("ok"), true},
-                {QStringLiteral("restored"), QJsonArray::fromStringList(restored)}};
+    const auto& asked = std::get<HelperProtocol::Restore>(what);
+    const std::string onto = fileName(asked.onto);
+    HelperProtocol::Answer answer;
+    try {
+        answer.restored = restore(documents, fileName(asked.from), onto, fileName(asked.out),
+                                  phases);
+    } catch (const std::exception& error) {
+        return failed(onto, error);
     }
-    return {{QStringLiteral("ok"), false},
-            {QStringLiteral("reason"), QStringLiteral("unknown request")}};
+    return answer;
 }
 
 // Reads the options before the names; returns the index of the first name,
@@ -373,13 +369,16 @@ int main(int argc, char** argv)
         // process to start, and no document is read twice.
         std::string line;
         while (std::getline(std::cin, line)) {
-            const QJsonObject request
-                = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+            const std::optional<HelperProtocol::Request> request
+                = HelperProtocol::RequestFromLine(QByteArray::fromStdString(line));
             CpuPhases spent;
-            QJsonObject answer = serve(documents, request, options, spent);
-            answer.insert(QStringLiteral("cpu"), spent.toJson());
-            std::cout << QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString()
-                      << std::endl;
+            HelperProtocol::Answer answer
+                = request ? serve(documents, request->what, options, spent)
+                          : HelperProtocol::Failed(-1, HelperProtocol::Failure::Unreadable,
+                                                   QStringLiteral("unknown request"));
+            answer.id = request ? request->id : -1;
+            answer.cpu = spent.milliseconds();
+            std::cout << HelperProtocol::ToLine(answer).toStdString() << std::flush;
         }
         return 0;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The squeeze helper merges copies of the same resource and nothing a reader
 // could tell apart.
+#include "reduce/HelperProtocol.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -8,8 +9,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,6 +17,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,15 +73,13 @@ bool squeezeThroughInput(const QStringList& arguments, const QString& in, const 
 {
     QProcess helper;
     helper.start(kSqueeze, arguments);
-    helper.write(QJsonDocument(QJsonObject{{QStringLiteral("do"), QStringLiteral("rewrite")},
-                                           {QStringLiteral("in"), in},
-                                           {QStringLiteral("out"), out}})
-                     .toJson(QJsonDocument::Compact)
-                 + '\n');
+    helper.write(HelperProtocol::ToLine({0, HelperProtocol::Rewrite{in, out}}));
     helper.closeWriteChannel();
-    return helper.waitForFinished(60000)
-           && QJsonDocument::fromJson(helper.readAll()).object().value(QLatin1String("ok"))
-                  == QJsonValue(true);
+    if (!helper.waitForFinished(60000))
+        return false;
+    const std::optional<HelperProtocol::Answer> answer
+        = HelperProtocol::AnswerFromLine(helper.readAll());
+    return answer && answer->ok();
 }
 
 QList<QImage> render(const QString& path, const QString& folder)

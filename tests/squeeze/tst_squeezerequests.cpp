@@ -3,29 +3,88 @@
 // answered from the objects it holds, even when the file on disk has changed
 // since; what a request changed is read again. Each answer tells the
 // processor time of its phases.
+#include "reduce/HelperProtocol.h"
 #include "support/CorePdf.h"
 #include "support/FeaturePdf.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace {
+
+using namespace HelperProtocol;
 
 const QString kSqueeze = QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhaven-squeeze");
 const QString kGhostscript = QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/ps/gs");
 
-// What a test step says besides its request.
-const QStringList kExpectations{QStringLiteral("spoil"), QStringLiteral("ok"),
-                                QStringLiteral("pages"), QStringLiteral("encrypted"),
-                                QStringLiteral("cpu")};
+// A request, the file spoiled on disk just before it, and what its answer
+// says: whether it went well, the pages, whether what it names is encrypted
+// and the phases that took processor time (each left unchecked when not
+// given).
+struct Step
+{
+    What what;
+    bool ok = true;
+    QString spoil;
+    std::optional<int> pages;
+    std::optional<bool> encrypted;
+    std::optional<QStringList> cpu;
+};
+
+Step asking(What what, bool ok = true)
+{
+    Step step;
+    step.what = std::move(what);
+    step.ok = ok;
+    return step;
+}
+
+Step check(const char* file, bool text, bool ok)
+{
+    return asking(Check{QString::fromUtf8(file), text}, ok);
+}
+
+Step rewrite(const char* in, const char* out)
+{
+    return asking(Rewrite{QString::fromUtf8(in), QString::fromUtf8(out)});
+}
+
+Step restore(const char* from, const char* onto, const char* out)
+{
+    return asking(
+        Restore{QString::fromUtf8(from), QString::fromUtf8(onto), QString::fromUtf8(out)});
+}
+
+Step pages(Step step, int count)
+{
+    step.pages = count;
+    return step;
+}
+
+Step encrypted(Step step, bool is)
+{
+    step.encrypted = is;
+    return step;
+}
+
+Step spoiled(Step step, const char* file)
+{
+    step.spoil = QString::fromUtf8(file);
+    return step;
+}
+
+Step cpu(Step step, QStringList phases)
+{
+    step.cpu = phases;
+    return step;
+}
 
 // The file replaced by one that is no PDF, as a program that writes files
 // whole replaces one.
@@ -40,12 +99,9 @@ void spoil(const QString& path)
              0);
 }
 
-QJsonArray steps(const char* json)
-{
-    return QJsonDocument::fromJson(json).array();
-}
-
 } // namespace
+
+Q_DECLARE_METATYPE(QList<Step>)
 
 class TestSqueezeRequests : public QObject
 {
@@ -79,58 +135,52 @@ void TestSqueezeRequests::initTestCase()
 
 void TestSqueezeRequests::job_data()
 {
-    // Each step: a request; the file spoiled on disk just before it; and what
-    // its answer says: whether it went well, the pages, and the phases that
-    // took processor time.
-    QTest::addColumn<QJsonArray>("steps");
-    QTest::newRow("as the engine asks, every file spoiled once held") << steps(R"([
-        {"do": "check", "file": "input.pdf", "text": true,
-         "ok": true, "pages": 3, "cpu": ["inventory", "read", "text"]},
-        {"spoil": "input.pdf",
-         "do": "restore", "from": "input.pdf", "onto": "gs.pdf", "out": "gs.restored.pdf",
-         "ok": true, "cpu": ["inventory", "read", "restore", "write"]},
-        {"spoil": "gs.restored.pdf", "do": "check", "file": "gs.restored.pdf", "text": true,
-         "ok": true, "pages": 3, "cpu": ["text"]},
-        {"do": "rewrite", "in": "gs.restored.pdf", "out": "gs.rewritten.pdf",
-         "ok": true, "cpu": ["deflate", "fonts", "merge", "write"]},
-        {"spoil": "gs.rewritten.pdf", "do": "check", "file": "gs.rewritten.pdf", "text": false,
-         "ok": true, "pages": 3, "cpu": ["inventory"]},
-        {"do": "check", "file": "gs.rewritten.pdf", "text": false,
-         "ok": true, "pages": 3, "cpu": []}
-    ])");
-    QTest::newRow("an input's encryption goes with what is made of it") << steps(R"([
-        {"do": "check", "file": "locked.pdf", "ok": true, "encrypted": true},
-        {"do": "restore", "from": "locked.pdf", "onto": "gs.pdf", "out": "gs.restored.pdf",
-         "ok": true},
-        {"do": "check", "file": "gs.restored.pdf", "ok": true, "encrypted": true},
-        {"do": "rewrite", "in": "gs.restored.pdf", "out": "gs.rewritten.pdf", "ok": true},
-        {"do": "check", "file": "gs.rewritten.pdf", "ok": true, "encrypted": true},
-        {"do": "check", "file": "gs.pdf", "ok": true, "encrypted": false}
-    ])");
-    QTest::newRow("a file rewritten is read again") << steps(R"([
-        {"do": "check", "file": "input.pdf", "ok": true, "pages": 3},
-        {"do": "rewrite", "in": "input.pdf", "out": "input.rewritten.pdf", "ok": true},
-        {"spoil": "input.pdf", "do": "check", "file": "input.pdf", "ok": false},
-        {"spoil": "input.rewritten.pdf", "do": "check", "file": "input.rewritten.pdf",
-         "ok": true, "pages": 3}
-    ])");
-    QTest::newRow("given back from an input since rewritten, it is read again") << steps(R"([
-        {"do": "restore", "from": "input.pdf", "onto": "gs.pdf", "out": "gs.restored.pdf",
-         "ok": true},
-        {"do": "rewrite", "in": "input.pdf", "out": "input.rewritten.pdf", "ok": true},
-        {"spoil": "gs.restored.pdf", "do": "check", "file": "gs.restored.pdf", "ok": false}
-    ])");
-    QTest::newRow("Ghostscript's output read for the restore is read again") << steps(R"([
-        {"do": "restore", "from": "input.pdf", "onto": "gs.pdf", "out": "gs.restored.pdf",
-         "ok": true, "cpu": ["inventory", "read", "restore", "write"]},
-        {"do": "check", "file": "gs.pdf", "ok": true, "pages": 3,
-         "cpu": ["inventory", "read"]}
-    ])");
+    QTest::addColumn<QList<Step>>("steps");
+    const QString inventory = QStringLiteral("inventory");
+    const QString read = QStringLiteral("read");
+    const QString text = QStringLiteral("text");
+    const QString restoring = QStringLiteral("restore");
+    const QString write = QStringLiteral("write");
+    QTest::newRow("as the engine asks, every file spoiled once held") << QList<Step>{
+        cpu(pages(check("input.pdf", true, true), 3), {inventory, read, text}),
+        cpu(spoiled(restore("input.pdf", "gs.pdf", "gs.restored.pdf"), "input.pdf"),
+            {inventory, read, restoring, write}),
+        cpu(pages(spoiled(check("gs.restored.pdf", true, true), "gs.restored.pdf"), 3), {text}),
+        cpu(rewrite("gs.restored.pdf", "gs.rewritten.pdf"),
+            {QStringLiteral("deflate"), QStringLiteral("fonts"), QStringLiteral("merge"), write}),
+        cpu(pages(spoiled(check("gs.rewritten.pdf", false, true), "gs.rewritten.pdf"), 3),
+            {inventory}),
+        cpu(pages(check("gs.rewritten.pdf", false, true), 3), {}),
+    };
+    QTest::newRow("an input's encryption goes with what is made of it") << QList<Step>{
+        encrypted(check("locked.pdf", false, true), true),
+        restore("locked.pdf", "gs.pdf", "gs.restored.pdf"),
+        encrypted(check("gs.restored.pdf", false, true), true),
+        rewrite("gs.restored.pdf", "gs.rewritten.pdf"),
+        encrypted(check("gs.rewritten.pdf", false, true), true),
+        encrypted(check("gs.pdf", false, true), false),
+    };
+    QTest::newRow("a file rewritten is read again") << QList<Step>{
+        pages(check("input.pdf", false, true), 3),
+        rewrite("input.pdf", "input.rewritten.pdf"),
+        spoiled(check("input.pdf", false, false), "input.pdf"),
+        pages(spoiled(check("input.rewritten.pdf", false, true), "input.rewritten.pdf"), 3),
+    };
+    QTest::newRow("given back from an input since rewritten, it is read again") << QList<Step>{
+        restore("input.pdf", "gs.pdf", "gs.restored.pdf"),
+        rewrite("input.pdf", "input.rewritten.pdf"),
+        spoiled(check("gs.restored.pdf", false, false), "gs.restored.pdf"),
+    };
+    QTest::newRow("Ghostscript's output read for the restore is read again") << QList<Step>{
+        cpu(restore("input.pdf", "gs.pdf", "gs.restored.pdf"),
+            {inventory, read, restoring, write}),
+        cpu(pages(check("gs.pdf", false, true), 3), {inventory, read}),
+    };
 }
 
 void TestSqueezeRequests::job()
 {
-    QFETCH(QJsonArray, steps);
+    QFETCH(QList<Step>, steps);
     // Each row works on fresh copies of the files.
     QTemporaryDir work;
     for (const QString& name :
@@ -141,37 +191,27 @@ void TestSqueezeRequests::job()
     helper.start(kSqueeze, {});
     QVERIFY(helper.waitForStarted());
 
-    for (const QJsonValue& value : std::as_const(steps)) {
-        const QJsonObject step = value.toObject();
-        QJsonObject request = step;
-        for (const QString& key : kExpectations)
-            request.remove(key);
-        if (step.contains(QLatin1String("spoil")))
-            spoil(work.filePath(step.value(QLatin1String("spoil")).toString()));
-        helper.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
+    for (int i = 0; i < steps.size(); ++i) {
+        const Step& step = steps.at(i);
+        if (!step.spoil.isEmpty())
+            spoil(work.filePath(step.spoil));
+        // Ids the helper has not seen in order, as any may come.
+        const QByteArray request = ToLine({100 - i, step.what});
+        helper.write(request);
         while (!helper.canReadLine())
             QVERIFY2(helper.waitForReadyRead(60000), helper.readAllStandardError().constData());
-        const QJsonObject answer = QJsonDocument::fromJson(helper.readLine()).object();
-        const QByteArray shown = QJsonDocument(request).toJson(QJsonDocument::Compact) + " -> "
-                                 + QJsonDocument(answer).toJson(QJsonDocument::Compact);
-
-        QVERIFY2(answer.value(QLatin1String("ok")) == step.value(QLatin1String("ok")),
-                 shown.constData());
-        if (step.contains(QLatin1String("pages")))
-            QVERIFY2(answer.value(QLatin1String("pages")) == step.value(QLatin1String("pages")),
-                     shown.constData());
-        if (step.contains(QLatin1String("encrypted")))
-            QVERIFY2(!answer.value(QLatin1String("encryption")).toString().isEmpty()
-                         == step.value(QLatin1String("encrypted")).toBool(),
-                     shown.constData());
-        QVERIFY2(answer.value(QLatin1String("cpu")).isObject(), shown.constData());
-        if (step.contains(QLatin1String("cpu"))) {
-            QStringList expected;
-            for (const QJsonValue& phase : step.value(QLatin1String("cpu")).toArray())
-                expected << phase.toString();
-            QVERIFY2(answer.value(QLatin1String("cpu")).toObject().keys() == expected,
-                     shown.constData());
-        }
+        const QByteArray line = helper.readLine();
+        const QByteArray shown = request.trimmed() + " -> " + line.trimmed();
+        const std::optional<Answer> answer = AnswerFromLine(line);
+        QVERIFY2(answer, shown.constData());
+        QVERIFY2(answer->id == 100 - i, shown.constData());
+        QVERIFY2(answer->ok() == step.ok, shown.constData());
+        if (step.pages)
+            QVERIFY2(answer->pages == *step.pages, shown.constData());
+        if (step.encrypted)
+            QVERIFY2(!answer->encryption.isEmpty() == *step.encrypted, shown.constData());
+        if (step.cpu)
+            QVERIFY2(answer->cpu.keys() == *step.cpu, shown.constData());
     }
     helper.closeWriteChannel();
     QVERIFY(helper.waitForFinished(60000));

@@ -1,20 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QJsonObject>
+#include "reduce/HelperProtocol.h"
+
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <set>
 
 class ChildProcess;
 class Confinement;
 
 // One job's helper process (tollhaven-squeeze): it reads the job's documents'
 // structure and makes their lossless rewrites, confined to the job's folder,
-// so that whatever a document does to qpdf costs that job alone. Requests are
-// served one after another in the order given; each job has a helper of its
-// own, so that no job waits for another's rewrites.
+// so that whatever a document does to qpdf costs that job alone. Each job has
+// a helper of its own, so that no job waits for another's rewrites.
 class PdfHelper final : public QObject
 {
     Q_OBJECT
@@ -30,11 +31,11 @@ public:
     // The longest answer line read; a longer one ends the helper.
     static constexpr qint64 kLongestAnswer = qint64(16) << 20;
 
-    // Queues a request; returns its ticket. `answered` follows for every
-    // ticket, with {"ok": false, "reason": ...} when the helper could not do
-    // it, ended, or was ended, and {"ok": false, "reason": ..., "tooLong":
-    // true} for each when an answer was longer than kLongestAnswer.
-    int request(const QJsonObject& request);
+    // Sends a request; returns its id. `answered` follows for every id, with
+    // a failure when the helper could not do it, ended, was ended, or
+    // answered more than kLongestAnswer; a helper that answers an id it was
+    // not asked is ended.
+    int request(const HelperProtocol::What& what);
 
     // Ends the helper at once; every open request is answered as given up.
     void end();
@@ -44,15 +45,16 @@ public:
     double cpuMilliseconds() const;
 
 signals:
-    void answered(int ticket, const QJsonObject& answer);
+    void answered(const HelperProtocol::Answer& answer);
     // The program could not be started at all: every later request is
-    // answered as given up at once.
+    // answered as failed at once.
     void failedToStart(const QString& why);
 
 private:
     void readAnswers();
-    void endTooLong();
-    void giveUpAll(const QString& reason);
+    // Ends the process and answers every open request with `failure`.
+    void endWith(HelperProtocol::Failure failure, const QString& reason);
+    void failAll(HelperProtocol::Failure failure, const QString& reason);
 
     const QString m_program;
     const QString m_folder;
@@ -61,6 +63,6 @@ private:
     ChildProcess* m_child = nullptr;
     QString m_broken; // why the helper cannot be started
     double m_cpuEnded = 0; // what the processes of it that ended used
-    int m_requested = 0;
-    int m_answered = 0;
+    int m_nextId = 0;
+    std::set<int> m_open; // ids asked and not yet answered
 };

@@ -20,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -253,7 +252,7 @@ struct ReductionEngine::ActiveJob
     PdfInventory inventory; // what the input carries, that every candidate must keep
     QStringList restored;   // what Ghostscript's output was given back
     QString encryption;     // how the input is encrypted; every candidate must be so too
-    QJsonArray text;        // a digest of each page's words, that Ghostscript's must match
+    QStringList text;       // a digest of each page's words, that Ghostscript's must match
     int blackPage = -1;     // the first page Ghostscript would turn black
     QString keptAsIs;       // why the input is kept without trying Ghostscript
     ChildProcess* ghostscript = nullptr;
@@ -645,9 +644,7 @@ void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure, qint64 s
     if (!startHelper(job))
         return;
     moveTo(job, Phase::Checking);
-    const int ticket = job.helper->request({{QStringLiteral("do"), QStringLiteral("check")},
-                                            {QStringLiteral("file"), job.helperName(0)},
-                                            {QStringLiteral("text"), true}});
+    const int ticket = job.helper->request(HelperProtocol::Check{job.helperName(0), true});
     job.tickets[ticket] = {ActiveJob::Ticket::Kind::CheckInput, 0};
     armBound(job, m_settings.readTimeLimit,
              QStringLiteral("timed out after %1 while reading it")
@@ -676,9 +673,7 @@ bool ReductionEngine::startHelper(ActiveJob& job)
     job.helper = new PdfHelper(program, job.work(), confinement, recordFolder(), this);
     const int index = job.index;
     connect(job.helper, &PdfHelper::answered, this,
-            [this, index](int ticket, const QJsonObject& answer) {
-                helperAnswered(index, ticket, answer);
-            });
+            [this, index](const HelperProtocol::Answer& answer) { helperAnswered(index, answer); });
     connect(job.helper, &PdfHelper::failedToStart, this, [this](const QString& why) {
         // Said once a run; every later job fails at once without trying.
         if (m_helperBroken.isEmpty()) {
@@ -689,31 +684,29 @@ bool ReductionEngine::startHelper(ActiveJob& job)
     return true;
 }
 
-void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& answer)
+void ReductionEngine::helperAnswered(int index, const HelperProtocol::Answer& answer)
 {
     const auto it = m_active.find(index);
     if (it == m_active.end())
         return;
     ActiveJob& job = *it->second;
-    const auto owner = job.tickets.find(ticket);
+    const auto owner = job.tickets.find(answer.id);
     if (owner == job.tickets.end())
         return;
     const ActiveJob::Ticket what = owner->second;
     job.tickets.erase(owner);
     // The helper's own account of where its processor time went.
-    const QJsonObject cpu = answer.value(QLatin1String("cpu")).toObject();
     for (const QString& phase : kHelperPhases) {
-        const double ms = cpu.value(phase).toDouble();
+        const double ms = answer.cpu.value(phase);
         if (ms > 0)
             job.result.cpu[phase] += ms;
     }
-    if (answer.value(QLatin1String("tooLong")).toBool()) {
-        finish(job, JobOutcome::Failed, answer.value(QLatin1String("reason")).toString());
+    if (answer.failure == HelperProtocol::Failure::TooLong) {
+        finish(job, JobOutcome::Failed, answer.reason);
         return;
     }
-    const bool ok = answer.value(QLatin1String("ok")).toBool();
-    if (what.kind != ActiveJob::Ticket::Kind::CheckInput && job.timedOut
-        && answer.value(QLatin1String("gaveUp")).toBool()) {
+    const bool ok = answer.ok();
+    if (what.kind != ActiveJob::Ticket::Kind::CheckInput && job.timedOut && answer.helperGone()) {
         // Ended at the bound: it says nothing of the candidate, which is
         // simply not there.
         ActiveJob::Made& made = job.candidates[size_t(what.recipe)];
@@ -733,7 +726,7 @@ void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& a
         made.made = ok && QFileInfo(job.candidatePath(what.recipe)).isFile();
         made.judged = !made.made;
         if (made.made && JobRecipes().at(what.recipe).step == Recipe::Step::Restore)
-            job.restored = answer.value(QLatin1String("restored")).toVariant().toStringList();
+            job.restored = answer.restored;
         break;
     }
     case ActiveJob::Ticket::Kind::Check: {
@@ -741,7 +734,7 @@ void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& a
         const Recipe& recipe = JobRecipes().at(what.recipe);
         const QString whose = recipe.lossless ? QStringLiteral("the lossless rewrite")
                                               : QStringLiteral("Ghostscript's output");
-        const int pages = answer.value(QLatin1String("pages")).toInt();
+        const int pages = answer.pages;
         made.judged = true;
         made.report.size = QFileInfo(job.candidatePath(what.recipe)).size();
         if (!ok) {
@@ -750,17 +743,14 @@ void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& a
             made.report.unusable
                 = whose + QStringLiteral(" has %1 of %2 pages").arg(pages).arg(job.pageCount);
         } else {
-            QStringList missing = MissingFeatures(
-                job.inventory,
-                InventoryFromJson(answer.value(QLatin1String("inventory")).toObject()));
-            if (answer.value(QLatin1String("encryption")).toString() != job.encryption)
+            QStringList missing
+                = MissingFeatures(job.inventory, InventoryFromJson(answer.inventory));
+            if (answer.encryption != job.encryption)
                 missing.append(QStringLiteral("encryption and permissions"));
-            const QJsonValue text = answer.value(QLatin1String("text"));
-            const QJsonValue black = answer.value(QLatin1String("blackPage"));
-            if (missing.isEmpty() && text.isArray() && text.toArray() != job.text)
+            if (missing.isEmpty() && answer.text && *answer.text != job.text)
                 made.report.unusable = TextChangedReason();
-            else if (missing.isEmpty() && black.isDouble())
-                made.report.unusable = BlackInGhostscriptReason(black.toInt());
+            else if (missing.isEmpty() && answer.blackPage >= 0)
+                made.report.unusable = BlackInGhostscriptReason(answer.blackPage);
             else if (!missing.isEmpty())
                 made.report.unusable
                     = recipe.lossless ? QStringLiteral("the lossless rewrite would have lost the ")
@@ -774,15 +764,16 @@ void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& a
         makeCandidates(job);
 }
 
-void ReductionEngine::afterInputCheck(ActiveJob& job, const QJsonObject& answer)
+void ReductionEngine::afterInputCheck(ActiveJob& job, const HelperProtocol::Answer& answer)
 {
     job.bound->stop();
-    if (!answer.value(QLatin1String("ok")).toBool()) {
-        QString reason = answer.value(QLatin1String("reason")).toString();
-        // Without "password" the answer is not the helper's own: it never
-        // started, or the document made it crash. (At the bound the job ends
-        // without waiting for this answer.)
-        if (!answer.contains(QLatin1String("password")))
+    if (!answer.ok()) {
+        QString reason = answer.reason;
+        // Not the helper's own word: it never started, or the document made
+        // it crash. (At the bound the job ends without waiting for this
+        // answer.)
+        if (answer.failure != HelperProtocol::Failure::NeedsPassword
+            && answer.failure != HelperProtocol::Failure::Unreadable)
             reason = m_helperBroken.isEmpty()
                          ? QStringLiteral("could not be read: its structure made the reader fail")
                          : QStringLiteral("could not be checked: ") + m_helperBroken;
@@ -793,12 +784,12 @@ void ReductionEngine::afterInputCheck(ActiveJob& job, const QJsonObject& answer)
         finish(job, JobOutcome::Skipped, QStringLiteral("checked"));
         return;
     }
-    job.pageCount = answer.value(QLatin1String("pages")).toInt();
-    job.inventory = InventoryFromJson(answer.value(QLatin1String("inventory")).toObject());
-    job.encryption = answer.value(QLatin1String("encryption")).toString();
-    job.text = answer.value(QLatin1String("text")).toArray();
-    job.blackPage = answer.value(QLatin1String("blackPage")).toInt(-1);
-    if (answer.value(QLatin1String("signed")).toBool()) {
+    job.pageCount = answer.pages;
+    job.inventory = InventoryFromJson(answer.inventory);
+    job.encryption = answer.encryption;
+    job.text = answer.text.value_or(QStringList());
+    job.blackPage = answer.blackPage;
+    if (answer.isSigned) {
         // Any rewrite moves what the signature covers: the input is kept
         // as it is, without Ghostscript.
         job.keptAsIs = SignedReason();
@@ -974,15 +965,12 @@ void ReductionEngine::requestCandidate(ActiveJob& job, int recipe)
     }
     const int from = recipeIndex(how.from);
     const int input = recipeIndex(Recipe::Step::Input);
-    const int make
-        = job.helper->request(how.step == Recipe::Step::Rewrite
-                                  ? QJsonObject{{QStringLiteral("do"), QStringLiteral("rewrite")},
-                                                {QStringLiteral("in"), job.helperName(from)},
-                                                {QStringLiteral("out"), job.helperName(recipe)}}
-                                  : QJsonObject{{QStringLiteral("do"), QStringLiteral("restore")},
-                                                {QStringLiteral("from"), job.helperName(input)},
-                                                {QStringLiteral("onto"), job.helperName(from)},
-                                                {QStringLiteral("out"), job.helperName(recipe)}});
+    const int make = job.helper->request(
+        how.step == Recipe::Step::Rewrite
+            ? HelperProtocol::What(
+                HelperProtocol::Rewrite{job.helperName(from), job.helperName(recipe)})
+            : HelperProtocol::Restore{job.helperName(input), job.helperName(from),
+                                      job.helperName(recipe)});
     job.tickets[make] = {ActiveJob::Ticket::Kind::Make, recipe};
 }
 
@@ -1002,9 +990,7 @@ void ReductionEngine::makeCandidates(ActiveJob& job)
             // are read where Ghostscript's output is given back; a lossless
             // rewrite of it keeps what it has.
             const bool text = JobRecipes().at(i).step == Recipe::Step::Restore;
-            const int check = job.helper->request({{QStringLiteral("do"), QStringLiteral("check")},
-                                                   {QStringLiteral("file"), job.helperName(i)},
-                                                   {QStringLiteral("text"), text}});
+            const int check = job.helper->request(HelperProtocol::Check{job.helperName(i), text});
             job.tickets[check] = {ActiveJob::Ticket::Kind::Check, i};
         }
     }

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "reduce/HelperProtocol.h"
 #include "reduce/ImageSettings.h"
 #include "reduce/Job.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -137,13 +137,13 @@ private:
     void afterCopy(ActiveJob& job, const QString& failure, qint64 size);
     // False when the job could not have one and has ended (and is gone).
     bool startHelper(ActiveJob& job);
-    void afterInputCheck(ActiveJob& job, const QJsonObject& answer);
+    void afterInputCheck(ActiveJob& job, const HelperProtocol::Answer& answer);
     void startGhostscript(ActiveJob& job);
     void readGhostscript(ActiveJob& job);
     void afterGhostscript(ActiveJob& job, int exitCode, bool crashed);
     void makeCandidates(ActiveJob& job);
     void requestCandidate(ActiveJob& job, int recipe);
-    void helperAnswered(int index, int ticket, const QJsonObject& answer);
+    void helperAnswered(int index, const HelperProtocol::Answer& answer);
     void chooseCandidate(ActiveJob& job);
     void finish(ActiveJob& job, JobOutcome outcome, const QString& reason, qint64 sizeAfter = 0);
     void endRun(bool stopped);
