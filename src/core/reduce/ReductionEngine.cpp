@@ -1,15 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reduce/ReductionEngine.h"
 
-#include "platform/ChildProcess.h"
 #include "platform/Confinement.h"
-#include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
 #include "reduce/BatchScript.h"
-#include "reduce/Candidates.h"
-#include "reduce/GhostscriptMessages.h"
+#include "reduce/GhostscriptRun.h"
 #include "reduce/HoldingCopy.h"
-#include "reduce/Inventory.h"
+#include "reduce/InputCopy.h"
+#include "reduce/JobCandidates.h"
 #include "reduce/PdfHelper.h"
 #include "reduce/ProgramFiles.h"
 #include "reduce/Protection.h"
@@ -20,33 +18,19 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QTimer>
-#include <QVariant>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <ctime>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 
 namespace {
 
-const QString kWorkInput = QStringLiteral("current.pdf");
-const QString kWorkOutput = QStringLiteral("reduced.pdf");
-// What is kept of Ghostscript's messages, for the reason of a failed job.
-constexpr qsizetype kMessageTail = 4096;
-// The most kinds of problem in a file Ghostscript names that are kept.
-constexpr int kMaxProblems = 64;
-// Where a PDF's header may lie: readers count offsets from it.
-constexpr qint64 kHeaderWindow = 1024;
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer reserves far more address space than any limit: the
 // helper built with it goes without one.
@@ -69,14 +53,6 @@ const QStringList kHelperPhases{
     QStringLiteral("restore"), QStringLiteral("merge"),   QStringLiteral("fonts"),
     QStringLiteral("deflate"), QStringLiteral("write")};
 
-// The processor time this thread has used, in milliseconds.
-double threadCpuMilliseconds()
-{
-    timespec used{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
-    return double(used.tv_sec) * 1e3 + double(used.tv_nsec) / 1e6;
-}
-
 QString durationText(std::chrono::milliseconds duration)
 {
     const auto ms = duration.count();
@@ -91,109 +67,6 @@ QString durationText(std::chrono::milliseconds duration)
 QString stallReason(std::chrono::milliseconds limit)
 {
     return QStringLiteral("timed out: reading it made no progress for %1").arg(durationText(limit));
-}
-
-struct Copied
-{
-    QString failure; // empty when copied
-    qint64 size = 0; // the user's file's size
-    double cpu = 0;  // processor milliseconds the copy took
-};
-
-bool writeAll(int fd, const char* data, ssize_t length)
-{
-    for (ssize_t written = 0; written < length;) {
-        const ssize_t put = ::write(fd, data + written, size_t(length - written));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return false;
-        written += put;
-    }
-    return true;
-}
-
-// Reads the user's file once, into the job's private copy, from its PDF
-// header on: Ghostscript then meets a file that is a PDF from its first byte
-// and never runs what lies before the header as PostScript. A file with no
-// header near its start is not copied at all. Only a regular file is read: it
-// is opened without blocking, so a named pipe or a device fails at once.
-Copied copyInput(const QString& input, const QString& copy, const std::atomic<bool>& cancel,
-                 std::atomic<qint64>& copied)
-{
-    const int in = ::open(QFile::encodeName(input).constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (in < 0)
-        return {QStringLiteral("could not be opened: %1").arg(qt_error_string(errno))};
-    const auto closeIn = qScopeGuard([in] { ::close(in); });
-    struct stat info;
-    if (::fstat(in, &info) != 0)
-        return {QStringLiteral("could not be read: %1").arg(qt_error_string(errno))};
-    if (S_ISDIR(info.st_mode))
-        return {QStringLiteral("is a folder")};
-    if (!S_ISREG(info.st_mode))
-        return {QStringLiteral("not a regular file")};
-    const qint64 size = info.st_size;
-
-    std::vector<char> buffer(1 << 20);
-    ssize_t got = ::pread(in, buffer.data(), size_t(kHeaderWindow), 0);
-    if (got < 0)
-        return {QStringLiteral("could not be read: %1").arg(qt_error_string(errno)), size};
-    const QByteArray start = QByteArray::fromRawData(buffer.data(), qsizetype(got));
-    const qsizetype header = start.indexOf("%PDF-");
-    if (header < 0)
-        return {QStringLiteral("not a PDF file"), size};
-    if (::lseek(in, off_t(header), SEEK_SET) < 0)
-        return {QStringLiteral("could not be read: %1").arg(qt_error_string(errno)), size};
-
-    const int out = ::open(QFile::encodeName(copy).constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (out < 0)
-        return {QStringLiteral("could not be copied: %1").arg(qt_error_string(errno)), size};
-    const auto closeOut = qScopeGuard([out] { ::close(out); });
-    for (;;) {
-        if (cancel.load(std::memory_order_relaxed))
-            return {QStringLiteral("reading it was stopped"), size};
-        got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return {QStringLiteral("could not be read: %1").arg(qt_error_string(errno)), size};
-        if (got == 0)
-            break;
-        if (!writeAll(out, buffer.data(), got))
-            return {QStringLiteral("could not be copied: %1").arg(qt_error_string(errno)), size};
-        copied.fetch_add(got, std::memory_order_relaxed);
-    }
-    return {QString(), size};
-}
-
-// The line of Ghostscript's messages that says what went wrong, if any.
-QString ghostscriptComplaint(const QByteArray& messages)
-{
-    const QList<QByteArray> lines = messages.split('\n');
-    for (const QByteArray& line : lines) {
-        const QString text = QString::fromUtf8(line).simplified();
-        if (text.contains(QLatin1String("Error")) || text.contains(QLatin1String("Unable")))
-            return text.left(100);
-    }
-    return QString();
-}
-
-int recipeIndex(Recipe::Step step)
-{
-    const QList<Recipe>& recipes = JobRecipes();
-    return int(std::find_if(recipes.begin(), recipes.end(),
-                            [step](const Recipe& recipe) { return recipe.step == step; })
-               - recipes.begin());
-}
-
-int recipeIndex(const QString& name)
-{
-    const QList<Recipe>& recipes = JobRecipes();
-    return int(std::find_if(recipes.begin(), recipes.end(),
-                            [&name](const Recipe& recipe) { return recipe.name == name; })
-               - recipes.begin());
 }
 
 qint64 memoryShare(qint64 limit, int slots)
@@ -217,27 +90,15 @@ enum class ReductionEngine::Phase {
     Choosing,       // the smallest whole candidate becomes the holding copy
 };
 
-struct ReductionEngine::Slot
-{
-    bool busy = false;
-};
-
 struct ReductionEngine::ActiveJob
 {
-    // What a helper request was for.
+    // What a helper request was for: the input's check, or the making or
+    // the check of a recipe's candidate.
     struct Ticket
     {
-        enum class Kind { CheckInput, Make, Check } kind = Kind::CheckInput;
+        bool inputCheck = false;
+        bool make = false;
         int recipe = 0;
-    };
-    // One recipe's candidate as the job makes it.
-    struct Made
-    {
-        bool asked = false;    // its making was asked for
-        bool made = false;     // the file is there
-        bool checking = false; // the final check was asked for
-        bool judged = false;   // its report is complete
-        CandidateReport report;
     };
 
     int index = 0;
@@ -246,20 +107,11 @@ struct ReductionEngine::ActiveJob
     ReductionJob job;
     JobResult result;
     QString holding;
-    QString folder; // the job's own folder in the run folder
-    std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
-    int pageCount = 0;
-    PdfInventory inventory; // what the input carries, that every candidate must keep
-    QStringList restored;   // what Ghostscript's output was given back
-    QString encryption;     // how the input is encrypted; every candidate must be so too
-    QStringList text;       // a digest of each page's words, that Ghostscript's must match
-    int blackPage = -1;     // the first page Ghostscript would turn black
-    QString keptAsIs;       // why the input is kept without trying Ghostscript
-    ChildProcess* ghostscript = nullptr;
+    CancelToken cancel;
+    InputFacts input;   // what every candidate must match
+    QString keptAsIs;   // why the input is kept without trying Ghostscript
+    GhostscriptRun* ghostscript = nullptr;
     PdfHelper* helper = nullptr;
-    QByteArray messages;
-    QByteArray pending;          // a line of Ghostscript's output not yet complete
-    QList<QByteArray> problems;  // each kind of problem Ghostscript named, once
     // Looks at the progress of the job's step while a bound is armed.
     QTimer* bound = nullptr;
     std::chrono::milliseconds cpuBound{0}; // processor time the step may take; 0: no bound
@@ -272,9 +124,9 @@ struct ReductionEngine::ActiveJob
     // Bytes of the private copy written so far.
     std::shared_ptr<std::atomic<qint64>> copied = std::make_shared<std::atomic<qint64>>(0);
     bool timedOut = false;
-    bool cutShort = false; // a candidate was given up at the bound
     std::map<int, Ticket> tickets;
-    std::vector<Made> candidates;
+    // Made once the input's size is known.
+    std::optional<JobCandidates> candidates;
 
     // What the step under way has done: the bytes read for the copy; else
     // the processor time of the process at work, which a busy machine slows
@@ -284,28 +136,13 @@ struct ReductionEngine::ActiveJob
         if (phase == Phase::Copying)
             return double(copied->load(std::memory_order_relaxed));
         if (phase == Phase::Ghostscript)
-            return ghostscript ? std::max(0.0, ghostscript->cpuMilliseconds()) : 0.0;
+            return ghostscript ? ghostscript->cpuMilliseconds() : 0.0;
         return helper ? helper->cpuMilliseconds() : 0.0;
-    }
-
-    QString inputCopy() const { return folder + QStringLiteral("/input.pdf"); }
-    QString work() const { return folder + QStringLiteral("/work"); }
-    QString candidatePath(int recipe) const
-    {
-        const Recipe& made = JobRecipes().at(recipe);
-        return made.step == Recipe::Step::Input ? inputCopy()
-                                                : work() + QLatin1Char('/') + made.file;
-    }
-    // Its name as the helper, working in work/, sees it.
-    QString helperName(int recipe) const
-    {
-        const Recipe& made = JobRecipes().at(recipe);
-        return made.step == Recipe::Step::Input ? QStringLiteral("../input.pdf") : made.file;
     }
 
     ~ActiveJob()
     {
-        cancel->store(true);
+        cancel.cancel();
         if (bound)
             bound->deleteLater();
         // Both end with their whole process group; the children are reaped
@@ -349,19 +186,44 @@ QString ReductionEngine::runFolder() const
     return m_runFolder ? m_runFolder->path() : QString();
 }
 
-QString ReductionEngine::ghostscriptFolder(int index) const
+ReductionEngine::ActiveJob* ReductionEngine::active(int index) const
 {
-    return m_runFolder->path() + QStringLiteral("/gs-%1").arg(index);
+    const auto it = m_active.find(index);
+    return it == m_active.end() ? nullptr : it->second.get();
 }
 
-QString ReductionEngine::jobFolder(int index) const
+int ReductionEngine::jobsAhead() const
 {
-    return m_runFolder->path() + QStringLiteral("/job-%1").arg(index);
+    return int(std::count_if(m_active.begin(), m_active.end(), [](const auto& entry) {
+        const Phase phase = entry.second->phase;
+        return phase == Phase::Copying || phase == Phase::Checking
+               || phase == Phase::WaitingForSlot;
+    }));
 }
 
-QString ReductionEngine::recordFolder() const
+bool ReductionEngine::slotBusy(int slot) const
 {
-    return m_runFolder->path() + QStringLiteral("/groups");
+    return std::any_of(m_active.begin(), m_active.end(),
+                       [slot](const auto& entry) { return entry.second->slot == slot; });
+}
+
+QString ReductionEngine::helperProgram() const
+{
+    return m_settings.programFolder + QStringLiteral("/tollhaven-squeeze");
+}
+
+QString ReductionEngine::candidatePath(int index, int recipe) const
+{
+    const Recipe& made = JobRecipes().at(recipe);
+    return made.step == Recipe::Step::Input
+               ? m_runFolder->jobInput(index)
+               : m_runFolder->jobWork(index) + QLatin1Char('/') + made.file;
+}
+
+QString ReductionEngine::helperName(int recipe)
+{
+    const Recipe& made = JobRecipes().at(recipe);
+    return made.step == Recipe::Step::Input ? QStringLiteral("../input.pdf") : made.file;
 }
 
 std::shared_ptr<const Confinement>
@@ -376,7 +238,7 @@ ReductionEngine::confine(const QStringList& readable, const QString& writable, q
     rules.readable.append(QFileInfo(helperProgram()).canonicalFilePath());
     rules.writable = writable;
     if (limitMemory)
-        rules.addressSpace = memoryShare(m_settings.memoryLimit, int(m_slots.size()));
+        rules.addressSpace = memoryShare(m_settings.memoryLimit, m_slots);
     rules.fileSize = fileSize + kFileSizeMargin;
     rules.cpuSeconds = int(std::max<qint64>(1, (cpu.count() + 999) / 1000));
     return std::make_shared<const Confinement>(rules);
@@ -414,8 +276,6 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
         return start;
     }
     const QString run = m_runFolder->path();
-    QDir().mkdir(recordFolder());
-    QDir().mkdir(run + QStringLiteral("/holding"));
     // Ghostscript is staged once per run, and each job's Ghostscript sees it
     // under its own name through a link.
     if (!m_settings.checkOnly)
@@ -434,12 +294,9 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
         m_results.append(empty);
     }
     m_next = 0;
-    m_ahead = 0;
-    m_ready.clear();
-    m_slots.assign(size_t(std::max(1, std::min<int>(m_settings.jobs, int(jobs.size())))), Slot());
+    m_slots = std::max(1, std::min<int>(m_settings.jobs, int(jobs.size())));
     // Copies of the jobs ahead, and the last steps of the jobs being finished.
-    m_pool->setMaxThreadCount(2 * int(m_slots.size()) + 2);
-    m_confined = ConfinementWanted();
+    m_pool->setMaxThreadCount(2 * m_slots + 2);
     const QString unconfined = UnconfinedNotice();
     QTimer::singleShot(0, this, [this, id = m_runId, unconfined] {
         if (id != m_runId || !m_running)
@@ -454,46 +311,35 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
 void ReductionEngine::moveTo(ActiveJob& job, Phase phase)
 {
     job.phase = phase;
-    switch (phase) {
-    case Phase::Copying:
-    case Phase::Checking:
-        break;
-    case Phase::WaitingForSlot:
-        m_ready.insert(job.index);
-        break;
-    case Phase::Ghostscript:
-        m_ready.erase(job.index);
-        --m_ahead;
-        m_slots[size_t(job.slot)].busy = true;
-        break;
-    case Phase::Finishing:
-    case Phase::Choosing:
-        if (job.slot >= 0) {
-            m_slots[size_t(std::exchange(job.slot, -1))].busy = false;
-            // The slot is free for the next job while this one is finished.
-            QTimer::singleShot(0, this, [this, id = m_runId] {
-                if (id == m_runId && m_running)
-                    schedule();
-            });
-        }
-        break;
+    if ((phase == Phase::Finishing || phase == Phase::Choosing) && job.slot >= 0) {
+        job.slot = -1;
+        // The slot is free for the next job while this one is finished.
+        QTimer::singleShot(0, this, [this, id = m_runId] {
+            if (id == m_runId && m_running)
+                schedule();
+        });
     }
 }
 
 void ReductionEngine::schedule()
 {
     // Checked jobs take the free slots in job order.
-    for (size_t slot = 0; slot < m_slots.size() && m_running && !m_ready.empty(); ++slot) {
-        if (m_slots[slot].busy)
+    for (int slot = 0; slot < m_slots && m_running; ++slot) {
+        if (slotBusy(slot))
             continue;
-        ActiveJob& job = *m_active.at(*m_ready.begin());
-        job.slot = int(slot);
+        const auto ready = std::find_if(m_active.begin(), m_active.end(), [](const auto& entry) {
+            return entry.second->phase == Phase::WaitingForSlot;
+        });
+        if (ready == m_active.end())
+            break;
+        ActiveJob& job = *ready->second;
+        job.slot = slot;
         moveTo(job, Phase::Ghostscript);
         startGhostscript(job);
     }
     // The next jobs are copied and checked while Ghostscript works, so that a
     // slot never waits for them.
-    while (m_running && m_next < m_jobs.size() && m_ahead < int(m_slots.size()))
+    while (m_running && m_next < m_jobs.size() && jobsAhead() < m_slots)
         launch(m_next++);
     if (m_running && m_next >= m_jobs.size() && m_active.empty())
         endRun(false);
@@ -518,9 +364,8 @@ void ReductionEngine::offThread(ActiveJob& job, Work work, Then then)
                 taskDone();
                 if (runId != m_runId)
                     return;
-                const auto it = m_active.find(index);
-                if (it != m_active.end())
-                    then(*it->second, std::move(result));
+                if (ActiveJob* job = active(index))
+                    then(*job, std::move(result));
             },
             Qt::QueuedConnection);
     });
@@ -531,8 +376,8 @@ void ReductionEngine::taskDone()
     if (--m_tasksOut > 0)
         return;
     m_retiring.clear();
-    if (!m_running)
-        clearRunFolder();
+    if (!m_running && m_runFolder)
+        m_runFolder->clear();
 }
 
 void ReductionEngine::armBound(ActiveJob& job, std::chrono::milliseconds cpu,
@@ -541,7 +386,10 @@ void ReductionEngine::armBound(ActiveJob& job, std::chrono::milliseconds cpu,
     if (!job.bound) {
         job.bound = new QTimer(this);
         job.bound->setInterval(kBoundTick);
-        connect(job.bound, &QTimer::timeout, this, [this, index = job.index] { checkBound(index); });
+        connect(job.bound, &QTimer::timeout, this, [this, index = job.index] {
+            if (ActiveJob* bounded = active(index))
+                checkBound(*bounded);
+        });
     }
     job.cpuBound = cpu;
     job.cpuReason = cpuReason;
@@ -551,12 +399,8 @@ void ReductionEngine::armBound(ActiveJob& job, std::chrono::milliseconds cpu,
     job.bound->start();
 }
 
-void ReductionEngine::checkBound(int index)
+void ReductionEngine::checkBound(ActiveJob& job)
 {
-    const auto it = m_active.find(index);
-    if (it == m_active.end())
-        return;
-    ActiveJob& job = *it->second;
     const double now = job.progressNow();
     if (now > job.progress) {
         job.progress = now;
@@ -570,7 +414,7 @@ void ReductionEngine::checkBound(int index)
         return;
     job.bound->stop();
     job.timedOut = true;
-    job.cancel->store(true);
+    job.cancel.cancel();
     if (job.phase == Phase::Ghostscript && job.ghostscript) {
         // Its end is handled where Ghostscript's end always is.
         job.ghostscript->end();
@@ -578,6 +422,7 @@ void ReductionEngine::checkBound(int index)
     }
     if (job.phase == Phase::Finishing) {
         // The job keeps what it has: every open request is given up.
+        job.candidates->stopAsking();
         job.helper->end();
         return;
     }
@@ -591,19 +436,13 @@ void ReductionEngine::launch(int index)
     job.index = index;
     job.job = m_jobs[index];
     job.result = m_results[index];
-    job.folder = jobFolder(index);
-    job.candidates.resize(size_t(JobRecipes().size()));
-    for (int i = 0; i < JobRecipes().size(); ++i)
-        job.candidates[size_t(i)].report.recipe = JobRecipes().at(i).name;
-    ++m_ahead;
     m_active[index] = std::move(owned);
-    moveTo(job, Phase::Copying);
 
     try {
         job.holding
             = ClaimHoldingCopy([] { return QRandomGenerator::global()->generateDouble(); },
-                               m_runFolder->path() + QStringLiteral("/holding"), job.job.input);
-        if (!QDir().mkpath(job.work()))
+                               m_runFolder->holding(), job.job.input);
+        if (!QDir().mkpath(m_runFolder->jobWork(index)))
             throw ProgramError(QStringLiteral("its work folder could not be made"));
     } catch (const ProgramError& error) {
         finish(job, JobOutcome::Failed, error.description());
@@ -612,16 +451,11 @@ void ReductionEngine::launch(int index)
     // Reading the user's file takes no processor time worth bounding, but
     // it may hang (a network folder gone away).
     armBound(job, std::chrono::milliseconds(0), QString(), stallReason(m_settings.stallTimeLimit));
-    offThread<Copied>(
+    offThread<CopiedInput>(
         job,
-        [input = job.job.input, copy = job.inputCopy(), cancel = job.cancel,
-         copied = job.copied] {
-            const double before = threadCpuMilliseconds();
-            Copied done = copyInput(input, copy, *cancel, *copied);
-            done.cpu = threadCpuMilliseconds() - before;
-            return done;
-        },
-        [this](ActiveJob& active, Copied copied) {
+        [input = job.job.input, copy = m_runFolder->jobInput(index), cancel = job.cancel,
+         copied = job.copied] { return CopyInput(input, copy, cancel, *copied); },
+        [this](ActiveJob& active, CopiedInput copied) {
             active.result.cpu[QStringLiteral("copy")] = copied.cpu;
             afterCopy(active, copied.failure, copied.size);
         });
@@ -634,9 +468,8 @@ void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure, qint64 s
         finish(job, JobOutcome::Failed, failure);
         return;
     }
-    ActiveJob::Made& input = job.candidates[size_t(recipeIndex(Recipe::Step::Input))];
-    input.asked = input.made = input.checking = input.judged = true;
-    input.report.size = QFileInfo(job.inputCopy()).size();
+    job.candidates.emplace(size, m_settings.losslessSqueeze);
+    job.candidates->inputCopied(QFileInfo(m_runFolder->jobInput(job.index)).size());
     if (!m_helperBroken.isEmpty()) {
         finish(job, JobOutcome::Failed, QStringLiteral("could not be checked: ") + m_helperBroken);
         return;
@@ -644,25 +477,21 @@ void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure, qint64 s
     if (!startHelper(job))
         return;
     moveTo(job, Phase::Checking);
-    const int ticket = job.helper->request(HelperProtocol::Check{job.helperName(0), true});
-    job.tickets[ticket] = {ActiveJob::Ticket::Kind::CheckInput, 0};
+    const int id = job.helper->request(
+        HelperProtocol::Check{helperName(RecipeIndex(Recipe::Step::Input)), true});
+    job.tickets[id] = {true, false, 0};
     armBound(job, m_settings.readTimeLimit,
              QStringLiteral("timed out after %1 while reading it")
                  .arg(durationText(m_settings.readTimeLimit)),
              stallReason(m_settings.stallTimeLimit));
 }
 
-QString ReductionEngine::helperProgram() const
-{
-    return m_settings.programFolder + QStringLiteral("/tollhaven-squeeze");
-}
-
 bool ReductionEngine::startHelper(ActiveJob& job)
 {
-    const QString program = helperProgram();
+    const QString work = m_runFolder->jobWork(job.index);
     std::shared_ptr<const Confinement> confinement;
     try {
-        confinement = confine({job.inputCopy()}, job.work(), job.result.sizeBefore * 2,
+        confinement = confine({m_runFolder->jobInput(job.index)}, work, job.result.sizeBefore * 2,
                               m_settings.readTimeLimit + m_settings.squeezeTimeLimit
                                   + kCpuLimitMargin,
                               !kSanitized);
@@ -670,10 +499,12 @@ bool ReductionEngine::startHelper(ActiveJob& job)
         finish(job, JobOutcome::Failed, error.description());
         return false;
     }
-    job.helper = new PdfHelper(program, job.work(), confinement, recordFolder(), this);
-    const int index = job.index;
+    job.helper = new PdfHelper(helperProgram(), work, confinement, m_runFolder->groups(), this);
     connect(job.helper, &PdfHelper::answered, this,
-            [this, index](const HelperProtocol::Answer& answer) { helperAnswered(index, answer); });
+            [this, index = job.index](const HelperProtocol::Answer& answer) {
+                if (ActiveJob* asked = active(index))
+                    helperAnswered(*asked, answer);
+            });
     connect(job.helper, &PdfHelper::failedToStart, this, [this](const QString& why) {
         // Said once a run; every later job fails at once without trying.
         if (m_helperBroken.isEmpty()) {
@@ -684,12 +515,8 @@ bool ReductionEngine::startHelper(ActiveJob& job)
     return true;
 }
 
-void ReductionEngine::helperAnswered(int index, const HelperProtocol::Answer& answer)
+void ReductionEngine::helperAnswered(ActiveJob& job, const HelperProtocol::Answer& answer)
 {
-    const auto it = m_active.find(index);
-    if (it == m_active.end())
-        return;
-    ActiveJob& job = *it->second;
     const auto owner = job.tickets.find(answer.id);
     if (owner == job.tickets.end())
         return;
@@ -705,63 +532,24 @@ void ReductionEngine::helperAnswered(int index, const HelperProtocol::Answer& an
         finish(job, JobOutcome::Failed, answer.reason);
         return;
     }
-    const bool ok = answer.ok();
-    if (what.kind != ActiveJob::Ticket::Kind::CheckInput && job.timedOut && answer.helperGone()) {
-        // Ended at the bound: it says nothing of the candidate, which is
-        // simply not there.
-        ActiveJob::Made& made = job.candidates[size_t(what.recipe)];
-        made.made = false;
-        made.judged = true;
-        job.cutShort = true;
-        if (job.phase == Phase::Finishing)
-            makeCandidates(job);
-        return;
-    }
-    switch (what.kind) {
-    case ActiveJob::Ticket::Kind::CheckInput:
+    if (what.inputCheck) {
         afterInputCheck(job, answer);
         return;
-    case ActiveJob::Ticket::Kind::Make: {
-        ActiveJob::Made& made = job.candidates[size_t(what.recipe)];
-        made.made = ok && QFileInfo(job.candidatePath(what.recipe)).isFile();
-        made.judged = !made.made;
-        if (made.made && JobRecipes().at(what.recipe).step == Recipe::Step::Restore)
-            job.restored = answer.restored;
-        break;
     }
-    case ActiveJob::Ticket::Kind::Check: {
-        ActiveJob::Made& made = job.candidates[size_t(what.recipe)];
-        const Recipe& recipe = JobRecipes().at(what.recipe);
-        const QString whose = recipe.lossless ? QStringLiteral("the lossless rewrite")
-                                              : QStringLiteral("Ghostscript's output");
-        const int pages = answer.pages;
-        made.judged = true;
-        made.report.size = QFileInfo(job.candidatePath(what.recipe)).size();
-        if (!ok) {
-            made.report.unusable = whose + QStringLiteral(" is not a whole PDF");
-        } else if (pages != job.pageCount) {
-            made.report.unusable
-                = whose + QStringLiteral(" has %1 of %2 pages").arg(pages).arg(job.pageCount);
-        } else {
-            QStringList missing
-                = MissingFeatures(job.inventory, InventoryFromJson(answer.inventory));
-            if (answer.encryption != job.encryption)
-                missing.append(QStringLiteral("encryption and permissions"));
-            if (missing.isEmpty() && answer.text && *answer.text != job.text)
-                made.report.unusable = TextChangedReason();
-            else if (missing.isEmpty() && answer.blackPage >= 0)
-                made.report.unusable = BlackInGhostscriptReason(answer.blackPage);
-            else if (!missing.isEmpty())
-                made.report.unusable
-                    = recipe.lossless ? QStringLiteral("the lossless rewrite would have lost the ")
-                                            + missing.join(QStringLiteral(", "))
-                                      : LostFeaturesReason(missing);
-        }
-        break;
-    }
+    if (job.timedOut && answer.helperGone()) {
+        // Ended at the bound: it says nothing of the candidate, which is
+        // simply not there.
+        job.candidates->gaveUp(what.recipe);
+    } else if (what.make) {
+        job.candidates->made(what.recipe, answer,
+                             QFileInfo(candidatePath(job.index, what.recipe)).isFile());
+    } else {
+        job.candidates->checked(what.recipe, answer,
+                                QFileInfo(candidatePath(job.index, what.recipe)).size(),
+                                job.input);
     }
     if (job.phase == Phase::Finishing)
-        makeCandidates(job);
+        askForCandidates(job);
 }
 
 void ReductionEngine::afterInputCheck(ActiveJob& job, const HelperProtocol::Answer& answer)
@@ -784,22 +572,18 @@ void ReductionEngine::afterInputCheck(ActiveJob& job, const HelperProtocol::Answ
         finish(job, JobOutcome::Skipped, QStringLiteral("checked"));
         return;
     }
-    job.pageCount = answer.pages;
-    job.inventory = InventoryFromJson(answer.inventory);
-    job.encryption = answer.encryption;
-    job.text = answer.text.value_or(QStringList());
-    job.blackPage = answer.blackPage;
+    job.input.pageCount = answer.pages;
+    job.input.inventory = InventoryFromJson(answer.inventory);
+    job.input.encryption = answer.encryption;
+    job.input.text = answer.text.value_or(QStringList());
+    job.input.blackPage = answer.blackPage;
     if (answer.isSigned) {
         // Any rewrite moves what the signature covers: the input is kept
         // as it is, without Ghostscript.
         job.keptAsIs = SignedReason();
-        for (int i = 0; i < JobRecipes().size(); ++i) {
-            if (JobRecipes().at(i).step != Recipe::Step::Input)
-                job.candidates[size_t(i)].asked = job.candidates[size_t(i)].judged = true;
-        }
-        --m_ahead;
+        job.candidates->onlyTheInput();
         moveTo(job, Phase::Finishing);
-        makeCandidates(job);
+        askForCandidates(job);
         return;
     }
     moveTo(job, Phase::WaitingForSlot);
@@ -810,137 +594,77 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
 {
     // A fresh folder for each job's Ghostscript, made now and removed when it
     // ends: nothing one document leaves there can touch another's files.
-    const QString slot = ghostscriptFolder(job.index);
-    const QString workInput = slot + QLatin1Char('/') + kWorkInput;
+    const QString folder = m_runFolder->ghostscript(job.index);
     std::shared_ptr<const Confinement> confinement;
     try {
-        if (!QDir().mkdir(slot))
-            throw ProgramError(QStringLiteral("could not be staged"));
-        for (const QString& name : std::as_const(m_staged))
-            QFile::link(QStringLiteral("../") + name, slot + QLatin1Char('/') + name);
-        // Ghostscript reads the private copy where it lies, and may write
-        // only in its own folder.
-        if (!QFile::link(QStringLiteral("../job-%1/input.pdf").arg(job.index), workInput))
-            throw ProgramError(QStringLiteral("could not be staged"));
-        // For a person to read: what Ghostscript is told, as a script would.
-        // Nothing runs it, and Ghostscript cannot write where it lies.
-        const QString script = slot + QLatin1Char('.') + BatchScriptName();
-        WriteTextFile(script, BatchScriptText(job.job.preset));
-        QFile::setPermissions(script, QFileDevice::ReadOwner);
-        QStringList readable{job.inputCopy()};
+        m_runFolder->stageGhostscript(job.index, m_staged, BatchScriptText(job.job.preset));
+        QStringList readable{m_runFolder->jobInput(job.index)};
         for (const QString& name : std::as_const(m_staged))
             readable.append(m_runFolder->path() + QLatin1Char('/') + name);
-        confinement
-            = confine(readable, slot, job.result.sizeBefore * 2,
-                      m_settings.jobTimeLimit + kCpuLimitMargin, true);
+        confinement = confine(readable, folder, job.result.sizeBefore * 2,
+                              m_settings.jobTimeLimit + kCpuLimitMargin, true);
     } catch (const ProgramError& error) {
         finish(job, JobOutcome::Failed, error.description());
         return;
     }
 
-    job.ghostscript = new ChildProcess(this);
+    job.ghostscript = new GhostscriptRun(this);
     const int index = job.index;
-    connect(job.ghostscript, &ChildProcess::readyRead, this, [this, index] {
-        const auto it = m_active.find(index);
-        if (it != m_active.end())
-            readGhostscript(*it->second);
+    connect(job.ghostscript, &GhostscriptRun::pageStarted, this, [this, index](int page) {
+        const ActiveJob* running = active(index);
+        if (running && page <= running->input.pageCount)
+            emit jobProgress(index, page, running->input.pageCount);
     });
-    connect(job.ghostscript, &ChildProcess::finished, this, [this, index](int code, bool crashed) {
-        const auto it = m_active.find(index);
-        if (it != m_active.end())
-            afterGhostscript(*it->second, code, crashed);
-    });
-    connect(job.ghostscript, &ChildProcess::failedToStart, this, [this, index] {
-        const auto it = m_active.find(index);
-        if (it != m_active.end())
-            finish(*it->second, JobOutcome::Failed,
-                   QStringLiteral("Ghostscript could not be started"));
+    connect(job.ghostscript, &GhostscriptRun::finished, this,
+            [this, index](int code, bool crashed) {
+                if (ActiveJob* ended = active(index))
+                    afterGhostscript(*ended, code, crashed);
+            });
+    connect(job.ghostscript, &GhostscriptRun::failedToStart, this, [this, index] {
+        if (ActiveJob* failed = active(index))
+            finish(*failed, JobOutcome::Failed, QStringLiteral("Ghostscript could not be started"));
     });
     armBound(job, m_settings.jobTimeLimit,
              QStringLiteral("timed out after %1").arg(durationText(m_settings.jobTimeLimit)),
              QStringLiteral("timed out: Ghostscript made no progress for %1")
                  .arg(durationText(m_settings.stallTimeLimit)));
-    // Its messages on either channel: errors, warnings and page progress.
-    job.ghostscript->start(QStringLiteral("./gs"),
-                           GhostscriptArguments(job.job.preset, m_settings.images), slot,
-                           confinement, recordFolder(), ChildProcess::Errors::WithOutput);
+    job.ghostscript->start(GhostscriptArguments(job.job.preset, m_settings.images), folder,
+                           confinement, m_runFolder->groups());
     emit jobStarted(job.index, job.job.input);
-}
-
-void ReductionEngine::readGhostscript(ActiveJob& job)
-{
-    const QByteArray output = job.ghostscript->process()->readAllStandardOutput();
-    job.messages += output;
-    if (job.messages.size() > kMessageTail)
-        job.messages = job.messages.right(kMessageTail);
-    // "Page 40" as Ghostscript begins each page.
-    job.pending += output;
-    const qsizetype lastLine = job.pending.lastIndexOf('\n');
-    if (lastLine < 0) {
-        if (job.pending.size() > kMessageTail)
-            job.pending.clear();
-        return;
-    }
-    const QList<QByteArray> lines = job.pending.left(lastLine).split('\n');
-    job.pending = job.pending.mid(lastLine + 1);
-    for (const QByteArray& line : lines) {
-        // Named once each, early, and judged at the end.
-        const QByteArray problem = GhostscriptProblemIn(line);
-        if (!problem.isEmpty() && job.problems.size() < kMaxProblems
-            && !job.problems.contains(problem))
-            job.problems.append(problem);
-        if (!line.startsWith("Page "))
-            continue;
-        bool number = false;
-        const int page = line.mid(5).trimmed().toInt(&number);
-        if (number && page > 0 && page <= job.pageCount)
-            emit jobProgress(job.index, page, job.pageCount);
-    }
 }
 
 void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashed)
 {
     job.bound->stop();
-    job.result.cpu[QStringLiteral("ghostscript")] = std::max(0.0, job.ghostscript->cpuMilliseconds());
+    job.result.cpu[QStringLiteral("ghostscript")] = job.ghostscript->cpuMilliseconds();
+    const GhostscriptLog log = job.ghostscript->log();
     job.ghostscript->deleteLater();
     job.ghostscript = nullptr;
-    const QString slot = ghostscriptFolder(job.index);
-    const QString workOutput = slot + QLatin1Char('/') + kWorkOutput;
-    const int gs = recipeIndex(Recipe::Step::Ghostscript);
+    const QString output = m_runFolder->ghostscript(job.index) + QStringLiteral("/reduced.pdf");
+    const int gs = RecipeIndex(Recipe::Step::Ghostscript);
+    const QString candidate = candidatePath(job.index, gs);
     const bool written = !job.timedOut && !crashed && exitCode == 0
-                         && QFileInfo(workOutput).isFile()
-                         && std::rename(QFile::encodeName(workOutput).constData(),
-                                        QFile::encodeName(job.candidatePath(gs)).constData())
+                         && QFileInfo(output).isFile()
+                         && std::rename(QFile::encodeName(output).constData(),
+                                        QFile::encodeName(candidate).constData())
                                 == 0;
     // Every process of it has ended: its folder goes with whatever it left.
-    QDir(slot).removeRecursively();
-    QFile::remove(slot + QLatin1Char('.') + BatchScriptName());
+    m_runFolder->removeGhostscript(job.index);
 
     if (job.timedOut) {
         finish(job, JobOutcome::Failed, job.cutReason);
         return;
     }
     if (!written) {
-        const QString complaint = ghostscriptComplaint(job.messages);
-        finish(job, JobOutcome::Failed,
-               crashed               ? QStringLiteral("Ghostscript failed (it crashed)")
-               : complaint.isEmpty() ? QStringLiteral("Ghostscript failed")
-                                     : QStringLiteral("Ghostscript failed: ") + complaint);
+        finish(job, JobOutcome::Failed, log.failure(crashed));
         return;
     }
-    ActiveJob::Made& output = job.candidates[size_t(gs)];
-    // Judged through what is made of it.
-    output.asked = output.made = output.checking = output.judged = true;
     // Where the input paints with a colour Ghostscript takes for black, its
     // output draws that black for every reader.
-    const QString problem
-        = job.blackPage >= 0
-              ? BlackInGhostscriptReason(job.blackPage)
-              : GhostscriptProblem(job.problems, job.messages.contains("This file had errors"));
-    if (!problem.isEmpty()) {
-        output.report.size = QFileInfo(job.candidatePath(gs)).size();
-        output.report.unusable = problem;
-    }
+    job.candidates->madeOutside(gs, QFileInfo(candidate).size(),
+                                job.input.blackPage >= 0
+                                    ? BlackInGhostscriptReason(job.input.blackPage)
+                                    : log.problem());
     moveTo(job, Phase::Finishing);
     emit jobChecking(job.index);
     // Past the bound the helper is ended; the job keeps what it has.
@@ -949,88 +673,33 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
                  .arg(durationText(m_settings.squeezeTimeLimit)),
              QStringLiteral("its last steps were stopped: they made no progress for %1")
                  .arg(durationText(m_settings.stallTimeLimit)));
-    makeCandidates(job);
+    askForCandidates(job);
 }
 
-void ReductionEngine::requestCandidate(ActiveJob& job, int recipe)
+void ReductionEngine::askForCandidates(ActiveJob& job)
 {
-    ActiveJob::Made& made = job.candidates[size_t(recipe)];
-    const Recipe& how = JobRecipes().at(recipe);
-    if (made.asked || (how.step != Recipe::Step::Rewrite && how.step != Recipe::Step::Restore))
-        return;
-    made.asked = true;
-    if ((!m_settings.losslessSqueeze && how.step == Recipe::Step::Rewrite) || job.timedOut) {
-        made.judged = true;
-        return;
-    }
-    const int from = recipeIndex(how.from);
-    const int input = recipeIndex(Recipe::Step::Input);
-    const int make = job.helper->request(
-        how.step == Recipe::Step::Rewrite
-            ? HelperProtocol::What(
-                HelperProtocol::Rewrite{job.helperName(from), job.helperName(recipe)})
-            : HelperProtocol::Restore{job.helperName(input), job.helperName(from),
-                                      job.helperName(recipe)});
-    job.tickets[make] = {ActiveJob::Ticket::Kind::Make, recipe};
-}
-
-void ReductionEngine::makeCandidates(ActiveJob& job)
-{
-    const QList<Recipe>& recipes = JobRecipes();
-    for (int i = 0; i < recipes.size(); ++i) {
-        ActiveJob::Made& made = job.candidates[size_t(i)];
-        // Made and not yet judged: the final check reads it.
-        if (made.made && !made.checking) {
-            made.checking = true;
-            if (job.timedOut) {
-                made.judged = true;
-                continue;
+    const QList<JobCandidates::Next> next = job.candidates->next();
+    for (const JobCandidates::Next& asked : next) {
+        const int from = RecipeIndex(JobRecipes().at(asked.recipe).from);
+        const QString out = helperName(asked.recipe);
+        HelperProtocol::What what = HelperProtocol::Check{out, asked.text};
+        if (asked.make) {
+            switch (JobRecipes().at(asked.recipe).step) {
+            case Recipe::Step::Rewrite:
+                what = HelperProtocol::Rewrite{helperName(from), out};
+                break;
+            case Recipe::Step::Restore:
+                what = HelperProtocol::Restore{helperName(RecipeIndex(Recipe::Step::Input)),
+                                               helperName(from), out};
+                break;
+            case Recipe::Step::Input:
+            case Recipe::Step::Ghostscript:
+                continue; // made by the engine itself, never asked for
             }
-            // The text layer, and what Ghostscript itself would show black,
-            // are read where Ghostscript's output is given back; a lossless
-            // rewrite of it keeps what it has.
-            const bool text = JobRecipes().at(i).step == Recipe::Step::Restore;
-            const int check = job.helper->request(HelperProtocol::Check{job.helperName(i), text});
-            job.tickets[check] = {ActiveJob::Ticket::Kind::Check, i};
         }
+        job.tickets[job.helper->request(what)] = {false, asked.make, asked.recipe};
     }
-    // A rewrite is asked for once what it is made from is whole. The input's
-    // lossless rewrite waits until Ghostscript's candidates are judged, and
-    // is made only when it can still win; the helper works through its
-    // requests one by one, so waiting costs no time. A recipe given up on
-    // may decide a later one (Ghostscript's unusable output decides its
-    // restoring, that the restoring's rewrite, and the last the input's
-    // rewrite): the passes go on until one decides nothing.
-    for (bool decided = true; decided;) {
-        decided = false;
-        QList<CandidateReport> judged;
-        bool othersJudged = true;
-        for (int i = 0; i < recipes.size(); ++i) {
-            const ActiveJob::Made& made = job.candidates[size_t(i)];
-            othersJudged = othersJudged && (recipes[i].lossless || made.judged);
-            if (made.judged && !recipes[i].lossless && !recipes[i].intermediate)
-                judged.append(made.report);
-        }
-        const bool rewriteCanWin = InputRewriteCanWin(judged, job.result.sizeBefore);
-        for (int i = 0; i < recipes.size(); ++i) {
-            const Recipe& recipe = recipes[i];
-            if ((recipe.step != Recipe::Step::Rewrite && recipe.step != Recipe::Step::Restore)
-                || job.candidates[size_t(i)].asked)
-                continue;
-            const ActiveJob::Made& source = job.candidates[size_t(recipeIndex(recipe.from))];
-            if (!source.judged || (recipe.lossless && !othersJudged))
-                continue;
-            decided = true;
-            if (!source.made || !source.report.unusable.isEmpty()
-                || (recipe.lossless && !rewriteCanWin)) {
-                job.candidates[size_t(i)].asked = true;
-                job.candidates[size_t(i)].judged = true;
-                continue;
-            }
-            requestCandidate(job, i);
-        }
-    }
-    if (job.tickets.empty())
+    if (job.candidates->settled())
         chooseCandidate(job);
 }
 
@@ -1038,40 +707,22 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
 {
     job.bound->stop();
     moveTo(job, Phase::Choosing);
-    QList<CandidateReport> reports;
-    QStringList paths;
-    for (int i = 0; i < JobRecipes().size(); ++i) {
-        const ActiveJob::Made& made = job.candidates[size_t(i)];
-        CandidateReport report = made.report;
-        // Never made, never checked, or only a step: it cannot be kept, and
-        // says nothing unless it could not be used.
-        if (!made.made || !made.judged || made.report.size < 0 || JobRecipes().at(i).intermediate)
-            report.size = made.report.unusable.isEmpty() ? -1 : made.report.size;
-        reports.append(report);
-        paths.append(job.candidatePath(i));
-    }
-    const CandidateChoice choice
-        = ChooseCandidate(reports, job.result.sizeBefore, m_settings.minimumSaving);
+    const CandidateChoice choice = ChooseCandidate(job.candidates->reports(),
+                                                   job.result.sizeBefore, m_settings.minimumSaving);
     if (choice.best >= 0) {
         job.result.recipe = JobRecipes().at(choice.best).name;
         // Given back, when it is made from what was given back.
-        for (int from = choice.best; from >= 0 && from < JobRecipes().size();
-             from = recipeIndex(JobRecipes().at(from).from)) {
-            if (JobRecipes().at(from).step == Recipe::Step::Restore)
-                job.result.restored = job.restored;
-            if (JobRecipes().at(from).from.isEmpty())
-                break;
-        }
+        job.result.restored = job.candidates->restoredIn(choice.best);
     }
     struct Kept
     {
         bool ok = false;
         qint64 size = 0;
     };
-    const QString from = choice.best >= 0 ? paths.at(choice.best) : QString();
+    const QString from = choice.best >= 0 ? candidatePath(job.index, choice.best) : QString();
     offThread<Kept>(
         job,
-        [from, holding = job.holding, folder = job.folder] {
+        [from, holding = job.holding, folder = m_runFolder->job(job.index)] {
             Kept kept;
             kept.ok = !from.isEmpty()
                       && std::rename(QFile::encodeName(from).constData(),
@@ -1086,8 +737,9 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
             // bound cut the steps short.
             QString keptReason = active.keptAsIs.isEmpty() ? choice.reason : active.keptAsIs;
             if (keptReason.isEmpty())
-                keptReason = active.cutShort ? active.cutReason
-                                             : QStringLiteral("nothing smaller was possible");
+                keptReason = active.candidates->cutShort()
+                                 ? active.cutReason
+                                 : QStringLiteral("nothing smaller was possible");
             if (!kept.ok)
                 finish(active, JobOutcome::Failed, QStringLiteral("no usable result"));
             else if (input)
@@ -1111,23 +763,13 @@ void ReductionEngine::finish(ActiveJob& job, JobOutcome outcome, const QString& 
     } else if (!job.holding.isEmpty()) {
         QFile::remove(job.holding);
     }
-    if (job.phase == Phase::Copying || job.phase == Phase::Checking
-        || job.phase == Phase::WaitingForSlot) {
-        --m_ahead;
-        m_ready.erase(job.index);
-    }
-    if (job.slot >= 0)
-        m_slots[size_t(job.slot)].busy = false;
     const int index = job.index;
-    const QString folder = job.folder;
     const bool ranGhostscript = job.phase == Phase::Ghostscript;
     m_results[index] = result;
     m_active.erase(index);
-    QDir(folder).removeRecursively();
-    if (ranGhostscript) {
-        QDir(ghostscriptFolder(index)).removeRecursively();
-        QFile::remove(ghostscriptFolder(index) + QLatin1Char('.') + BatchScriptName());
-    }
+    QDir(m_runFolder->job(index)).removeRecursively();
+    if (ranGhostscript)
+        m_runFolder->removeGhostscript(index);
     emit jobFinished(result);
     if (m_running)
         QTimer::singleShot(0, this, [this, id = m_runId] {
@@ -1142,14 +784,12 @@ void ReductionEngine::stop()
         return;
     m_running = false;
     // Their processes are ended as the jobs go.
-    m_ready.clear();
-    m_ahead = 0;
     std::map<int, std::unique_ptr<ActiveJob>> active;
     active.swap(m_active);
     for (auto& [index, job] : active) {
         if (!job->holding.isEmpty())
             QFile::remove(job->holding);
-        QDir(job->folder).removeRecursively();
+        QDir(m_runFolder->job(index)).removeRecursively();
     }
     active.clear();
     for (JobResult& result : m_results) {
@@ -1169,8 +809,8 @@ void ReductionEngine::endRun(bool stopped)
     // The holding copies stay in the run folder, which stays held until the
     // next run; what the slots and jobs used goes now, unless a worker task
     // of a stopped run may still be writing there.
-    if (m_tasksOut == 0)
-        clearRunFolder();
+    if (m_tasksOut == 0 && m_runFolder)
+        m_runFolder->clear();
     // A run that kept nothing leaves nothing behind.
     const bool kept = std::any_of(m_results.begin(), m_results.end(),
                                   [](const JobResult& result) { return result.hasResult(); });
@@ -1179,22 +819,5 @@ void ReductionEngine::endRun(bool stopped)
             m_retiring.push_back(std::move(m_runFolder));
         m_runFolder.reset();
     }
-    m_slots.clear();
     emit runFinished(stopped);
-}
-
-void ReductionEngine::clearRunFolder()
-{
-    if (m_runFolder) {
-        QDir run(m_runFolder->path());
-        const QStringList names
-            = run.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& name : names) {
-            if (name == QLatin1String("holding") || name == QLatin1String("groups"))
-                continue;
-            const QString path = run.filePath(name);
-            if (!QFile::remove(path))
-                QDir(path).removeRecursively();
-        }
-    }
 }

@@ -15,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <vector>
 
 class Confinement;
@@ -127,9 +126,14 @@ signals:
 
 private:
     struct ActiveJob;
-    struct Slot;
 
     enum class Phase;
+
+    // The job `index` names while it is under way; null once it has ended.
+    ActiveJob* active(int index) const;
+    // Jobs being copied and checked, or waiting for a slot.
+    int jobsAhead() const;
+    bool slotBusy(int slot) const;
 
     void schedule();
     void launch(int index);
@@ -139,30 +143,28 @@ private:
     bool startHelper(ActiveJob& job);
     void afterInputCheck(ActiveJob& job, const HelperProtocol::Answer& answer);
     void startGhostscript(ActiveJob& job);
-    void readGhostscript(ActiveJob& job);
     void afterGhostscript(ActiveJob& job, int exitCode, bool crashed);
-    void makeCandidates(ActiveJob& job);
-    void requestCandidate(ActiveJob& job, int recipe);
-    void helperAnswered(int index, const HelperProtocol::Answer& answer);
+    // Asks the helper for what the job's candidates need next; chooses once
+    // nothing is open.
+    void askForCandidates(ActiveJob& job);
+    void helperAnswered(ActiveJob& job, const HelperProtocol::Answer& answer);
     void chooseCandidate(ActiveJob& job);
     void finish(ActiveJob& job, JobOutcome outcome, const QString& reason, qint64 sizeAfter = 0);
     void endRun(bool stopped);
-    // Everything of the run but its holding copies.
-    void clearRunFolder();
     // Watches the job's step from now on: past `cpu` of processor time (none
     // when zero), or after the stall limit without progress, the step is cut
     // short with `cpuReason` or `stallReason`.
     void armBound(ActiveJob& job, std::chrono::milliseconds cpu, const QString& cpuReason,
                   const QString& stallReason);
-    void checkBound(int index);
+    void checkBound(ActiveJob& job);
     std::shared_ptr<const Confinement> confine(const QStringList& readable, const QString& writable,
                                                qint64 fileSize, std::chrono::milliseconds cpu,
                                                bool limitMemory);
-    // The fresh folder of the job's Ghostscript.
-    QString ghostscriptFolder(int index) const;
-    QString jobFolder(int index) const;
-    QString recordFolder() const;
     QString helperProgram() const;
+    // Where the candidate of `recipe` lies, and its name as the job's
+    // helper, working in the job's work folder, sees it.
+    QString candidatePath(int index, int recipe) const;
+    static QString helperName(int recipe);
 
     // Runs `work` on a worker thread and hands its result to `then` on the
     // engine's thread, unless the job has ended meanwhile.
@@ -183,9 +185,8 @@ private:
     quint64 m_runId = 0;
     QList<ReductionJob> m_jobs;
     QList<JobResult> m_results;
-    int m_next = 0;        // the next job to start
-    int m_ahead = 0;       // jobs being copied and checked, or waiting for a slot
-    std::set<int> m_ready; // checked jobs waiting for a slot
+    int m_next = 0;  // the next job to start
+    int m_slots = 0; // jobs at once in this run
     // Holds the checked private folder for as long as the last run's holding
     // copies may be used through it.
     std::unique_ptr<PrivateFolder> m_private;
@@ -193,9 +194,7 @@ private:
     // Folders of stopped runs whose worker tasks have not all returned yet.
     std::vector<std::unique_ptr<RunFolder>> m_retiring;
     int m_tasksOut = 0;
-    std::vector<Slot> m_slots;
     QStringList m_staged;    // Ghostscript's runtime in the run folder
-    bool m_confined = false; // whether this run confines its processes
     QString m_helperBroken;  // why the helper program cannot be started
     std::map<int, std::unique_ptr<ActiveJob>> m_active;
 };

@@ -6,6 +6,7 @@
 #include "platform/DirectoryReader.h"
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
+#include "reduce/BatchScript.h"
 #include "reduce/ProgramFiles.h"
 
 #include <QDir>
@@ -227,6 +228,8 @@ RunFolder::RunFolder(const QString& privateFolder)
         if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_nlink > 0) {
             m_path = QFile::decodeName(name);
             m_lock = fd;
+            QDir().mkdir(groups());
+            QDir().mkdir(holding());
             return;
         }
         if (fd >= 0)
@@ -240,6 +243,73 @@ RunFolder::~RunFolder()
 {
     QDir(m_path).removeRecursively();
     ::close(m_lock);
+}
+
+QString RunFolder::holding() const
+{
+    return m_path + QStringLiteral("/holding");
+}
+
+QString RunFolder::groups() const
+{
+    return m_path + QStringLiteral("/groups");
+}
+
+QString RunFolder::job(int index) const
+{
+    return m_path + QStringLiteral("/job-%1").arg(index);
+}
+
+QString RunFolder::jobInput(int index) const
+{
+    return job(index) + QStringLiteral("/input.pdf");
+}
+
+QString RunFolder::jobWork(int index) const
+{
+    return job(index) + QStringLiteral("/work");
+}
+
+QString RunFolder::ghostscript(int index) const
+{
+    return m_path + QStringLiteral("/gs-%1").arg(index);
+}
+
+void RunFolder::stageGhostscript(int index, const QStringList& staged, const QString& script)
+{
+    const QString folder = ghostscript(index);
+    if (!QDir().mkdir(folder))
+        throw ProgramError(QStringLiteral("could not be staged"));
+    for (const QString& name : staged)
+        QFile::link(QStringLiteral("../") + name, folder + QLatin1Char('/') + name);
+    // Ghostscript reads the private copy where it lies, and may write only
+    // in its own folder.
+    if (!QFile::link(QStringLiteral("../job-%1/input.pdf").arg(index),
+                     folder + QStringLiteral("/current.pdf")))
+        throw ProgramError(QStringLiteral("could not be staged"));
+    const QString scriptFile = folder + QLatin1Char('.') + BatchScriptName();
+    WriteTextFile(scriptFile, script);
+    QFile::setPermissions(scriptFile, QFileDevice::ReadOwner);
+}
+
+void RunFolder::removeGhostscript(int index) const
+{
+    QDir(ghostscript(index)).removeRecursively();
+    QFile::remove(ghostscript(index) + QLatin1Char('.') + BatchScriptName());
+}
+
+void RunFolder::clear() const
+{
+    const QDir run(m_path);
+    const QStringList names
+        = run.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        if (name == QLatin1String("holding") || name == QLatin1String("groups"))
+            continue;
+        const QString path = run.filePath(name);
+        if (!QFile::remove(path))
+            QDir(path).removeRecursively();
+    }
 }
 
 void RemoveStaleRunFolders(const QString& privateFolder)

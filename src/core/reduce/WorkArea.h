@@ -46,7 +46,14 @@ private:
 // The folder one run works in, made with a name of its own inside the private
 // folder (a PrivateFolder's path) and locked for as long as this object lives, so that no other run,
 // in this program or another copy of it, ever touches its files. Removed,
-// with everything in it, when the object goes.
+// with everything in it, when the object goes. Inside it:
+//   holding/            the kept results, until they are saved or thrown away
+//   groups/             a file for each process group of the run
+//   job-N/input.pdf     job N's private copy of its input
+//   job-N/work/         its helper's folder: the candidates made of it
+//   gs-N/               its Ghostscript's folder while that runs
+//   gs-N.pdfreduced.sh  what its Ghostscript is told, for a person to read
+//   and Ghostscript's runtime, staged once for the run.
 class RunFolder final
 {
 public:
@@ -56,6 +63,23 @@ public:
     Q_DISABLE_COPY_MOVE(RunFolder)
 
     QString path() const { return m_path; }
+    QString holding() const;
+    QString groups() const;
+    QString job(int index) const;
+    QString jobInput(int index) const;
+    QString jobWork(int index) const;
+    QString ghostscript(int index) const;
+
+    // Makes job `index`'s Ghostscript folder afresh: links to each of the
+    // `staged` runtime files and to the job's private copy as current.pdf,
+    // and `script` written beside it, read-only. Nothing runs the script,
+    // and Ghostscript cannot write where it lies. Throws ProgramError.
+    void stageGhostscript(int index, const QStringList& staged, const QString& script);
+    // Removes job `index`'s Ghostscript folder, with whatever it left, and
+    // its script.
+    void removeGhostscript(int index) const;
+    // Removes everything but the holding copies and the group records.
+    void clear() const;
 
 private:
     QString m_path;

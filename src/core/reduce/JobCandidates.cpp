@@ -1,0 +1,188 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reduce/JobCandidates.h"
+
+#include "reduce/TextLayer.h"
+
+#include <algorithm>
+
+int RecipeIndex(const QString& name)
+{
+    const QList<Recipe>& recipes = JobRecipes();
+    return int(std::find_if(recipes.begin(), recipes.end(),
+                            [&name](const Recipe& recipe) { return recipe.name == name; })
+               - recipes.begin());
+}
+
+int RecipeIndex(Recipe::Step step)
+{
+    const QList<Recipe>& recipes = JobRecipes();
+    return int(std::find_if(recipes.begin(), recipes.end(),
+                            [step](const Recipe& recipe) { return recipe.step == step; })
+               - recipes.begin());
+}
+
+QString UnusableReason(const Recipe& recipe, const InputFacts& input,
+                       const HelperProtocol::Answer& check)
+{
+    const QString whose = recipe.lossless ? QStringLiteral("the lossless rewrite")
+                                          : QStringLiteral("Ghostscript's output");
+    if (!check.ok())
+        return whose + QStringLiteral(" is not a whole PDF");
+    if (check.pages != input.pageCount)
+        return whose + QStringLiteral(" has %1 of %2 pages").arg(check.pages).arg(input.pageCount);
+    QStringList missing = MissingFeatures(input.inventory, InventoryFromJson(check.inventory));
+    if (check.encryption != input.encryption)
+        missing.append(QStringLiteral("encryption and permissions"));
+    if (!missing.isEmpty())
+        return recipe.lossless ? QStringLiteral("the lossless rewrite would have lost the ")
+                                     + missing.join(QStringLiteral(", "))
+                               : LostFeaturesReason(missing);
+    if (check.text && *check.text != input.text)
+        return TextChangedReason();
+    if (check.blackPage >= 0)
+        return BlackInGhostscriptReason(check.blackPage);
+    return QString();
+}
+
+JobCandidates::JobCandidates(qint64 inputSize, bool lossless)
+    : m_inputSize(inputSize)
+    , m_lossless(lossless)
+    , m_states(size_t(JobRecipes().size()), State::Waiting)
+    , m_reports(size_t(JobRecipes().size()))
+    , m_restored(size_t(JobRecipes().size()))
+{
+    for (int i = 0; i < JobRecipes().size(); ++i)
+        m_reports[size_t(i)].recipe = JobRecipes().at(i).name;
+}
+
+bool JobCandidates::judged(int recipe) const
+{
+    return state(recipe) == State::Judged || state(recipe) == State::Absent;
+}
+
+void JobCandidates::inputCopied(qint64 size)
+{
+    madeOutside(RecipeIndex(Recipe::Step::Input), size, QString());
+}
+
+void JobCandidates::onlyTheInput()
+{
+    for (int i = 0; i < JobRecipes().size(); ++i) {
+        if (JobRecipes().at(i).step != Recipe::Step::Input)
+            m_states[size_t(i)] = State::Absent;
+    }
+}
+
+void JobCandidates::madeOutside(int recipe, qint64 size, const QString& unusable)
+{
+    m_states[size_t(recipe)] = State::Judged;
+    m_reports[size_t(recipe)].size = size;
+    m_reports[size_t(recipe)].unusable = unusable;
+}
+
+void JobCandidates::made(int recipe, const HelperProtocol::Answer& answer, bool there)
+{
+    const bool made = answer.ok() && there;
+    m_states[size_t(recipe)] = made ? State::Made : State::Absent;
+    if (made && JobRecipes().at(recipe).step == Recipe::Step::Restore)
+        m_restored[size_t(recipe)] = answer.restored;
+}
+
+void JobCandidates::checked(int recipe, const HelperProtocol::Answer& answer, qint64 size,
+                            const InputFacts& input)
+{
+    m_states[size_t(recipe)] = State::Judged;
+    m_reports[size_t(recipe)].size = size;
+    m_reports[size_t(recipe)].unusable = UnusableReason(JobRecipes().at(recipe), input, answer);
+}
+
+void JobCandidates::gaveUp(int recipe)
+{
+    m_states[size_t(recipe)] = State::Absent;
+    m_cutShort = true;
+}
+
+QList<JobCandidates::Next> JobCandidates::next()
+{
+    const QList<Recipe>& recipes = JobRecipes();
+    QList<Next> asked;
+    for (int i = 0; i < recipes.size(); ++i) {
+        if (state(i) != State::Made)
+            continue;
+        if (m_stopped) {
+            m_states[size_t(i)] = State::Absent;
+            continue;
+        }
+        m_states[size_t(i)] = State::Checking;
+        // The text layer, and what Ghostscript itself would show black, are
+        // read where Ghostscript's output is given back; a lossless rewrite
+        // of it keeps what it has.
+        asked.append({i, false, recipes[i].step == Recipe::Step::Restore});
+    }
+    // A recipe given up on may decide a later one (Ghostscript's unusable
+    // output decides its restoring, that the restoring's rewrite, and the
+    // last the input's rewrite): the passes go on until one decides nothing.
+    for (bool decided = true; decided;) {
+        decided = false;
+        QList<CandidateReport> judgedReports;
+        bool othersJudged = true;
+        for (int i = 0; i < recipes.size(); ++i) {
+            othersJudged = othersJudged && (recipes[i].lossless || judged(i));
+            if (judged(i) && !recipes[i].lossless && !recipes[i].intermediate)
+                judgedReports.append(m_reports[size_t(i)]);
+        }
+        const bool rewriteCanWin = InputRewriteCanWin(judgedReports, m_inputSize);
+        for (int i = 0; i < recipes.size(); ++i) {
+            const Recipe& recipe = recipes[i];
+            if (recipe.step == Recipe::Step::Input || recipe.step == Recipe::Step::Ghostscript
+                || state(i) != State::Waiting)
+                continue;
+            const int source = RecipeIndex(recipe.from);
+            if (!judged(source) || (recipe.lossless && !othersJudged))
+                continue;
+            decided = true;
+            const bool worthMaking = state(source) == State::Judged
+                                     && m_reports[size_t(source)].unusable.isEmpty()
+                                     && (!recipe.lossless || rewriteCanWin)
+                                     && (m_lossless || recipe.step != Recipe::Step::Rewrite);
+            if (!worthMaking || m_stopped) {
+                m_states[size_t(i)] = State::Absent;
+                continue;
+            }
+            m_states[size_t(i)] = State::Making;
+            asked.append({i, true, false});
+        }
+    }
+    return asked;
+}
+
+bool JobCandidates::settled() const
+{
+    return std::none_of(m_states.begin(), m_states.end(), [](State state) {
+        return state == State::Making || state == State::Made || state == State::Checking;
+    });
+}
+
+QList<CandidateReport> JobCandidates::reports() const
+{
+    QList<CandidateReport> reports;
+    for (int i = 0; i < JobRecipes().size(); ++i) {
+        CandidateReport report = m_reports[size_t(i)];
+        if (state(i) != State::Judged || report.size < 0 || JobRecipes().at(i).intermediate)
+            report.size = report.unusable.isEmpty() ? -1 : report.size;
+        reports.append(report);
+    }
+    return reports;
+}
+
+QStringList JobCandidates::restoredIn(int recipe) const
+{
+    for (int from = recipe; from >= 0 && from < JobRecipes().size();
+         from = RecipeIndex(JobRecipes().at(from).from)) {
+        if (JobRecipes().at(from).step == Recipe::Step::Restore)
+            return m_restored[size_t(from)];
+        if (JobRecipes().at(from).from.isEmpty())
+            break;
+    }
+    return QStringList();
+}
