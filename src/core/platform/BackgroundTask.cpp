@@ -65,6 +65,10 @@ bool BackgroundTask::start(QObject* receiver, Work work)
             [state, handOver = std::move(handOver)] {
                 {
                     std::lock_guard free(state->mutex);
+                    // Gone since the call was posted: whatever the result
+                    // would reach may have gone with it.
+                    if (state->ownerGone)
+                        return;
                     state->busy = false;
                 }
                 handOver();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reduce/ReductionEngine.h"
 
+#include "platform/BackgroundTask.h"
 #include "platform/Confinement.h"
 #include "platform/ProgramError.h"
 #include "reduce/BatchScript.h"
@@ -24,7 +25,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <unistd.h>
 #include <utility>
@@ -38,8 +38,6 @@ constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
 #endif
-// How long the engine, when it goes, waits for a worker task to return.
-constexpr std::chrono::milliseconds kWorkerWait{2000};
 // Room above the input's size for what a reader of it may write.
 constexpr qint64 kFileSizeMargin = qint64(64) << 20;
 // How often a job's bound looks at the progress of its step.
@@ -107,7 +105,9 @@ struct ReductionEngine::ActiveJob
     ReductionJob job;
     JobResult result;
     QString holding;
-    CancelToken cancel;
+    // Its copy and its last move, off the engine's thread; going, it cancels
+    // the work and never waits for it.
+    BackgroundTask task{std::chrono::milliseconds(0)};
     InputFacts input;   // what every candidate must match
     QString keptAsIs;   // why the input is kept without trying Ghostscript
     GhostscriptRun* ghostscript = nullptr;
@@ -142,7 +142,6 @@ struct ReductionEngine::ActiveJob
 
     ~ActiveJob()
     {
-        cancel.cancel();
         if (bound)
             bound->deleteLater();
         // Both end with their whole process group; the children are reaped
@@ -169,16 +168,11 @@ ReductionEngine::ReductionEngine(Settings settings, QObject* parent)
 
 ReductionEngine::~ReductionEngine()
 {
+    // Every job's work is cancelled as the job goes and returns at its next
+    // read; one stuck in the system (an open() on a hung network mount) is
+    // left behind, and its result goes nowhere. What it still writes goes
+    // into files whose names have gone with the run's folder.
     stop();
-    // Every task reads with the job's cancel flag set by now and returns at
-    // its next read; one stuck in the system (an open() on a hung network
-    // mount) is left behind, and its result goes nowhere.
-    {
-        const std::lock_guard<std::mutex> lock(m_lifeline->mutex);
-        m_lifeline->alive = false;
-    }
-    if (!m_pool->waitForDone(int(kWorkerWait.count())))
-        (void)m_pool.release();
 }
 
 QString ReductionEngine::runFolder() const
@@ -261,10 +255,7 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
         start.refusal = NoGhostscriptMessage();
         return start;
     }
-    // The last run's holding copies go with its folder, once no worker task
-    // of it can still be writing there.
-    if (m_tasksOut > 0)
-        m_retiring.push_back(std::move(m_runFolder));
+    // The last run's holding copies go with its folder.
     m_runFolder.reset();
     m_helperBroken.clear();
     try {
@@ -295,8 +286,6 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
     }
     m_next = 0;
     m_slots = std::max(1, std::min<int>(m_settings.jobs, int(jobs.size())));
-    // Copies of the jobs ahead, and the last steps of the jobs being finished.
-    m_pool->setMaxThreadCount(2 * m_slots + 2);
     const QString unconfined = UnconfinedNotice();
     QTimer::singleShot(0, this, [this, id = m_runId, unconfined] {
         if (id != m_runId || !m_running)
@@ -345,41 +334,6 @@ void ReductionEngine::schedule()
         endRun(false);
 }
 
-template <typename Result, typename Work, typename Then>
-void ReductionEngine::offThread(ActiveJob& job, Work work, Then then)
-{
-    ++m_tasksOut;
-    const quint64 runId = m_runId;
-    const int index = job.index;
-    m_pool->start([this, lifeline = m_lifeline, runId, index, work = std::move(work),
-                   then = std::move(then)]() mutable {
-        Result result = work();
-        // The engine may have gone while the work went on.
-        const std::lock_guard<std::mutex> lock(lifeline->mutex);
-        if (!lifeline->alive)
-            return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, runId, index, result = std::move(result), then = std::move(then)]() mutable {
-                taskDone();
-                if (runId != m_runId)
-                    return;
-                if (ActiveJob* job = active(index))
-                    then(*job, std::move(result));
-            },
-            Qt::QueuedConnection);
-    });
-}
-
-void ReductionEngine::taskDone()
-{
-    if (--m_tasksOut > 0)
-        return;
-    m_retiring.clear();
-    if (!m_running && m_runFolder)
-        m_runFolder->clear();
-}
-
 void ReductionEngine::armBound(ActiveJob& job, std::chrono::milliseconds cpu,
                                const QString& cpuReason, const QString& stallReason)
 {
@@ -414,7 +368,7 @@ void ReductionEngine::checkBound(ActiveJob& job)
         return;
     job.bound->stop();
     job.timedOut = true;
-    job.cancel.cancel();
+    job.task.cancel();
     if (job.phase == Phase::Ghostscript && job.ghostscript) {
         // Its end is handled where Ghostscript's end always is.
         job.ghostscript->end();
@@ -451,13 +405,15 @@ void ReductionEngine::launch(int index)
     // Reading the user's file takes no processor time worth bounding, but
     // it may hang (a network folder gone away).
     armBound(job, std::chrono::milliseconds(0), QString(), stallReason(m_settings.stallTimeLimit));
-    offThread<CopiedInput>(
-        job,
-        [input = job.job.input, copy = m_runFolder->jobInput(index), cancel = job.cancel,
-         copied = job.copied] { return CopyInput(input, copy, cancel, *copied); },
-        [this](ActiveJob& active, CopiedInput copied) {
-            active.result.cpu[QStringLiteral("copy")] = copied.cpu;
-            afterCopy(active, copied.failure, copied.size);
+    job.task.run<CopiedInput>(
+        this,
+        [input = job.job.input, copy = m_runFolder->jobInput(index),
+         copied = job.copied](const CancelToken& cancel) {
+            return CopyInput(input, copy, cancel, *copied);
+        },
+        [this, &job](CopiedInput copied) {
+            job.result.cpu[QStringLiteral("copy")] = copied.cpu;
+            afterCopy(job, copied.failure, copied.size);
         });
 }
 
@@ -720,9 +676,9 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
         qint64 size = 0;
     };
     const QString from = choice.best >= 0 ? candidatePath(job.index, choice.best) : QString();
-    offThread<Kept>(
-        job,
-        [from, holding = job.holding, folder = m_runFolder->job(job.index)] {
+    job.task.run<Kept>(
+        this,
+        [from, holding = job.holding, folder = m_runFolder->job(job.index)](const CancelToken&) {
             Kept kept;
             kept.ok = !from.isEmpty()
                       && std::rename(QFile::encodeName(from).constData(),
@@ -732,7 +688,7 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
             QDir(folder).removeRecursively();
             return kept;
         },
-        [this, choice, input = choice.best == 0](ActiveJob& active, Kept kept) {
+        [this, &active = job, choice, input = choice.best == 0](Kept kept) {
             // "Nothing smaller was possible" would not be the truth when the
             // bound cut the steps short.
             QString keptReason = active.keptAsIs.isEmpty() ? choice.reason : active.keptAsIs;
@@ -807,17 +763,14 @@ void ReductionEngine::endRun(bool stopped)
     m_running = false;
     ++m_runId;
     // The holding copies stay in the run folder, which stays held until the
-    // next run; what the slots and jobs used goes now, unless a worker task
-    // of a stopped run may still be writing there.
-    if (m_tasksOut == 0 && m_runFolder)
+    // next run; what the slots and jobs used goes now. (What a stopped job's
+    // work may still write there has lost its name already.)
+    if (m_runFolder)
         m_runFolder->clear();
     // A run that kept nothing leaves nothing behind.
     const bool kept = std::any_of(m_results.begin(), m_results.end(),
                                   [](const JobResult& result) { return result.hasResult(); });
-    if (!kept && m_runFolder) {
-        if (m_tasksOut > 0)
-            m_retiring.push_back(std::move(m_runFolder));
+    if (!kept)
         m_runFolder.reset();
-    }
     emit runFinished(stopped);
 }

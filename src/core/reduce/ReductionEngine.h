@@ -9,13 +9,10 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <chrono>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <vector>
 
 class Confinement;
 class PrivateFolder;
@@ -166,21 +163,7 @@ private:
     QString candidatePath(int index, int recipe) const;
     static QString helperName(int recipe);
 
-    // Runs `work` on a worker thread and hands its result to `then` on the
-    // engine's thread, unless the job has ended meanwhile.
-    template <typename Result, typename Work, typename Then>
-    void offThread(ActiveJob& job, Work work, Then then);
-    void taskDone();
-
     Settings m_settings;
-    // Tells worker tasks whether the engine is still there to hear from them.
-    struct Lifeline
-    {
-        std::mutex mutex;
-        bool alive = true;
-    };
-    std::shared_ptr<Lifeline> m_lifeline = std::make_shared<Lifeline>();
-    std::unique_ptr<QThreadPool> m_pool = std::make_unique<QThreadPool>();
     bool m_running = false;
     quint64 m_runId = 0;
     QList<ReductionJob> m_jobs;
@@ -191,9 +174,6 @@ private:
     // copies may be used through it.
     std::unique_ptr<PrivateFolder> m_private;
     std::unique_ptr<RunFolder> m_runFolder;
-    // Folders of stopped runs whose worker tasks have not all returned yet.
-    std::vector<std::unique_ptr<RunFolder>> m_retiring;
-    int m_tasksOut = 0;
     QStringList m_staged;    // Ghostscript's runtime in the run folder
     QString m_helperBroken;  // why the helper program cannot be started
     std::map<int, std::unique_ptr<ActiveJob>> m_active;

@@ -17,6 +17,7 @@ class TestBackgroundTask : public QObject
 private slots:
     void result_comesBackOnTheReceiversThread();
     void destructor_leavesAHungWorkerBehind();
+    void destructor_dropsAResultAlreadyOnItsWay();
 };
 
 void TestBackgroundTask::result_comesBackOnTheReceiversThread()
@@ -76,6 +77,20 @@ void TestBackgroundTask::destructor_leavesAHungWorkerBehind()
     QTRY_VERIFY(handOverWatch.expired());
     QCoreApplication::processEvents();
     QVERIFY(!*handedOver);
+}
+
+void TestBackgroundTask::destructor_dropsAResultAlreadyOnItsWay()
+{
+    bool handedOver = false;
+    {
+        BackgroundTask task;
+        task.run<int>(
+            this, [](const CancelToken&) { return 1; }, [&handedOver](int) { handedOver = true; });
+        // The destructor waits for the worker, which has handed its result
+        // to the event loop by then.
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!handedOver);
 }
 
 QTEST_GUILESS_MAIN(TestBackgroundTask)
