@@ -2,6 +2,7 @@
 #include "FontPrograms.h"
 
 #include "CffProgram.h"
+#include "FontMerge.h"
 #include "Sfnt.h"
 
 #include <qpdf/Pipeline.hh>
@@ -49,21 +50,6 @@ public:
 private:
     std::string& m_out;
 };
-
-std::optional<std::string> decoded(QPDFObjectHandle stream)
-{
-    std::string data;
-    Collect collect(data);
-    bool filtered = false;
-    try {
-        if (!stream.pipeStreamData(&collect, &filtered, 0, qpdf_dl_specialized, true)
-            || (!filtered && stream.getDict().hasKey("/Filter")))
-            return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return data;
-}
 
 // Every font descriptor the document leads to: what it will be written
 // with.
@@ -147,9 +133,25 @@ std::optional<std::string> slimSfnt(std::string_view program)
 
 } // namespace
 
+std::optional<std::string> DecodedProgram(QPDFObjectHandle stream)
+{
+    std::string data;
+    Collect collect(data);
+    bool filtered = false;
+    try {
+        if (!stream.pipeStreamData(&collect, &filtered, 0, qpdf_dl_specialized, true)
+            || (!filtered && stream.getDict().hasKey("/Filter")))
+            return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return data;
+}
+
 long long SlimFontPrograms(QPDF& pdf)
 {
     const std::set<QPDFObjGen> leftWhole = fieldPrograms(pdf);
+    MergeFontSubsets(pdf, leftWhole);
     std::set<QPDFObjGen> done;
     long long saved = 0;
     for (QPDFObjectHandle descriptor : fontDescriptors(pdf)) {
@@ -165,7 +167,7 @@ long long SlimFontPrograms(QPDF& pdf)
             if (!sfnt && !subtype.isNameAndEquals("/Type1C")
                 && !subtype.isNameAndEquals("/CIDFontType0C"))
                 continue;
-            const std::optional<std::string> program = decoded(stream);
+            const std::optional<std::string> program = DecodedProgram(stream);
             const std::optional<std::string> slim = !program ? std::nullopt
                                                     : sfnt   ? slimSfnt(*program)
                                                              : PruneCff(*program);
