@@ -21,13 +21,24 @@ namespace {
 // selects none.
 using Encoding = std::vector<std::string>;
 
+// What a font dictionary's encoding selects through the program: every
+// code where it relies on the program's built-in encoding, which a merged
+// program does not have, or else the codes its /Differences name (those of
+// a named base encoding, such as WinAnsiEncoding, select glyphs a subset
+// lacks only where the document draws no text).
+struct FontEncoding
+{
+    Encoding names;
+    bool builtIn = false; // to be made explicit
+};
+
 struct Program
 {
     QPDFObjectHandle stream;
     std::string bytes; // what `cff` views
     std::optional<CffSubset> cff;
     std::vector<QPDFObjectHandle> fonts;
-    std::vector<Encoding> encodings; // each font's
+    std::vector<FontEncoding> encodings; // each font's
     std::set<QPDFObjGen> descriptors;
     std::string baseFont;
     bool mergeable = true;
@@ -50,22 +61,27 @@ std::string baseFontName(QPDFObjectHandle font)
     return text;
 }
 
-// The font dictionary's encoding over the program's built-in one: only
-// fonts whose /Encoding is absent, or gives differences from the built-in
-// one, are taken.
-std::optional<Encoding> encodingOf(QPDFObjectHandle font, const CffSubset& cff)
+std::optional<FontEncoding> encodingOf(QPDFObjectHandle font, const CffSubset& cff)
 {
-    Encoding encoding(256);
-    for (size_t code = 0; code < 256; ++code) {
-        if (cff.glyphOfCode[code] >= 0)
-            encoding[code] = cff.names[size_t(cff.glyphOfCode[code])];
-    }
+    FontEncoding encoding{Encoding(256), false};
     QPDFObjectHandle given = font.getKey("/Encoding");
-    if (given.isNull())
+    if (given.isName())
         return encoding;
-    if (!given.isDictionary() || given.hasKey("/BaseEncoding"))
+    if (!given.isNull() && !given.isDictionary())
         return std::nullopt;
-    QPDFObjectHandle differences = given.getKey("/Differences");
+    QPDFObjectHandle base = given.isDictionary() ? given.getKey("/BaseEncoding")
+                                                 : QPDFObjectHandle::newNull();
+    if (!base.isNull() && !base.isName())
+        return std::nullopt;
+    if (base.isNull()) {
+        encoding.builtIn = true;
+        for (size_t code = 0; code < 256; ++code) {
+            if (cff.glyphOfCode[code] >= 0)
+                encoding.names[code] = cff.names[size_t(cff.glyphOfCode[code])];
+        }
+    }
+    QPDFObjectHandle differences
+        = given.isDictionary() ? given.getKey("/Differences") : QPDFObjectHandle::newNull();
     if (differences.isNull())
         return encoding;
     if (!differences.isArray())
@@ -75,7 +91,7 @@ std::optional<Encoding> encodingOf(QPDFObjectHandle font, const CffSubset& cff)
         if (item.isInteger()) {
             code = item.getIntValue();
         } else if (item.isName() && code >= 0 && code < 256) {
-            encoding[size_t(code++)] = item.getName().substr(1);
+            encoding.names[size_t(code++)] = item.getName().substr(1);
         } else {
             return std::nullopt;
         }
@@ -173,12 +189,12 @@ std::vector<std::unique_ptr<Program>> programsOf(QPDF& pdf, const std::set<QPDFO
             continue;
         const std::set<std::string> own(program->cff->names.begin(), program->cff->names.end());
         for (QPDFObjectHandle font : program->fonts) {
-            std::optional<Encoding> encoding = encodingOf(font, *program->cff);
+            std::optional<FontEncoding> encoding = encodingOf(font, *program->cff);
             if (!encoding) {
                 program->cff.reset();
                 break;
             }
-            for (const std::string& name : *encoding) {
+            for (const std::string& name : encoding->names) {
                 if (!name.empty() && !own.count(name))
                     program->missing.insert(name);
             }
@@ -238,7 +254,8 @@ void merge(QPDF& pdf, const Cluster& cluster)
     for (const Program* program : cluster.programs) {
         for (size_t i = 0; i < program->fonts.size(); ++i) {
             QPDFObjectHandle font = program->fonts[i];
-            font.replaceKey("/Encoding", explicitEncoding(program->encodings[i]));
+            if (program->encodings[i].builtIn)
+                font.replaceKey("/Encoding", explicitEncoding(program->encodings[i].names));
             QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
             descriptor.replaceKey("/FontFile3", stream);
             // The glyphs a subset had are no longer those of its program.

@@ -13,6 +13,6 @@ class QPDF;
 // the subsets agree on the font's dictionaries (FontBBox among them), the
 // Private dict and the subroutines, and no glyph name has two outlines.
 // Each font dictionary keeps its widths and its own encoding, made explicit
-// where it relied on the program's built-in one. Programs in `leftWhole`,
-// and fonts with a base encoding of their own, stay as they are.
+// where it relied on the program's built-in one. Programs in `leftWhole`
+// stay as they are.
 void MergeFontSubsets(QPDF& pdf, const std::set<QPDFObjGen>& leftWhole);

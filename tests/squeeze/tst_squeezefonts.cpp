@@ -423,6 +423,11 @@ void TestSqueezeFonts::slimmed_data()
                                 fonts[1].replaceKey("/Encoding",
                                                     QPDFObjectHandle::parse(
                                                         "<< /Differences [66 /g3] >>"));
+                                // Each code by name over a base encoding, as Ghostscript writes.
+                                fonts[2].replaceKey("/Encoding",
+                                                    QPDFObjectHandle::parse(
+                                                        "<< /BaseEncoding /WinAnsiEncoding "
+                                                        "/Differences [67 /g3 /g4 /g5] >>"));
                             });
     });
     QTest::newRow("TrueType") << Maker([](const QString& path) {
@@ -587,13 +592,11 @@ void TestSqueezeFonts::merged_data()
                        fonts[2].replaceKey("/BaseFont", QPDFObjectHandle::newName("/CCCCCC+Other"));
                    })
         << 2;
-    QTest::newRow("a base encoding of its own")
+    QTest::newRow("an encoding of no known kind")
         << subsets(same,
                    [](Document&, std::vector<QPDFObjectHandle> fonts,
                       std::vector<QPDFObjectHandle>) {
-                       fonts[2].replaceKey("/Encoding",
-                                           QPDFObjectHandle::parse("<< /BaseEncoding "
-                                                                   "/MacRomanEncoding >>"));
+                       fonts[2].replaceKey("/Encoding", QPDFObjectHandle::parse("[65 /g3]"));
                    })
         << 2;
     QTest::newRow("a code naming a glyph another subset has")
