@@ -21,15 +21,16 @@ namespace {
 // selects none.
 using Encoding = std::vector<std::string>;
 
-// What a font dictionary's encoding selects through the program: every
-// code where it relies on the program's built-in encoding, which a merged
-// program does not have, or else the codes its /Differences name (those of
-// a named base encoding, such as WinAnsiEncoding, select glyphs a subset
-// lacks only where the document draws no text).
+// What a font dictionary's encoding selects: a glyph name for each code
+// the program's built-in encoding maps or the font's /Differences name.
+// Readers differ on whether a named base encoding or the built-in one
+// stands for a code /Differences leaves out (Ghostscript takes the built-in
+// one for a symbolic font), and a merged program has no built-in encoding:
+// so every such code is named, where the two agree.
 struct FontEncoding
 {
     Encoding names;
-    bool builtIn = false; // to be made explicit
+    QPDFObjectHandle base; // the name of a base encoding, or null
 };
 
 struct Program
@@ -39,7 +40,6 @@ struct Program
     std::optional<CffSubset> cff;
     std::vector<QPDFObjectHandle> fonts;
     std::vector<FontEncoding> encodings; // each font's
-    std::set<QPDFObjGen> descriptors;
     std::string baseFont;
     bool mergeable = true;
     // Names its fonts' encodings select that its program lacks: a program
@@ -61,47 +61,83 @@ std::string baseFontName(QPDFObjectHandle font)
     return text;
 }
 
+// The glyph names of WinAnsiEncoding, the one base encoding Ghostscript
+// writes; a code outside [32, 255] or without a name selects nothing.
+constexpr const char* kWinAnsi[224] = {
+    "space", "exclam", "quotedbl", "numbersign", "dollar", "percent", "ampersand", "quotesingle",
+    "parenleft", "parenright", "asterisk", "plus", "comma", "hyphen", "period", "slash", "zero",
+    "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "colon", "semicolon",
+    "less", "equal", "greater", "question", "at", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J",
+    "K", "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "bracketleft",
+    "backslash", "bracketright", "asciicircum", "underscore", "grave", "a", "b", "c", "d", "e", "f",
+    "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y",
+    "z", "braceleft", "bar", "braceright", "asciitilde", nullptr, "Euro", nullptr,
+    "quotesinglbase", "florin", "quotedblbase", "ellipsis", "dagger", "daggerdbl", "circumflex",
+    "perthousand", "Scaron", "guilsinglleft", "OE", nullptr, "Zcaron", nullptr, nullptr,
+    "quoteleft", "quoteright", "quotedblleft", "quotedblright", "bullet", "endash", "emdash",
+    "tilde", "trademark", "scaron", "guilsinglright", "oe", nullptr, "zcaron", "Ydieresis",
+    "space", "exclamdown", "cent", "sterling", "currency", "yen", "brokenbar", "section",
+    "dieresis", "copyright", "ordfeminine", "guillemotleft", "logicalnot", "hyphen", "registered",
+    "macron", "degree", "plusminus", "twosuperior", "threesuperior", "acute", "mu", "paragraph",
+    "periodcentered", "cedilla", "onesuperior", "ordmasculine", "guillemotright", "onequarter",
+    "onehalf", "threequarters", "questiondown", "Agrave", "Aacute", "Acircumflex", "Atilde",
+    "Adieresis", "Aring", "AE", "Ccedilla", "Egrave", "Eacute", "Ecircumflex", "Edieresis",
+    "Igrave", "Iacute", "Icircumflex", "Idieresis", "Eth", "Ntilde", "Ograve", "Oacute",
+    "Ocircumflex", "Otilde", "Odieresis", "multiply", "Oslash", "Ugrave", "Uacute", "Ucircumflex",
+    "Udieresis", "Yacute", "Thorn", "germandbls", "agrave", "aacute", "acircumflex", "atilde",
+    "adieresis", "aring", "ae", "ccedilla", "egrave", "eacute", "ecircumflex", "edieresis",
+    "igrave", "iacute", "icircumflex", "idieresis", "eth", "ntilde", "ograve", "oacute",
+    "ocircumflex", "otilde", "odieresis", "divide", "oslash", "ugrave", "uacute", "ucircumflex",
+    "udieresis", "yacute", "thorn", "ydieresis"};
+
+std::string winAnsiName(size_t code)
+{
+    return code >= 32 && kWinAnsi[code - 32] ? kWinAnsi[code - 32] : "";
+}
+
 std::optional<FontEncoding> encodingOf(QPDFObjectHandle font, const CffSubset& cff)
 {
-    FontEncoding encoding{Encoding(256), false};
+    FontEncoding encoding{Encoding(256), QPDFObjectHandle::newNull()};
     QPDFObjectHandle given = font.getKey("/Encoding");
-    if (given.isName())
-        return encoding;
-    if (!given.isNull() && !given.isDictionary())
+    if (!given.isNull() && !given.isName() && !given.isDictionary())
         return std::nullopt;
-    QPDFObjectHandle base = given.isDictionary() ? given.getKey("/BaseEncoding")
-                                                 : QPDFObjectHandle::newNull();
-    if (!base.isNull() && !base.isName())
+    encoding.base = given.isDictionary() ? given.getKey("/BaseEncoding") : given;
+    if (!encoding.base.isNull() && !encoding.base.isName())
         return std::nullopt;
-    if (base.isNull()) {
-        encoding.builtIn = true;
-        for (size_t code = 0; code < 256; ++code) {
-            if (cff.glyphOfCode[code] >= 0)
-                encoding.names[code] = cff.names[size_t(cff.glyphOfCode[code])];
-        }
-    }
-    QPDFObjectHandle differences
-        = given.isDictionary() ? given.getKey("/Differences") : QPDFObjectHandle::newNull();
+    QPDFObjectHandle differences = given.isDictionary() ? given.getKey("/Differences")
+                                                        : QPDFObjectHandle::newArray();
     if (differences.isNull())
-        return encoding;
+        differences = QPDFObjectHandle::newArray();
     if (!differences.isArray())
         return std::nullopt;
+    std::vector<bool> named(256, false);
     long long code = -1;
     for (QPDFObjectHandle item : differences.aitems()) {
         if (item.isInteger()) {
             code = item.getIntValue();
         } else if (item.isName() && code >= 0 && code < 256) {
+            named[size_t(code)] = true;
             encoding.names[size_t(code++)] = item.getName().substr(1);
         } else {
             return std::nullopt;
         }
     }
+    const bool winAnsi = encoding.base.isNameAndEquals("/WinAnsiEncoding");
+    for (size_t code = 0; code < 256; ++code) {
+        if (named[code] || cff.glyphOfCode[code] < 0)
+            continue;
+        encoding.names[code] = cff.names[size_t(cff.glyphOfCode[code])];
+        if (!encoding.base.isNull() && (!winAnsi || winAnsiName(code) != encoding.names[code]))
+            return std::nullopt;
+    }
     return encoding;
 }
 
-// The encoding as differences from one that selects nothing.
-QPDFObjectHandle explicitEncoding(const Encoding& encoding)
+// The encoding as differences from the base encoding, or from one that
+// selects nothing.
+QPDFObjectHandle explicitEncoding(FontEncoding font)
 {
+    const Encoding& encoding = font.names;
     QPDFObjectHandle differences = QPDFObjectHandle::newArray();
     for (size_t code = 0; code < encoding.size(); ++code) {
         if (encoding[code].empty())
@@ -112,18 +148,19 @@ QPDFObjectHandle explicitEncoding(const Encoding& encoding)
     }
     QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/Encoding"));
+    if (!font.base.isNull())
+        dict.replaceKey("/BaseEncoding", font.base);
     dict.replaceKey("/Differences", differences);
     return dict;
 }
 
 // Every font dictionary with a Type1C program, by program, in the order
-// the document leads to them; programs that any other descriptor uses are
-// marked as not to be merged.
+// the document leads to them; programs that a font of another kind uses
+// are not to be merged.
 std::vector<std::unique_ptr<Program>> programsOf(QPDF& pdf, const std::set<QPDFObjGen>& leftWhole)
 {
     std::vector<std::unique_ptr<Program>> programs;
     std::map<QPDFObjGen, Program*> byStream;
-    std::map<QPDFObjGen, std::set<QPDFObjGen>> descriptorsOf; // every descriptor of a stream
     const auto programOf = [&](QPDFObjectHandle stream) {
         Program*& program = byStream[stream.getObjGen()];
         if (!program) {
@@ -150,25 +187,13 @@ std::vector<std::unique_ptr<Program>> programsOf(QPDF& pdf, const std::set<QPDFO
         }
         if (!object.isDictionary())
             continue;
-        QPDFObjectHandle file = object.getKey("/FontFile3");
-        if (file.isStream()) {
-            Program* program = programOf(file);
-            if (object.isIndirect())
-                descriptorsOf[file.getObjGen()].insert(object.getObjGen());
-            else
-                program->mergeable = false;
-        }
-        QPDFObjectHandle descriptor = object.getKey("/FontDescriptor");
-        file = descriptor.getKey("/FontFile3");
+        QPDFObjectHandle file = object.getKey("/FontDescriptor").getKey("/FontFile3");
         if (file.isStream()) {
             Program* program = programOf(file);
             program->fonts.push_back(object);
-            program->descriptors.insert(descriptor.getObjGen());
-            const std::string base = baseFontName(object);
-            if (!object.getKey("/Subtype").isNameAndEquals("/Type1") || !descriptor.isIndirect()
-                || base.empty() || (!program->baseFont.empty() && base != program->baseFont))
+            if (!object.getKey("/Subtype").isNameAndEquals("/Type1"))
                 program->mergeable = false;
-            program->baseFont = base;
+            program->baseFont = baseFontName(object);
         }
         for (auto& [key, value] : object.ditems())
             stack.push_back(value);
@@ -176,8 +201,7 @@ std::vector<std::unique_ptr<Program>> programsOf(QPDF& pdf, const std::set<QPDFO
 
     for (auto& program : programs) {
         const QPDFObjGen stream = program->stream.getObjGen();
-        if (!program->mergeable || program->fonts.empty() || leftWhole.count(stream)
-            || descriptorsOf[stream] != program->descriptors
+        if (!program->mergeable || leftWhole.count(stream)
             || !program->stream.getDict().getKey("/Subtype").isNameAndEquals("/Type1C"))
             continue;
         std::optional<std::string> bytes = DecodedProgram(program->stream);
@@ -254,8 +278,7 @@ void merge(QPDF& pdf, const Cluster& cluster)
     for (const Program* program : cluster.programs) {
         for (size_t i = 0; i < program->fonts.size(); ++i) {
             QPDFObjectHandle font = program->fonts[i];
-            if (program->encodings[i].builtIn)
-                font.replaceKey("/Encoding", explicitEncoding(program->encodings[i].names));
+            font.replaceKey("/Encoding", explicitEncoding(program->encodings[i]));
             QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
             descriptor.replaceKey("/FontFile3", stream);
             // The glyphs a subset had are no longer those of its program.

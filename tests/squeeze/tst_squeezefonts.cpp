@@ -43,7 +43,14 @@ struct Cff
     std::string name = "g"; // glyph names are this and the glyph's number
     int firstName = 1;      // the first glyph's number
     int outline = 0;        // moves every glyph to another subroutine
+    std::vector<std::string> names; // in place of the numbered ones
 };
+
+std::string glyphName(const Cff& font, size_t i)
+{
+    return font.names.empty() ? font.name + std::to_string(font.firstName + int(i))
+                              : font.names[i];
+}
 
 std::string number(int value)
 {
@@ -117,7 +124,7 @@ std::string cffProgram(const Cff& font)
         else
             glyph += number(300) + number(0) + char(5) + number(0) + number(300) + char(5);
         glyphs.push_back(glyph + char(14));
-        names.push_back(font.name + std::to_string(font.firstName + int(i)));
+        names.push_back(glyphName(font, i));
     }
     // One range of names, from the first string on.
     const std::string charset = {1, 391 >> 8, char(391 & 0xff), char(font.codes.size() - 1)};
@@ -272,7 +279,7 @@ bool writeSubsets(const QString& path, const std::vector<Cff>& subsets, const Ch
         std::string charSet;
         for (size_t k = 0; k < subsets[i].codes.size(); ++k) {
             text += char(subsets[i].codes[k]);
-            charSet += '/' + subsets[i].name + std::to_string(subsets[i].firstName + int(k));
+            charSet += '/' + glyphName(subsets[i], k);
         }
         fonts.back().getKey("/FontDescriptor").replaceKey("/CharSet",
                                                           QPDFObjectHandle::newString(charSet));
@@ -428,6 +435,22 @@ void TestSqueezeFonts::slimmed_data()
                                                     QPDFObjectHandle::parse(
                                                         "<< /BaseEncoding /WinAnsiEncoding "
                                                         "/Differences [67 /g3 /g4 /g5] >>"));
+                            });
+    });
+    QTest::newRow("subsets over WinAnsiEncoding") << Maker([](const QString& path) {
+        // Each code by its program's encoding, where the base encoding names the same glyph.
+        std::vector<Cff> cffs = overlappingSubsets(3);
+        for (Cff& cff : cffs) {
+            for (int code : cff.codes)
+                cff.names.push_back(std::string(1, char(code)));
+        }
+        return writeSubsets(path, cffs,
+                            [](Document&, std::vector<QPDFObjectHandle> fonts,
+                               std::vector<QPDFObjectHandle>) {
+                                for (QPDFObjectHandle font : fonts)
+                                    font.replaceKey("/Encoding",
+                                                    QPDFObjectHandle::parse(
+                                                        "<< /BaseEncoding /WinAnsiEncoding >>"));
                             });
     });
     QTest::newRow("TrueType") << Maker([](const QString& path) {
@@ -592,6 +615,13 @@ void TestSqueezeFonts::merged_data()
                        fonts[2].replaceKey("/BaseFont", QPDFObjectHandle::newName("/CCCCCC+Other"));
                    })
         << 2;
+    QTest::newRow("a base encoding naming other glyphs")
+        << subsets(same,
+                   [](Document&, std::vector<QPDFObjectHandle> fonts,
+                      std::vector<QPDFObjectHandle>) {
+                       fonts[2].replaceKey("/Encoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
+                   })
+        << 2;
     QTest::newRow("an encoding of no known kind")
         << subsets(same,
                    [](Document&, std::vector<QPDFObjectHandle> fonts,
@@ -606,6 +636,21 @@ void TestSqueezeFonts::merged_data()
                        // The third subset has g3, g4 and g5: here g1 is drawn as nothing.
                        fonts[2].replaceKey("/Encoding",
                                            QPDFObjectHandle::parse("<< /Differences [90 /g1] >>"));
+                   })
+        << 2;
+    QTest::newRow("a code naming a glyph a later subset has")
+        << subsets(same,
+                   [](Document&, std::vector<QPDFObjectHandle> fonts,
+                      std::vector<QPDFObjectHandle>) {
+                       fonts[0].replaceKey("/Encoding",
+                                           QPDFObjectHandle::parse("<< /Differences [90 /g5] >>"));
+                   })
+        << 2;
+    QTest::newRow("a CID font's program")
+        << subsets(same,
+                   [](Document&, std::vector<QPDFObjectHandle> fonts,
+                      std::vector<QPDFObjectHandle>) {
+                       fonts[2].replaceKey("/Subtype", QPDFObjectHandle::newName("/CIDFontType0"));
                    })
         << 2;
     QTest::newRow("a form field's font")
