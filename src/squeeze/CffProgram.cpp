@@ -297,7 +297,7 @@ public:
             const auto local = readIndex(m_cff, at + subrs);
             if (!local)
                 return std::nullopt;
-            out.localSubrs = m_cff.substr(at + subrs, local->end - at - subrs);
+            out.localSubrs = m_cff.substr(at + subrs, local.value().end - at - subrs);
         }
         out.shared = setting->top + '|' + setting->fontDicts[0] + '|'
                      + std::to_string(out.globalSubrs.size()) + ':' + std::string(out.globalSubrs)

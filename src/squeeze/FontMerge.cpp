@@ -99,8 +99,6 @@ std::optional<FontEncoding> encodingOf(QPDFObjectHandle font, const CffSubset& c
 {
     FontEncoding encoding{Encoding(256), QPDFObjectHandle::newNull()};
     QPDFObjectHandle given = font.getKey("/Encoding");
-    if (!given.isNull() && !given.isName() && !given.isDictionary())
-        return std::nullopt;
     encoding.base = given.isDictionary() ? given.getKey("/BaseEncoding") : given;
     if (!encoding.base.isNull() && !encoding.base.isName())
         return std::nullopt;

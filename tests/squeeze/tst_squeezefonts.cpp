@@ -626,10 +626,12 @@ void TestSqueezeFonts::merged_data()
         << subsets(same,
                    [](Document&, std::vector<QPDFObjectHandle> fonts,
                       std::vector<QPDFObjectHandle>) {
-                       fonts[2].replaceKey("/Encoding", QPDFObjectHandle::parse("[65 /g3]"));
+                       fonts[2].replaceKey("/Encoding",
+                                           QPDFObjectHandle::parse(
+                                               "<< /BaseEncoding 5 /Differences [67 /g3 /g4 /g5] >>"));
                    })
         << 2;
-    QTest::newRow("a code naming a glyph another subset has")
+    QTest::newRow("the last font naming a glyph only the first has")
         << subsets(same,
                    [](Document&, std::vector<QPDFObjectHandle> fonts,
                       std::vector<QPDFObjectHandle>) {
@@ -638,7 +640,7 @@ void TestSqueezeFonts::merged_data()
                                            QPDFObjectHandle::parse("<< /Differences [90 /g1] >>"));
                    })
         << 2;
-    QTest::newRow("a code naming a glyph a later subset has")
+    QTest::newRow("the first font naming a glyph only the last has")
         << subsets(same,
                    [](Document&, std::vector<QPDFObjectHandle> fonts,
                       std::vector<QPDFObjectHandle>) {
