@@ -152,10 +152,11 @@ QPDFObjectHandle explicitEncoding(FontEncoding font)
     return dict;
 }
 
-// Every font dictionary with a Type1C program, by program, in the order
-// the document leads to them; programs that a font of another kind uses
+// The font dictionaries with a Type1C program, by program, in their
+// order; programs that a font of another kind uses
 // are not to be merged.
-std::vector<std::unique_ptr<Program>> programsOf(QPDF& pdf, const std::set<QPDFObjGen>& leftWhole)
+std::vector<std::unique_ptr<Program>> programsOf(const std::vector<QPDFObjectHandle>& fonts,
+                                                 const std::set<QPDFObjGen>& leftWhole)
 {
     std::vector<std::unique_ptr<Program>> programs;
     std::map<QPDFObjGen, Program*> byStream;
@@ -169,38 +170,28 @@ std::vector<std::unique_ptr<Program>> programsOf(QPDF& pdf, const std::set<QPDFO
         return program;
     };
 
-    std::set<QPDFObjGen> seen;
-    std::vector<QPDFObjectHandle> stack{pdf.getTrailer()};
-    while (!stack.empty()) {
-        QPDFObjectHandle object = stack.back();
-        stack.pop_back();
-        if (object.isIndirect() && !seen.insert(object.getObjGen()).second)
+    for (QPDFObjectHandle font : fonts) {
+        QPDFObjectHandle file = font.getKey("/FontDescriptor").getKey("/FontFile3");
+        if (!file.isStream())
             continue;
-        if (object.isStream())
-            object = object.getDict();
-        if (object.isArray()) {
-            for (QPDFObjectHandle item : object.aitems())
-                stack.push_back(item);
-            continue;
-        }
-        if (!object.isDictionary())
-            continue;
-        QPDFObjectHandle file = object.getKey("/FontDescriptor").getKey("/FontFile3");
-        if (file.isStream()) {
-            Program* program = programOf(file);
-            program->fonts.push_back(object);
-            if (!object.getKey("/Subtype").isNameAndEquals("/Type1"))
-                program->mergeable = false;
-            program->baseFont = baseFontName(object);
-        }
-        for (auto& [key, value] : object.ditems())
-            stack.push_back(value);
+        Program* program = programOf(file);
+        program->fonts.push_back(font);
+        if (!font.getKey("/Subtype").isNameAndEquals("/Type1"))
+            program->mergeable = false;
+        program->baseFont = baseFontName(font);
     }
 
+    // A program is read only when another of its base font could join it.
+    std::map<std::string, int> programsOfFont;
     for (auto& program : programs) {
-        const QPDFObjGen stream = program->stream.getObjGen();
-        if (!program->mergeable || leftWhole.count(stream)
-            || !program->stream.getDict().getKey("/Subtype").isNameAndEquals("/Type1C"))
+        if (program->mergeable && !leftWhole.count(program->stream.getObjGen())
+            && program->stream.getDict().getKey("/Subtype").isNameAndEquals("/Type1C"))
+            ++programsOfFont[program->baseFont];
+        else
+            program->mergeable = false;
+    }
+    for (auto& program : programs) {
+        if (!program->mergeable || programsOfFont[program->baseFont] < 2)
             continue;
         std::optional<std::string> bytes = DecodedProgram(program->stream);
         if (!bytes)
@@ -287,9 +278,10 @@ void merge(QPDF& pdf, const Cluster& cluster)
 
 } // namespace
 
-void MergeFontSubsets(QPDF& pdf, const std::set<QPDFObjGen>& leftWhole)
+void MergeFontSubsets(QPDF& pdf, const std::vector<QPDFObjectHandle>& fonts,
+                      const std::set<QPDFObjGen>& leftWhole)
 {
-    const std::vector<std::unique_ptr<Program>> programs = programsOf(pdf, leftWhole);
+    const std::vector<std::unique_ptr<Program>> programs = programsOf(fonts, leftWhole);
     std::map<std::string, std::vector<Cluster>> groups; // by base font and what all share
     std::vector<std::vector<Cluster>*> order;
     for (const auto& program : programs) {

@@ -51,11 +51,17 @@ private:
     std::string& m_out;
 };
 
-// Every font descriptor the document leads to: what it will be written
-// with.
-std::vector<QPDFObjectHandle> fontDescriptors(QPDF& pdf)
+// Every font descriptor and font dictionary the document leads to: what it
+// will be written with.
+struct Fonts
 {
-    std::vector<QPDFObjectHandle> found;
+    std::vector<QPDFObjectHandle> descriptors;
+    std::vector<QPDFObjectHandle> fonts;
+};
+
+Fonts fontsOf(QPDF& pdf)
+{
+    Fonts found;
     std::set<QPDFObjGen> seen;
     std::vector<QPDFObjectHandle> stack{pdf.getTrailer()};
     while (!stack.empty()) {
@@ -70,7 +76,9 @@ std::vector<QPDFObjectHandle> fontDescriptors(QPDF& pdf)
                 stack.push_back(item);
         } else if (object.isDictionary()) {
             if (object.hasKey("/FontFile2") || object.hasKey("/FontFile3"))
-                found.push_back(object);
+                found.descriptors.push_back(object);
+            if (object.hasKey("/FontDescriptor"))
+                found.fonts.push_back(object);
             for (auto& [key, value] : object.ditems())
                 stack.push_back(value);
         }
@@ -151,10 +159,11 @@ std::optional<std::string> DecodedProgram(QPDFObjectHandle stream)
 long long SlimFontPrograms(QPDF& pdf)
 {
     const std::set<QPDFObjGen> leftWhole = fieldPrograms(pdf);
-    MergeFontSubsets(pdf, leftWhole);
+    const Fonts fonts = fontsOf(pdf);
+    MergeFontSubsets(pdf, fonts.fonts, leftWhole);
     std::set<QPDFObjGen> done;
     long long saved = 0;
-    for (QPDFObjectHandle descriptor : fontDescriptors(pdf)) {
+    for (QPDFObjectHandle descriptor : fonts.descriptors) {
         for (const char* key : {"/FontFile2", "/FontFile3"}) {
             QPDFObjectHandle stream = descriptor.getKey(key);
             if (!stream.isStream() || leftWhole.count(stream.getObjGen())
