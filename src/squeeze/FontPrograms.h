@@ -16,7 +16,8 @@ class QPDFObjectHandle;
 // field's new text with it. Subsets of one Type1C font are first merged
 // into one program where that draws the same (FontMerge.h).
 //
-// Returns how many bytes the programs lost, counted before compression.
+// Returns how many bytes the programs lost to slimming, counted before
+// compression (merged programs are not counted).
 long long SlimFontPrograms(QPDF& pdf);
 
 // A font program's stream decoded; nothing when its filters cannot be undone
