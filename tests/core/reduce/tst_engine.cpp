@@ -114,6 +114,8 @@ private slots:
     void endlessGhostscript_isStoppedAtItsBound();
     void ghostscriptThatMetErrors_givesNoCandidate_data();
     void ghostscriptThatMetErrors_givesNoCandidate();
+    void ghostscriptThatFails_keepsTheInputOrItsRewrite_data();
+    void ghostscriptThatFails_keepsTheInputOrItsRewrite();
     void pageProgress_followsGhostscript();
     void helperThatCannotStart_failsFast_saysSoOnce();
     void helperPastItsBound_keepsTheInput_andSaysWhy();
@@ -447,6 +449,46 @@ void TestEngine::ghostscriptThatMetErrors_givesNoCandidate()
     QCOMPARE(result.outcome, JobOutcome::Kept);
     QVERIFY2(result.reason.startsWith(reason), qPrintable(result.reason));
     QCOMPARE(ReadFile(result.holding), ReadFile(f.input(QStringLiteral("Scanned-Letter.pdf"))));
+}
+
+void TestEngine::ghostscriptThatFails_keepsTheInputOrItsRewrite_data()
+{
+    QTest::addColumn<QByteArray>("gsScript");
+    QTest::addColumn<bool>("squeeze");
+    QTest::addColumn<QString>("reason");
+    const QByteArray crash = "#!/bin/sh\nkill -SEGV $$\n";
+    const QByteArray error = "#!/bin/sh\necho 'Error: /undefined in --nostringval--'\nexit 1\n";
+    QTest::newRow("crashed, rewritten") << crash << true << "Ghostscript failed (it crashed)";
+    QTest::newRow("crashed, as it is") << crash << false << "Ghostscript failed (it crashed)";
+    QTest::newRow("error, rewritten")
+        << error << true << "Ghostscript failed: Error: /undefined in --nostringval--";
+    QTest::newRow("error, as it is")
+        << error << false << "Ghostscript failed: Error: /undefined in --nostringval--";
+}
+
+void TestEngine::ghostscriptThatFails_keepsTheInputOrItsRewrite()
+{
+    QFETCH(QByteArray, gsScript);
+    QFETCH(bool, squeeze);
+    QFETCH(QString, reason);
+    EngineFixture f(gsScript);
+    MakePlainPdf(f.input(QStringLiteral("a.pdf")), 3);
+    ReductionEngine::Settings settings = f.settings(1);
+    settings.losslessSqueeze = squeeze;
+    ReductionEngine engine(settings);
+
+    QVERIFY(f.run(engine, f.jobs({"a.pdf"})));
+
+    const JobResult& result = engine.results().at(0);
+    QCOMPARE(result.reason, reason);
+    if (squeeze) {
+        QCOMPARE(result.outcome, JobOutcome::Reduced);
+        QCOMPARE(result.recipe, QStringLiteral("input rewritten"));
+        QCOMPARE(PageCount(result.holding), 3);
+    } else {
+        QCOMPARE(result.outcome, JobOutcome::Kept);
+        QCOMPARE(ReadFile(result.holding), ReadFile(f.input(QStringLiteral("a.pdf"))));
+    }
 }
 
 void TestEngine::pageProgress_followsGhostscript()
