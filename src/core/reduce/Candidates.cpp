@@ -76,9 +76,8 @@ qint64 SizeToBeat(const QList<CandidateReport>& judged, qint64 inputSize)
 bool RewriteCanWin(qint64 firstPass, qint64 streamBytes, qint64 target)
 {
     // libdeflate's tightest level took at most 11.75 % off one file's
-    // streams as its quickest level left them, over the real manuals and
-    // small generated documents (the benchmark's "deflate" case); with a
-    // margin.
+    // streams as its quickest level left them, over the real manuals (the
+    // benchmark's "deflate" case); with a margin.
     constexpr qint64 kTightGainPercent = 15;
     return firstPass - streamBytes * kTightGainPercent / 100 < target;
 }
