@@ -114,27 +114,27 @@ const std::vector<Strategy>& strategies()
                  return std::min(s.stored, cheap);
              return atLevel(s, d, 12);
          }},
-        {"now: 11 over 20 times, 9 below 4 KiB, else 12",
+        {"11 over 20 times, 9 below 4 KiB, else 12",
          [](const Stream& s, auto& d) {
              if (s.inflated.size() < (4u << 10))
                  return atLevel(s, d, 9);
              return atLevel(s, d, s.inflated.size() > 20 * s.stored ? 11 : 12);
          }},
-        {"now, but none where 4 is within 3 %",
+        {"4 alone where within 3 % of stored, else 11/12",
          [](const Stream& s, auto& d) {
              const size_t cheap = d(4);
              if (cheap * 100 >= s.stored * 97)
                  return std::min(s.stored, cheap);
              return atLevel(s, d, s.inflated.size() > 20 * s.stored ? 11 : 12);
          }},
-        {"now, but none where 4 is within 1 %",
+        {"4 alone where within 1 % of stored, else 11/12",
          [](const Stream& s, auto& d) {
              const size_t cheap = d(4);
              if (cheap * 100 >= s.stored * 99)
                  return std::min(s.stored, cheap);
              return atLevel(s, d, s.inflated.size() > 20 * s.stored ? 11 : 12);
          }},
-        {"now, but none where 1 is within 5 %",
+        {"1 alone where within 5 % of stored, else 11/12",
          [](const Stream& s, auto& d) {
              const size_t cheap = d(1);
              if (cheap * 100 >= s.stored * 95)
