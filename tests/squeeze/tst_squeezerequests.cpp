@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,7 +26,8 @@ const QString kGhostscript = QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/ps/
 // What a test step says besides its request.
 const QStringList kExpectations{QStringLiteral("spoil"), QStringLiteral("ok"),
                                 QStringLiteral("pages"), QStringLiteral("encrypted"),
-                                QStringLiteral("cpu")};
+                                QStringLiteral("cpu"), QStringLiteral("cannotWin"),
+                                QStringLiteral("made")};
 
 // The file replaced by one that is no PDF, as a program that writes files
 // whole replaces one.
@@ -120,6 +122,14 @@ void TestSqueezeRequests::job_data()
         {"do": "rewrite", "in": "input.pdf", "out": "input.rewritten.pdf", "ok": true},
         {"spoil": "gs.restored.pdf", "do": "check", "file": "gs.restored.pdf", "ok": false}
     ])");
+    // Its first pass writes some thousand bytes.
+    QTest::newRow("a rewrite that cannot come under its target is not made") << steps(R"([
+        {"do": "rewrite", "in": "input.pdf", "out": "input.rewritten.pdf", "beat": 100,
+         "ok": false, "cannotWin": true, "made": false, "cpu": ["deflate", "fonts", "merge",
+         "read", "write"]},
+        {"do": "rewrite", "in": "input.pdf", "out": "input.rewritten.pdf", "beat": 100000000,
+         "ok": true, "made": true}
+    ])");
     QTest::newRow("Ghostscript's output read for the restore is read again") << steps(R"([
         {"do": "restore", "from": "input.pdf", "onto": "gs.pdf", "out": "gs.restored.pdf",
          "ok": true, "cpu": ["inventory", "read", "restore", "write"]},
@@ -157,6 +167,14 @@ void TestSqueezeRequests::job()
 
         QVERIFY2(answer.value(QLatin1String("ok")) == step.value(QLatin1String("ok")),
                  shown.constData());
+        if (step.contains(QLatin1String("cannotWin")))
+            QVERIFY2(answer.value(QLatin1String("cannotWin"))
+                         == step.value(QLatin1String("cannotWin")),
+                     shown.constData());
+        if (step.contains(QLatin1String("made")))
+            QVERIFY2(QFileInfo::exists(work.filePath(step.value(QLatin1String("out")).toString()))
+                         == step.value(QLatin1String("made")).toBool(),
+                     shown.constData());
         if (step.contains(QLatin1String("pages")))
             QVERIFY2(answer.value(QLatin1String("pages")) == step.value(QLatin1String("pages")),
                      shown.constData());

@@ -256,6 +256,7 @@ struct ReductionEngine::ActiveJob
     QJsonArray text;        // a digest of each page's words, that Ghostscript's must match
     int blackPage = -1;     // the first page Ghostscript would turn black
     QString keptAsIs;       // why the input is kept without trying Ghostscript
+    qint64 rewriteTarget = -1; // the size the input's lossless rewrite must come under
     ChildProcess* ghostscript = nullptr;
     PdfHelper* helper = nullptr;
     QByteArray messages;
@@ -929,25 +930,26 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
         finish(job, JobOutcome::Failed, job.cutReason);
         return;
     }
-    if (!written) {
-        const QString complaint = ghostscriptComplaint(job.messages);
-        finish(job, JobOutcome::Failed,
-               crashed               ? QStringLiteral("Ghostscript failed (it crashed)")
-               : complaint.isEmpty() ? QStringLiteral("Ghostscript failed")
-                                     : QStringLiteral("Ghostscript failed: ") + complaint);
-        return;
-    }
     ActiveJob::Made& output = job.candidates[size_t(gs)];
     // Judged through what is made of it.
     output.asked = output.made = output.checking = output.judged = true;
-    // Where the input paints with a colour Ghostscript takes for black, its
-    // output draws that black for every reader.
-    const QString problem
-        = job.blackPage >= 0
-              ? BlackInGhostscriptReason(job.blackPage)
-              : GhostscriptProblem(job.problems, job.messages.contains("This file had errors"));
+    QString problem;
+    if (!written) {
+        // It crashed or ended with an error: as with an output that is not
+        // whole, the input or its lossless rewrite is kept, and says why.
+        const QString complaint = ghostscriptComplaint(job.messages);
+        problem = crashed               ? QStringLiteral("Ghostscript failed (it crashed)")
+                  : complaint.isEmpty() ? QStringLiteral("Ghostscript failed")
+                                        : QStringLiteral("Ghostscript failed: ") + complaint;
+    } else if (job.blackPage >= 0) {
+        // Where the input paints with a colour Ghostscript takes for black,
+        // its output draws that black for every reader.
+        problem = BlackInGhostscriptReason(job.blackPage);
+    } else {
+        problem = GhostscriptProblem(job.problems, job.messages.contains("This file had errors"));
+    }
     if (!problem.isEmpty()) {
-        output.report.size = QFileInfo(job.candidatePath(gs)).size();
+        output.report.size = written ? QFileInfo(job.candidatePath(gs)).size() : 0;
         output.report.unusable = problem;
     }
     moveTo(job, Phase::Finishing);
@@ -974,15 +976,19 @@ void ReductionEngine::requestCandidate(ActiveJob& job, int recipe)
     }
     const int from = recipeIndex(how.from);
     const int input = recipeIndex(Recipe::Step::Input);
-    const int make
-        = job.helper->request(how.step == Recipe::Step::Rewrite
-                                  ? QJsonObject{{QStringLiteral("do"), QStringLiteral("rewrite")},
-                                                {QStringLiteral("in"), job.helperName(from)},
-                                                {QStringLiteral("out"), job.helperName(recipe)}}
-                                  : QJsonObject{{QStringLiteral("do"), QStringLiteral("restore")},
-                                                {QStringLiteral("from"), job.helperName(input)},
-                                                {QStringLiteral("onto"), job.helperName(from)},
-                                                {QStringLiteral("out"), job.helperName(recipe)}});
+    QJsonObject request
+        = how.step == Recipe::Step::Rewrite
+              ? QJsonObject{{QStringLiteral("do"), QStringLiteral("rewrite")},
+                            {QStringLiteral("in"), job.helperName(from)},
+                            {QStringLiteral("out"), job.helperName(recipe)}}
+              : QJsonObject{{QStringLiteral("do"), QStringLiteral("restore")},
+                            {QStringLiteral("from"), job.helperName(input)},
+                            {QStringLiteral("onto"), job.helperName(from)},
+                            {QStringLiteral("out"), job.helperName(recipe)}};
+    // The input's rewrite is not made where a first pass shows it cannot win.
+    if (how.lossless && how.step == Recipe::Step::Rewrite && job.rewriteTarget >= 0)
+        request.insert(QStringLiteral("beat"), job.rewriteTarget);
+    const int make = job.helper->request(request);
     job.tickets[make] = {ActiveJob::Ticket::Kind::Make, recipe};
 }
 
@@ -1026,6 +1032,7 @@ void ReductionEngine::makeCandidates(ActiveJob& job)
                 judged.append(made.report);
         }
         const bool rewriteCanWin = InputRewriteCanWin(judged, job.result.sizeBefore);
+        job.rewriteTarget = SizeToBeat(judged, job.result.sizeBefore);
         for (int i = 0; i < recipes.size(); ++i) {
             const Recipe& recipe = recipes[i];
             if ((recipe.step != Recipe::Step::Rewrite && recipe.step != Recipe::Step::Restore)
