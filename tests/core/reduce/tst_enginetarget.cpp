@@ -1,0 +1,162 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "reduce/ReductionEngine.h"
+#include "reduce/TargetSearch.h"
+#include "support/CorePdf.h"
+#include "support/FakeProgramFolder.h"
+#include "support/RunTool.h"
+#include "support/TestFiles.h"
+#include "support/TreeMaker.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kRunLimitMs = 300000;
+
+// The real Ghostscript, each run noted in the logs folder; once the file
+// "fail-later" is there, every run after the first fails.
+const QByteArray kCountingGhostscript
+    = "#!/bin/sh\necho run >> '@LOGS@/runs'\n"
+      "if [ -e '@LOGS@/fail-later' ] && [ \"$(wc -l < '@LOGS@/runs')\" -gt 1 ]; then exit 1; fi\n"
+      "exec gs \"$@\"\n";
+
+} // namespace
+
+class TestEngineTarget : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void eachFile_fitsOrSaysWhy_inBoundedRuns_data();
+    void eachFile_fitsOrSaysWhy_inBoundedRuns();
+
+private:
+    // One run of the scanned letter with the printer preset; false when it
+    // did not end.
+    bool run(qint64 target, JobResult& result);
+    int ghostscriptRuns() const;
+
+    // The runs note themselves outside their folders.
+    std::unique_ptr<Unconfined> m_unconfined;
+    std::unique_ptr<TreeMaker> m_temp;
+    std::unique_ptr<TreeMaker> m_logs;
+    std::unique_ptr<TreeMaker> m_inputs;
+    std::unique_ptr<FakeProgramFolder> m_program;
+    std::unique_ptr<ReductionEngine> m_engine;
+    QByteArray m_plain; // the result without a target
+};
+
+void TestEngineTarget::initTestCase()
+{
+    m_unconfined = std::make_unique<Unconfined>();
+    m_temp = std::make_unique<TreeMaker>();
+    m_logs = std::make_unique<TreeMaker>();
+    m_inputs = std::make_unique<TreeMaker>();
+    m_program = std::make_unique<FakeProgramFolder>();
+    qputenv("TEMP", m_temp->path().toLocal8Bit());
+    m_program->writeExecutable(
+        QStringLiteral("ps/gs"),
+        QByteArray(kCountingGhostscript).replace("@LOGS@", QFile::encodeName(m_logs->path())));
+    // A generated one-page scan: a 300 dpi colour image.
+    QVERIFY(
+        QFile::copy(QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/Samples/Scanned-Letter.pdf"),
+                    m_inputs->path(QStringLiteral("scan.pdf"))));
+    ReductionEngine::Settings settings;
+    settings.programFolder = m_program->path();
+    m_engine = std::make_unique<ReductionEngine>(settings);
+    JobResult plain;
+    QVERIFY(run(0, plain));
+    QVERIFY2(plain.outcome == JobOutcome::Reduced, qPrintable(plain.reason));
+    QCOMPARE(ghostscriptRuns(), 1);
+    m_plain = ReadFile(plain.holding);
+}
+
+void TestEngineTarget::cleanupTestCase()
+{
+    m_engine.reset();
+    qunsetenv("TEMP");
+}
+
+bool TestEngineTarget::run(qint64 target, JobResult& result)
+{
+    QFile::remove(m_logs->path(QStringLiteral("runs")));
+    ReductionEngine::Settings settings = m_engine->settings();
+    settings.targetSize = target;
+    m_engine->setSettings(settings);
+    QSignalSpy finished(m_engine.get(), &ReductionEngine::runFinished);
+    if (!m_engine->start({{m_inputs->path(QStringLiteral("scan.pdf")), QStringLiteral("printer")}})
+             .started()
+        || !finished.wait(kRunLimitMs))
+        return false;
+    result = m_engine->results().value(0);
+    return true;
+}
+
+int TestEngineTarget::ghostscriptRuns() const
+{
+    return int(ReadFile(m_logs->path(QStringLiteral("runs"))).count('\n'));
+}
+
+void TestEngineTarget::eachFile_fitsOrSaysWhy_inBoundedRuns_data()
+{
+    QTest::addColumn<double>("share"); // the target as a share of the plain result; 0: 1 KB
+    QTest::addColumn<bool>("failLater");
+    QTest::addColumn<int>("fewestRuns");
+    QTest::addColumn<int>("mostRuns");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("fits at once: one run, the plain result") << 2.0 << false << 1 << 1 << true;
+    QTest::newRow("fits with images brought down") << 0.4 << false << 2 << 5 << true;
+    QTest::newRow("cannot fit: five runs, the smallest kept") << 0.0 << false << 5 << 5 << false;
+    QTest::newRow("a later run that fails: the first is kept") << 0.0 << true << 2 << 2 << false;
+}
+
+void TestEngineTarget::eachFile_fitsOrSaysWhy_inBoundedRuns()
+{
+    QFETCH(double, share);
+    QFETCH(bool, failLater);
+    QFETCH(int, fewestRuns);
+    QFETCH(int, mostRuns);
+    QFETCH(bool, fits);
+    const QString failing = m_logs->path(QStringLiteral("fail-later"));
+    QFile::remove(failing);
+    if (failLater)
+        WriteFile(failing, QByteArray());
+    const qint64 target = share > 0 ? qint64(share * double(m_plain.size())) : 1024;
+
+    JobResult result;
+    QVERIFY(run(target, result));
+
+    QVERIFY2(result.outcome == JobOutcome::Reduced, qPrintable(result.reason));
+    QVERIFY2(ghostscriptRuns() >= fewestRuns && ghostscriptRuns() <= mostRuns,
+             qPrintable(QString::number(ghostscriptRuns())));
+    QCOMPARE(PageCount(result.holding), 1);
+    const QByteArray bytes = ReadFile(result.holding);
+    QCOMPARE(result.sizeAfter, bytes.size());
+    if (fits) {
+        QVERIFY2(result.sizeAfter <= target, qPrintable(QString::number(result.sizeAfter)));
+        QCOMPARE(result.reason, QString());
+    } else {
+        QCOMPARE(result.reason, TargetMissedReason(target, result.sizeAfter));
+        QVERIFY(result.sizeAfter <= m_plain.size());
+    }
+    if (share >= 1)
+        QVERIFY(bytes == m_plain);
+    if (failLater)
+        QVERIFY(bytes == m_plain);
+    if (fits && ghostscriptRuns() > 1) {
+        // The images were brought down, and a second run gives the same bytes.
+        QVERIFY(ImagesOf(result.holding) != QStringList{"rgb 300"});
+        JobResult again;
+        QVERIFY(run(target, again));
+        QVERIFY(ReadFile(again.holding) == bytes);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestEngineTarget)
+#include "tst_enginetarget.moc"
