@@ -277,8 +277,8 @@ void TestCliPlan::reducedLine_saysWhatWasNotReached()
     Tally tally;
     tally.files = 1;
     const QString reason = QStringLiteral("could not fit under 1 KB; smallest is 2 KB");
-    const FileReport report{
-        "a.pdf", "out/a.pdf", JobOutcome::Reduced, reason, 4096, 2048, 1, {}, {}};
+    const FileReport report{"a.pdf", "out/a.pdf", JobOutcome::Reduced, reason, 4096, 2048, 1,
+                            {},      {}};
     tally.add(report);
     const QString line = FinishedLine(report, tally);
     QVERIFY2(line.endsWith("): " + reason + "\n"), qPrintable(line));
