@@ -1145,6 +1145,7 @@ bool ReductionEngine::searchTarget(ActiveJob& job)
         }
         const ActiveJob::Tried& kept = job.tries[size_t(keep)];
         ActiveJob::Made& made = job.candidates[size_t(kept.recipe)];
+        QFile::remove(job.candidatePath(kept.recipe));
         made.made = QFile::rename(kept.file, job.candidatePath(kept.recipe));
         made.judged = true;
         made.report.size = kept.tried.size;

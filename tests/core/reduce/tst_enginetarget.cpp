@@ -8,6 +8,7 @@
 #include "support/TreeMaker.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -17,12 +18,14 @@ namespace {
 
 constexpr int kRunLimitMs = 300000;
 
-// The real Ghostscript, each run noted in the logs folder; once the file
-// "fail-later" is there, every run after the first fails.
+// The real Ghostscript, each run noted in the logs folder. With the file
+// "fail-later" there, every run after the first fails; with "copy-odd", the
+// odd runs give back their input as it is.
 const QByteArray kCountingGhostscript
-    = "#!/bin/sh\necho run >> '@LOGS@/runs'\n"
-      "if [ -e '@LOGS@/fail-later' ] && [ \"$(wc -l < '@LOGS@/runs')\" -gt 1 ]; then exit 1; fi\n"
-      "exec gs \"$@\"\n";
+    = "echo run >> '@LOGS@/runs'\nrun=$(wc -l < '@LOGS@/runs')\n"
+      "if [ -e '@LOGS@/fail-later' ] && [ $run -gt 1 ]; then exit 1; fi\n"
+      "if [ -e '@LOGS@/copy-odd' ] && [ $((run % 2)) -eq 1 ]; then\n"
+      "  cp \"$input\" \"$output\"; exit 0\nfi";
 
 } // namespace
 
@@ -60,8 +63,7 @@ void TestEngineTarget::initTestCase()
     m_inputs = std::make_unique<TreeMaker>();
     m_program = std::make_unique<FakeProgramFolder>();
     qputenv("TEMP", m_temp->path().toLocal8Bit());
-    m_program->writeExecutable(
-        QStringLiteral("ps/gs"),
+    m_program->setGsLines(
         QByteArray(kCountingGhostscript).replace("@LOGS@", QFile::encodeName(m_logs->path())));
     // A generated one-page scan: a 300 dpi colour image.
     QVERIFY(
@@ -105,29 +107,41 @@ int TestEngineTarget::ghostscriptRuns() const
 
 void TestEngineTarget::eachFile_fitsOrSaysWhy_inBoundedRuns_data()
 {
-    QTest::addColumn<double>("share"); // the target as a share of the plain result; 0: 1 KB
-    QTest::addColumn<bool>("failLater");
+    // The target as a share of the plain result, or of the input; 0: 1 KB.
+    QTest::addColumn<double>("share");
+    QTest::addColumn<bool>("ofInput");
+    QTest::addColumn<QString>("ghostscript"); // "fail-later", "copy-odd" or ""
     QTest::addColumn<int>("fewestRuns");
     QTest::addColumn<int>("mostRuns");
     QTest::addColumn<bool>("fits");
-    QTest::newRow("fits at once: one run, the plain result") << 2.0 << false << 1 << 1 << true;
-    QTest::newRow("fits with images brought down") << 0.4 << false << 2 << 5 << true;
-    QTest::newRow("cannot fit: five runs, the smallest kept") << 0.0 << false << 5 << 5 << false;
-    QTest::newRow("a later run that fails: the first is kept") << 0.0 << true << 2 << 2 << false;
+    QTest::newRow("fits at once: one run, the plain result")
+        << 2.0 << false << "" << 1 << 1 << true;
+    QTest::newRow("fits with images brought down") << 0.4 << false << "" << 2 << 5 << true;
+    QTest::newRow("cannot fit: five runs, the smallest kept")
+        << 0.0 << false << "" << 5 << 5 << false;
+    QTest::newRow("a later run that fails: the first is kept")
+        << 0.0 << false << "fail-later" << 2 << 2 << false;
+    // The input given back misses, the second run fits well under, the run
+    // between them for more quality misses: the second run's result is kept.
+    QTest::newRow("a sharper run that misses: the fit is kept")
+        << 0.7 << true << "copy-odd" << 3 << 3 << true;
 }
 
 void TestEngineTarget::eachFile_fitsOrSaysWhy_inBoundedRuns()
 {
     QFETCH(double, share);
-    QFETCH(bool, failLater);
+    QFETCH(bool, ofInput);
+    QFETCH(QString, ghostscript);
     QFETCH(int, fewestRuns);
     QFETCH(int, mostRuns);
     QFETCH(bool, fits);
-    const QString failing = m_logs->path(QStringLiteral("fail-later"));
-    QFile::remove(failing);
-    if (failLater)
-        WriteFile(failing, QByteArray());
-    const qint64 target = share > 0 ? qint64(share * double(m_plain.size())) : 1024;
+    for (const char* name : {"fail-later", "copy-odd"})
+        QFile::remove(m_logs->path(QLatin1String(name)));
+    if (!ghostscript.isEmpty())
+        WriteFile(m_logs->path(ghostscript), QByteArray());
+    const qint64 base
+        = ofInput ? QFileInfo(m_inputs->path(QStringLiteral("scan.pdf"))).size() : m_plain.size();
+    const qint64 target = share > 0 ? qint64(share * double(base)) : 1024;
 
     JobResult result;
     QVERIFY(run(target, result));
@@ -147,9 +161,9 @@ void TestEngineTarget::eachFile_fitsOrSaysWhy_inBoundedRuns()
     }
     if (share >= 1)
         QVERIFY(bytes == m_plain);
-    if (failLater)
+    if (ghostscript == QLatin1String("fail-later"))
         QVERIFY(bytes == m_plain);
-    if (fits && ghostscriptRuns() > 1) {
+    if (fits && ghostscriptRuns() > 1 && ghostscript.isEmpty()) {
         // The images were brought down, and a second run gives the same bytes.
         QVERIFY(ImagesOf(result.holding) != QStringList{"rgb 300"});
         JobResult again;
