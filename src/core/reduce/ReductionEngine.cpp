@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1099,7 +1100,9 @@ bool ReductionEngine::searchTarget(ActiveJob& job)
     const CandidateChoice whole = ChooseCandidate(all, job.result.sizeBefore);
     if (job.tries.empty() && whole.best >= 0 && all[whole.best].size <= target)
         return false;
-    const int best = ChooseCandidate(ghostscript, job.result.sizeBefore).best;
+    // One larger than the input still tells the search how far to go; the
+    // job's choice never keeps it.
+    const int best = ChooseCandidate(ghostscript, std::numeric_limits<qint64>::max()).best;
     job.tries.push_back({{job.images, best >= 0 ? ghostscript[best].size : -1}, best, QString(),
                          job.restored});
     QList<TargetTry> tries;
