@@ -116,6 +116,10 @@ void TestEngineTarget::eachFile_fitsOrSaysWhy_inBoundedRuns_data()
     QTest::addColumn<bool>("fits");
     QTest::newRow("fits at once: one run, the plain result")
         << 2.0 << false << "" << 1 << 1 << true;
+    // Ghostscript's result of the scan is larger than the scan, its lossless
+    // rewrite a little smaller: that one fits, and is kept.
+    QTest::newRow("the input's lossless rewrite fits: one run")
+        << 1.0 << true << "" << 1 << 1 << true;
     QTest::newRow("fits with images brought down") << 0.4 << false << "" << 2 << 5 << true;
     QTest::newRow("cannot fit: five runs, the smallest kept")
         << 0.0 << false << "" << 5 << 5 << false;
