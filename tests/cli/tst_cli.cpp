@@ -1075,7 +1075,7 @@ void TestCli::targetSize_boundsTheRuns_andSaysWhy_data()
     QTest::addColumn<bool>("fits");
     QTest::newRow("fits after the first run") << "1G" << 1 << true;
     // The stand-in makes the same size every time: the search gives up.
-    QTest::newRow("cannot fit") << "1K" << 5 << false;
+    QTest::newRow("cannot fit") << "100" << 5 << false;
 }
 
 void TestCli::targetSize_boundsTheRuns_andSaysWhy()
@@ -1094,7 +1094,7 @@ void TestCli::targetSize_boundsTheRuns_andSaysWhy()
     const QJsonObject file = jsonLines(run.out).first();
     QCOMPARE(file["status"].toString(), QStringLiteral("reduced"));
     const qint64 size = QFileInfo(f.path("out/a-reduced.pdf")).size();
-    QCOMPARE(file["reason"].toString(), fits ? QString() : TargetMissedReason(1024, size));
+    QCOMPARE(file["reason"].toString(), fits ? QString() : TargetMissedReason(100, size));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

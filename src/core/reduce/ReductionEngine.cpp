@@ -1212,10 +1212,11 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
             if (keptReason.isEmpty())
                 keptReason = active.cutShort ? active.cutReason
                                              : QStringLiteral("nothing smaller was possible");
-            // Larger than the target size: what the person asked about.
+            // Larger than the target size: what the person asked about,
+            // unless the search was cut short.
             const qint64 target = m_settings.targetSize;
-            const QString missed = target > 0 && active.keptAsIs.isEmpty() && kept.ok
-                                           && kept.size > target
+            const QString missed = target > 0 && active.keptAsIs.isEmpty() && !active.cutShort
+                                           && kept.ok && kept.size > target
                                        ? TargetMissedReason(target, kept.size)
                                        : QString();
             if (!missed.isEmpty())

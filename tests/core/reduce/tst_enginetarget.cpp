@@ -38,6 +38,7 @@ private slots:
     void cleanupTestCase();
     void eachFile_fitsOrSaysWhy_inBoundedRuns_data();
     void eachFile_fitsOrSaysWhy_inBoundedRuns();
+    void lastStepsCutShort_runNoFurther();
 
 private:
     // One run of the scanned letter with the printer preset; false when it
@@ -174,6 +175,40 @@ void TestEngineTarget::eachFile_fitsOrSaysWhy_inBoundedRuns()
         QVERIFY(run(target, again));
         QVERIFY(ReadFile(again.holding) == bytes);
     }
+}
+
+// A job whose last steps are stopped at their bound keeps what it has, and
+// starts no further Ghostscript run.
+void TestEngineTarget::lastStepsCutShort_runNoFurther()
+{
+    FakeProgramFolder program(
+        QByteArray(kCountingGhostscript).replace("@LOGS@", QFile::encodeName(m_logs->path())));
+    // The helper answers every request but the restoring, which works
+    // without end.
+    QFile::remove(program.squeezeHelper());
+    program.writeExecutable(QStringLiteral("tollhaven-squeeze"),
+                            "#!/bin/sh\nwhile IFS= read -r line; do\n"
+                            "  case \"$line\" in *'\"restore\"'*) while :; do :; done;; esac\n"
+                            "  printf '%s\\n' \"$line\" | '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
+                            "/tollhaven-squeeze'\ndone\n");
+    const QString input = m_inputs->path(QStringLiteral("plain.pdf"));
+    MakePlainPdf(input, 2);
+    for (const char* name : {"runs", "fail-later", "copy-odd"})
+        QFile::remove(m_logs->path(QLatin1String(name)));
+    ReductionEngine::Settings settings;
+    settings.programFolder = program.path();
+    settings.squeezeTimeLimit = std::chrono::seconds(2);
+    settings.targetSize = 1024;
+    ReductionEngine engine(settings);
+    QSignalSpy finished(&engine, &ReductionEngine::runFinished);
+
+    QVERIFY(engine.start({{input, QStringLiteral("screen")}}).started());
+    QVERIFY(finished.wait(kRunLimitMs));
+
+    QCOMPARE(ghostscriptRuns(), 1);
+    const JobResult result = engine.results().value(0);
+    QVERIFY2(result.hasResult(), qPrintable(result.reason));
+    QCOMPARE(result.reason, QStringLiteral("its last steps were stopped after 2 s"));
 }
 
 QTEST_GUILESS_MAIN(TestEngineTarget)

@@ -389,12 +389,12 @@ void TestForm1::tab_followsTheWindowTopToBottom_data()
     // From the list, round the window and back to the list.
     QTest::addColumn<bool>("results");
     QTest::addColumn<QStringList>("visited");
-    // The options below the main window's edge are never reached.
+    // The options below the main window's edge are never reached, nor the
+    // size of "Fit under" while it is off.
     QTest::newRow("main window") << false
                                  << QStringList{"PushButton1", "PushButton4", "PushButton3",
                                                 "PushButton5", "Combo1",      "Check1",
-                                                "SpinBox1",    "PushButton6", "PushButton2",
-                                                "ListView1"};
+                                                "PushButton6", "PushButton2", "ListView1"};
     // Tab reaches the chosen naming option; the arrow keys move between
     // the two.
     QTest::newRow("results window")
