@@ -38,6 +38,7 @@ private slots:
     void cleanupTestCase();
     void eachFile_fitsOrSaysWhy_inBoundedRuns_data();
     void eachFile_fitsOrSaysWhy_inBoundedRuns();
+    void lastStepsCutShort_runNoFurther_data();
     void lastStepsCutShort_runNoFurther();
 
 private:
@@ -177,18 +178,32 @@ void TestEngineTarget::eachFile_fitsOrSaysWhy_inBoundedRuns()
     }
 }
 
+void TestEngineTarget::lastStepsCutShort_runNoFurther_data()
+{
+    QTest::addColumn<QByteArray>("endless"); // the helper's request that works without end
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("restoring: the input kept, and why")
+        << QByteArray("restore") << "its last steps were stopped after 2 s";
+    // Ghostscript's output given back is whole, and its size would ask for
+    // another run.
+    QTest::newRow("rewriting: what was made kept") << QByteArray("rewrite") << "";
+}
+
 // A job whose last steps are stopped at their bound keeps what it has, and
 // starts no further Ghostscript run.
 void TestEngineTarget::lastStepsCutShort_runNoFurther()
 {
+    QFETCH(QByteArray, endless);
+    QFETCH(QString, reason);
     FakeProgramFolder program(
         QByteArray(kCountingGhostscript).replace("@LOGS@", QFile::encodeName(m_logs->path())));
-    // The helper answers every request but the restoring, which works
-    // without end.
+    // The helper answers every request but one kind, which works without
+    // end.
     QFile::remove(program.squeezeHelper());
     program.writeExecutable(QStringLiteral("tollhaven-squeeze"),
                             "#!/bin/sh\nwhile IFS= read -r line; do\n"
-                            "  case \"$line\" in *'\"restore\"'*) while :; do :; done;; esac\n"
+                            "  case \"$line\" in *'\"" + endless
+                                + "\"'*) while :; do :; done;; esac\n"
                             "  printf '%s\\n' \"$line\" | '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
                             "/tollhaven-squeeze'\ndone\n");
     const QString input = m_inputs->path(QStringLiteral("plain.pdf"));
@@ -198,7 +213,7 @@ void TestEngineTarget::lastStepsCutShort_runNoFurther()
     ReductionEngine::Settings settings;
     settings.programFolder = program.path();
     settings.squeezeTimeLimit = std::chrono::seconds(2);
-    settings.targetSize = 1024;
+    settings.targetSize = 100; // bytes: below any result
     ReductionEngine engine(settings);
     QSignalSpy finished(&engine, &ReductionEngine::runFinished);
 
@@ -208,7 +223,7 @@ void TestEngineTarget::lastStepsCutShort_runNoFurther()
     QCOMPARE(ghostscriptRuns(), 1);
     const JobResult result = engine.results().value(0);
     QVERIFY2(result.hasResult(), qPrintable(result.reason));
-    QCOMPARE(result.reason, QStringLiteral("its last steps were stopped after 2 s"));
+    QCOMPARE(result.reason, reason);
 }
 
 QTEST_GUILESS_MAIN(TestEngineTarget)
