@@ -181,12 +181,10 @@ void TestEngineTarget::eachFile_fitsOrSaysWhy_inBoundedRuns()
 void TestEngineTarget::lastStepsCutShort_runNoFurther_data()
 {
     QTest::addColumn<QByteArray>("endless"); // the helper's request that works without end
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("restoring: the input kept, and why")
-        << QByteArray("restore") << "its last steps were stopped after 2 s";
+    QTest::newRow("restoring") << QByteArray("restore");
     // Ghostscript's output given back is whole, and its size would ask for
     // another run.
-    QTest::newRow("rewriting: what was made kept") << QByteArray("rewrite") << "";
+    QTest::newRow("rewriting") << QByteArray("rewrite");
 }
 
 // A job whose last steps are stopped at their bound keeps what it has, and
@@ -194,7 +192,6 @@ void TestEngineTarget::lastStepsCutShort_runNoFurther_data()
 void TestEngineTarget::lastStepsCutShort_runNoFurther()
 {
     QFETCH(QByteArray, endless);
-    QFETCH(QString, reason);
     FakeProgramFolder program(
         QByteArray(kCountingGhostscript).replace("@LOGS@", QFile::encodeName(m_logs->path())));
     // The helper answers every request but one kind, which works without
@@ -223,7 +220,8 @@ void TestEngineTarget::lastStepsCutShort_runNoFurther()
     QCOMPARE(ghostscriptRuns(), 1);
     const JobResult result = engine.results().value(0);
     QVERIFY2(result.hasResult(), qPrintable(result.reason));
-    QCOMPARE(result.reason, reason);
+    // The bound says why, not the target.
+    QCOMPARE(result.reason, QStringLiteral("its last steps were stopped after 2 s"));
 }
 
 QTEST_GUILESS_MAIN(TestEngineTarget)
