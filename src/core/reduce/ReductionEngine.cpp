@@ -13,6 +13,7 @@
 #include "reduce/PdfHelper.h"
 #include "reduce/ProgramFiles.h"
 #include "reduce/Protection.h"
+#include "reduce/TargetSearch.h"
 #include "reduce/TextLayer.h"
 #include "reduce/WorkArea.h"
 
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -277,6 +279,17 @@ struct ReductionEngine::ActiveJob
     bool cutShort = false; // a candidate was given up at the bound
     std::map<int, Ticket> tickets;
     std::vector<Made> candidates;
+    // With a target size: the Ghostscript runs judged so far, each with the
+    // recipe and file of its smallest whole candidate, kept aside.
+    struct Tried
+    {
+        TargetTry tried;
+        int recipe = -1;
+        QString file;
+        QStringList restored;
+    };
+    std::vector<Tried> tries;
+    ImageSettings images; // what the job's Ghostscript run is given
 
     // What the step under way has done: the bytes read for the copy; else
     // the processor time of the process at work, which a busy machine slows
@@ -595,6 +608,7 @@ void ReductionEngine::launch(int index)
     job.result = m_results[index];
     job.folder = jobFolder(index);
     job.candidates.resize(size_t(JobRecipes().size()));
+    job.images = m_settings.images;
     for (int i = 0; i < JobRecipes().size(); ++i)
         job.candidates[size_t(i)].report.recipe = JobRecipes().at(i).name;
     ++m_ahead;
@@ -666,8 +680,11 @@ bool ReductionEngine::startHelper(ActiveJob& job)
     const QString program = helperProgram();
     std::shared_ptr<const Confinement> confinement;
     try {
+        // With a target size it finishes each of the job's Ghostscript runs.
         confinement = confine({job.inputCopy()}, job.work(), job.result.sizeBefore * 2,
-                              m_settings.readTimeLimit + m_settings.squeezeTimeLimit
+                              m_settings.readTimeLimit
+                                  + m_settings.squeezeTimeLimit
+                                        * (m_settings.targetSize > 0 ? kTargetRuns : 1)
                                   + kCpuLimitMargin,
                               !kSanitized);
     } catch (const ProgramError& error) {
@@ -872,7 +889,7 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
                  .arg(durationText(m_settings.stallTimeLimit)));
     // Its messages on either channel: errors, warnings and page progress.
     job.ghostscript->start(QStringLiteral("./gs"),
-                           GhostscriptArguments(job.job.preset, m_settings.images), slot,
+                           GhostscriptArguments(job.job.preset, job.images), slot,
                            confinement, recordFolder(), ChildProcess::Errors::WithOutput);
     emit jobStarted(job.index, job.job.input);
 }
@@ -911,7 +928,7 @@ void ReductionEngine::readGhostscript(ActiveJob& job)
 void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashed)
 {
     job.bound->stop();
-    job.result.cpu[QStringLiteral("ghostscript")] = std::max(0.0, job.ghostscript->cpuMilliseconds());
+    job.result.cpu[QStringLiteral("ghostscript")] += std::max(0.0, job.ghostscript->cpuMilliseconds());
     job.ghostscript->deleteLater();
     job.ghostscript = nullptr;
     const QString slot = ghostscriptFolder(job.index);
@@ -926,6 +943,18 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
     QDir(slot).removeRecursively();
     QFile::remove(slot + QLatin1Char('.') + BatchScriptName());
 
+    if ((job.timedOut || !written) && !job.tries.empty()) {
+        // A further run for the target size that failed: the job keeps the
+        // best of the runs before it.
+        for (int i = 0; i < JobRecipes().size(); ++i) {
+            ActiveJob::Made& made = job.candidates[size_t(i)];
+            if (!JobRecipes().at(i).lossless)
+                made.asked = made.checking = made.judged = true;
+        }
+        moveTo(job, Phase::Finishing);
+        makeCandidates(job);
+        return;
+    }
     if (job.timedOut) {
         finish(job, JobOutcome::Failed, job.cutReason);
         return;
@@ -1051,8 +1080,89 @@ void ReductionEngine::makeCandidates(ActiveJob& job)
             requestCandidate(job, i);
         }
     }
-    if (job.tickets.empty())
+    if (job.tickets.empty() && !searchTarget(job))
         chooseCandidate(job);
+}
+
+bool ReductionEngine::searchTarget(ActiveJob& job)
+{
+    const qint64 target = m_settings.targetSize;
+    if (target <= 0 || !job.keptAsIs.isEmpty())
+        return false;
+    // This run's whole candidates, and Ghostscript's among them.
+    const QList<Recipe>& recipes = JobRecipes();
+    QList<CandidateReport> all;
+    QList<CandidateReport> ghostscript;
+    for (int i = 0; i < recipes.size(); ++i) {
+        const ActiveJob::Made& made = job.candidates[size_t(i)];
+        CandidateReport report = made.report;
+        if (!made.made || !made.judged || recipes[i].intermediate)
+            report.size = -1;
+        all.append(report);
+        if (recipes[i].lossless)
+            report.size = -1;
+        ghostscript.append(report);
+    }
+    // A first run whose result fits needs no other.
+    const CandidateChoice whole = ChooseCandidate(all, job.result.sizeBefore);
+    if (job.tries.empty() && whole.best >= 0 && all[whole.best].size <= target)
+        return false;
+    // One larger than the input still tells the search how far to go; the
+    // job's choice never keeps it.
+    const int best = ChooseCandidate(ghostscript, std::numeric_limits<qint64>::max()).best;
+    job.tries.push_back({{job.images, best >= 0 ? ghostscript[best].size : -1}, best, QString(),
+                         job.restored});
+    QList<TargetTry> tries;
+    for (const ActiveJob::Tried& tried : job.tries)
+        tries.append(tried.tried);
+    // Cut short at a bound, the job keeps what it has.
+    const std::optional<ImageSettings> next
+        = job.timedOut || job.cutShort
+              ? std::nullopt
+              : NextTargetTry(job.job.preset, m_settings.images, target, tries);
+    const int keep = next ? -1 : ChooseTargetTry(job.job.preset, tries, target);
+    const int last = int(tries.size()) - 1;
+    if (best >= 0 && keep != last) {
+        job.tries.back().file = job.folder + QStringLiteral("/try-%1.pdf").arg(last);
+        QFile::rename(job.candidatePath(best), job.tries.back().file);
+    }
+    if (next) {
+        // Ghostscript's candidates are made afresh from the private copy.
+        for (int i = 0; i < recipes.size(); ++i) {
+            if (recipes[i].lossless)
+                continue;
+            QFile::remove(job.candidatePath(i));
+            job.candidates[size_t(i)] = ActiveJob::Made();
+            job.candidates[size_t(i)].report.recipe = recipes[i].name;
+        }
+        job.images = *next;
+        job.restored.clear();
+        job.messages.clear();
+        job.pending.clear();
+        job.problems.clear();
+        job.bound->stop();
+        ++m_ahead;
+        moveTo(job, Phase::WaitingForSlot);
+        schedule();
+        return true;
+    }
+    if (keep >= 0 && keep != last) {
+        // The run kept goes back where its candidate lay; this run's are
+        // candidates no longer.
+        for (int i = 0; i < recipes.size(); ++i) {
+            if (!recipes[i].lossless)
+                job.candidates[size_t(i)].made = false;
+        }
+        const ActiveJob::Tried& kept = job.tries[size_t(keep)];
+        ActiveJob::Made& made = job.candidates[size_t(kept.recipe)];
+        QFile::remove(job.candidatePath(kept.recipe));
+        made.made = QFile::rename(kept.file, job.candidatePath(kept.recipe));
+        made.judged = true;
+        made.report.size = kept.tried.size;
+        made.report.unusable.clear();
+        job.restored = kept.restored;
+    }
+    return false;
 }
 
 void ReductionEngine::chooseCandidate(ActiveJob& job)
@@ -1109,12 +1219,22 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
             if (keptReason.isEmpty())
                 keptReason = active.cutShort ? active.cutReason
                                              : QStringLiteral("nothing smaller was possible");
+            // Larger than the target size: what the person asked about,
+            // unless the search was cut short.
+            const qint64 target = m_settings.targetSize;
+            const QString missed = target > 0 && active.keptAsIs.isEmpty() && !active.cutShort
+                                           && kept.ok && kept.size > target
+                                       ? TargetMissedReason(target, kept.size)
+                                       : QString();
+            if (!missed.isEmpty())
+                keptReason = missed;
             if (!kept.ok)
                 finish(active, JobOutcome::Failed, QStringLiteral("no usable result"));
             else if (input)
                 finish(active, JobOutcome::Kept, keptReason, kept.size);
             else
-                finish(active, JobOutcome::Reduced, choice.reason, kept.size);
+                finish(active, JobOutcome::Reduced, missed.isEmpty() ? choice.reason : missed,
+                       kept.size);
         });
 }
 

@@ -79,6 +79,10 @@ public:
         // The person's own image settings, given to Ghostscript after the
         // preset's.
         ImageSettings images;
+        // "Fit under …": the size in bytes each result should fit under; 0
+        // for none. A file whose result does not fit is run through
+        // Ghostscript again with images brought further down.
+        qint64 targetSize = 0;
     };
 
     explicit ReductionEngine(Settings settings, QObject* parent = nullptr);
@@ -144,6 +148,10 @@ private:
     void makeCandidates(ActiveJob& job);
     void requestCandidate(ActiveJob& job, int recipe);
     void helperAnswered(int index, int ticket, const QJsonObject& answer);
+    // With a target size: notes the Ghostscript run just judged, and starts
+    // a further one when the search asks for it (true), or leaves the
+    // candidates as the job is to choose from (false).
+    bool searchTarget(ActiveJob& job);
     void chooseCandidate(ActiveJob& job);
     void finish(ActiveJob& job, JobOutcome outcome, const QString& reason, qint64 sizeAfter = 0);
     void endRun(bool stopped);
