@@ -19,6 +19,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -28,6 +29,8 @@
 #include <vector>
 
 namespace {
+
+constexpr std::array<int, 4> kQuickLevels{1, 3, 4, 6};
 
 double threadSeconds()
 {
@@ -110,6 +113,33 @@ const std::vector<Strategy>& strategies()
              if (cheap * 100 >= s.stored * 98)
                  return std::min(s.stored, cheap);
              return atLevel(s, d, 12);
+         }},
+        {"11 over 20 times, 9 below 4 KiB, else 12",
+         [](const Stream& s, auto& d) {
+             if (s.inflated.size() < (4u << 10))
+                 return atLevel(s, d, 9);
+             return atLevel(s, d, s.inflated.size() > 20 * s.stored ? 11 : 12);
+         }},
+        {"4 alone where within 3 % of stored, else 11/12",
+         [](const Stream& s, auto& d) {
+             const size_t cheap = d(4);
+             if (cheap * 100 >= s.stored * 97)
+                 return std::min(s.stored, cheap);
+             return atLevel(s, d, s.inflated.size() > 20 * s.stored ? 11 : 12);
+         }},
+        {"4 alone where within 1 % of stored, else 11/12",
+         [](const Stream& s, auto& d) {
+             const size_t cheap = d(4);
+             if (cheap * 100 >= s.stored * 99)
+                 return std::min(s.stored, cheap);
+             return atLevel(s, d, s.inflated.size() > 20 * s.stored ? 11 : 12);
+         }},
+        {"1 alone where within 5 % of stored, else 11/12",
+         [](const Stream& s, auto& d) {
+             const size_t cheap = d(1);
+             if (cheap * 100 >= s.stored * 95)
+                 return std::min(s.stored, cheap);
+             return atLevel(s, d, s.inflated.size() > 20 * s.stored ? 11 : 12);
          }},
         {"1, then 12 where 1 gains at all",
          [](const Stream& s, auto& d) {
@@ -197,6 +227,11 @@ struct Totals
     std::vector<double> seconds;
     std::vector<long long> bytes;
     std::vector<double> worst; // the largest loss of one file against level 12, in %
+    // A first pass at a quick level, which bounds what the tight one can
+    // still reach: its time, and the most the tight level took off the
+    // bytes of one file's streams as that pass left them, in %.
+    std::vector<double> quickSeconds = std::vector<double>(kQuickLevels.size(), 0);
+    std::vector<double> quickGain = std::vector<double>(kQuickLevels.size(), 0);
 };
 
 using Deflater = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
@@ -223,6 +258,30 @@ void measure(const QString& path, const std::vector<Deflater>& deflaters, Totals
             streamBytes[i] += static_cast<long long>(all[i].size(stream, deflate));
         }
         totals.seconds[i] += threadSeconds() - start;
+    }
+    for (size_t q = 0; q < kQuickLevels.size(); ++q) {
+        long long quick = 0;
+        long long tight = 0;
+        for (const Stream& stream : file.streams) {
+            const double start = threadSeconds();
+            libdeflate_compressor* deflater = deflaters[size_t(kQuickLevels[q])].get();
+            out.resize(libdeflate_zlib_compress_bound(deflater, stream.inflated.size()));
+            const size_t first = std::min(
+                stream.stored, libdeflate_zlib_compress(deflater, stream.inflated.data(),
+                                                        stream.inflated.size(), out.data(),
+                                                        out.size()));
+            totals.quickSeconds[q] += threadSeconds() - start;
+            deflater = deflaters[12].get();
+            out.resize(libdeflate_zlib_compress_bound(deflater, stream.inflated.size()));
+            quick += static_cast<long long>(first);
+            tight += static_cast<long long>(
+                std::min(first, libdeflate_zlib_compress(deflater, stream.inflated.data(),
+                                                         stream.inflated.size(), out.data(),
+                                                         out.size())));
+        }
+        if (quick > 0)
+            totals.quickGain[q]
+                = std::max(totals.quickGain[q], 100.0 * double(quick - tight) / double(quick));
     }
     totals.seconds[all.size()] += file.helperSeconds;
     streamBytes[all.size()] = file.helperStreamBytes;
@@ -273,6 +332,10 @@ void report(const std::string& set, const QStringList& files)
                                             : "the helper's own, inflating too",
                     totals.seconds[i], totals.bytes[i],
                     100.0 * (double(totals.bytes[i]) - base) / base, totals.worst[i]);
+    for (size_t q = 0; q < kQuickLevels.size(); ++q)
+        std::printf("    first pass at level %d: %.3f CPU s; level 12 then takes off at most "
+                    "%.2f %% of one file's streams\n",
+                    kQuickLevels[q], totals.quickSeconds[q], totals.quickGain[q]);
     std::fflush(stdout);
 }
 

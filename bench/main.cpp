@@ -792,6 +792,7 @@ void confinementCase(const QString& scratch, int repeat)
 } // namespace
 
 void deflateCase(const QString& scratch, const QString& realDocuments); // DeflateCase.cpp
+void targetCase(const QString& scratch, const QString& realDocuments);  // TargetCase.cpp
 
 int main(int argc, char** argv)
 {
@@ -829,5 +830,7 @@ int main(int argc, char** argv)
         documentsCase(scratch.path());
     if (which == QLatin1String("deflate"))
         deflateCase(scratch.path(), QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS));
+    if (which == QLatin1String("target"))
+        targetCase(scratch.path(), QStringLiteral(TOLLHAVEN_REAL_DOCUMENTS));
     return 0;
 }

@@ -6,7 +6,9 @@
 #include "platform/FileHelpers.h"
 #include "platform/ShownName.h"
 #include "reduce/CompressionPreset.h"
+#include "reduce/TargetSearch.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 
@@ -19,6 +21,7 @@ enum class Option {
     Dpi,
     JpegQuality,
     Grey,
+    TargetSize,
     Output,
     Suffix,
     SameName,
@@ -57,6 +60,7 @@ constexpr KnownOption kOptions[] = {
     {Option::Dpi, 0, "dpi", true},
     {Option::JpegQuality, 0, "jpeg-quality", true},
     {Option::Grey, 0, "grey", false},
+    {Option::TargetSize, 0, "target-size", true},
     {Option::Output, 'o', "output", true},
     {Option::Suffix, 0, "suffix", true},
     {Option::SameName, 0, "same-name", false},
@@ -269,6 +273,14 @@ private:
         case Option::Grey:
             o.images.grey = true;
             break;
+        case Option::TargetSize:
+            o.targetSize = ParseTargetSize(value);
+            if (o.targetSize < 0)
+                fail(QCoreApplication::translate(
+                    "CliOptions",
+                    "option '--target-size' needs a size above 0 such as 10M: a number of bytes, "
+                    "or with K, M or G"));
+            break;
         case Option::Output:
             if (value.isEmpty())
                 fail(QStringLiteral("option '--output' needs a folder"));
@@ -434,6 +446,10 @@ Options:
       --jpeg-quality=Q   write colour and grey images as JPEG of quality Q
                          (1 to 100)
       --grey             turn every colour grey
+      --target-size=SIZE make each result fit under SIZE (bytes, or with K, M
+                         or G: 10M): up to 5 Ghostscript runs a file, with
+                         images brought further down each time; a file that
+                         cannot fit keeps its smallest result and says so
   -o, --output=DIR       write the results into DIR, made if missing; files
                          found in a folder keep their subfolders under DIR
       --suffix=TEXT      put TEXT before the extension of each result's name

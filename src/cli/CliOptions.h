@@ -25,6 +25,7 @@ struct CliOptions
 {
     QString preset = QStringLiteral("ebook");
     ImageSettings images; // on top of the preset
+    qint64 targetSize = 0; // bytes each result should fit under; 0: no target
     QString outputFolder; // empty with --in-place
     bool inPlace = false;
     bool beside = false; // each result in its input's own folder

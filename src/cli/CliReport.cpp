@@ -117,6 +117,9 @@ QString FinishedLine(const FileReport& report, const Tally& tally)
         line += QStringLiteral("  %1 -> %2%3")
                     .arg(sizeText(report.bytesBefore), sizeText(report.bytesAfter),
                          savedOf(report.bytesBefore, report.bytesAfter));
+        // Why a result is not all that was asked ("could not fit under …").
+        if (!report.reason.isEmpty())
+            line += QStringLiteral(": ") + TerminalSafe(report.reason);
         break;
     case JobOutcome::Kept:
         line += QStringLiteral("  %1 (%2)")

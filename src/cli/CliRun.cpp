@@ -166,6 +166,7 @@ void CliRun::startRun(const Found& found)
     settings.losslessSqueeze = m_options.squeeze;
     settings.minimumSaving = m_options.minSaving;
     settings.images = m_options.images;
+    settings.targetSize = m_options.targetSize;
     m_engine = std::make_unique<ReductionEngine>(settings);
     connect(m_engine.get(), &ReductionEngine::jobStarted, this, &CliRun::jobStarted);
     connect(m_engine.get(), &ReductionEngine::jobProgress, this, &CliRun::jobProgress);

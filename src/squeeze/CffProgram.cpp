@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 // The program is read as hostile input: every count and offset is checked
@@ -113,10 +114,14 @@ bool readReal(std::string_view bytes, size_t& i, double& value)
     }
 }
 
-bool parseDict(std::string_view bytes, Dict& dict)
+// Each operator with its operands, as the bytes they are stored as.
+using Entries = std::vector<std::pair<int, std::string_view>>;
+
+bool parseDict(std::string_view bytes, Dict& dict, Entries* entries = nullptr)
 {
     Operands operands;
     size_t i = 0;
+    size_t start = 0;
     while (i < bytes.size()) {
         const unsigned b0 = byteAt(bytes, i);
         const size_t left = bytes.size() - i - 1;
@@ -129,6 +134,9 @@ bool parseDict(std::string_view bytes, Dict& dict)
                     return false;
                 op = 1200 + int(byteAt(bytes, i++));
             }
+            if (entries)
+                entries->emplace_back(op, bytes.substr(start, i - start));
+            start = i;
             dict[op] = std::move(operands);
             operands.clear();
             continue;
@@ -192,6 +200,8 @@ struct Setting
     std::string top;                 // the Top DICT without offsets, strings resolved
     std::vector<std::string> glyphs; // each glyph's name or CID
     std::string encoding;
+    std::vector<int> glyphOfCode; // a custom encoding's glyph for each code, -1 for none
+    std::vector<std::pair<unsigned, std::string>> supplements; // codes for more glyphs by name
     std::vector<std::string> fontDicts;    // each with its Private dict
     std::vector<unsigned> fontDictOfGlyph; // empty: the one font dict
 
@@ -239,6 +249,83 @@ public:
             return std::nullopt;
         setting.top = *topText;
         return setting;
+    }
+
+    // Everything of a name-keyed program but its glyph names, which are
+    // read from the subsetter's view of it.
+    std::optional<CffSubset> subset()
+    {
+        const auto setting = read();
+        if (!setting || !setting->fontDictOfGlyph.empty() || setting->glyphOfCode.empty())
+            return std::nullopt;
+        // read() found these whole.
+        const auto names = readIndex(m_cff, byteAt(m_cff, 2));
+        const auto tops = readIndex(m_cff, names->end);
+        const auto globalSubrs = readIndex(m_cff, m_strings.end);
+        Dict top;
+        Entries topEntries;
+        parseDict(tops->item(m_cff, 0), top, &topEntries);
+        CffSubset out;
+        out.name = names->item(m_cff, 0);
+        for (const auto& [op, bytes] : topEntries) {
+            if (op != kCharset && op != kEncoding && op != kCharStrings && op != kPrivate)
+                out.topDict.push_back(bytes);
+        }
+        for (size_t i = 0; i < m_strings.count(); ++i)
+            out.strings.push_back(m_strings.item(m_cff, i));
+        out.globalSubrs = m_cff.substr(m_strings.end, globalSubrs->end - m_strings.end);
+        size_t at = 0;
+        offsetIn(top, kCharStrings, 0, m_cff, at);
+        const auto charStrings = readIndex(m_cff, at);
+        for (size_t i = 0; i < charStrings->count(); ++i)
+            out.outlines.push_back(charStrings->item(m_cff, i));
+
+        size_t size = 0;
+        offsetIn(top, kPrivate, 0, m_cff, size);
+        offsetIn(top, kPrivate, 1, m_cff, at);
+        Dict privateDict;
+        Entries privateEntries;
+        parseDict(m_cff.substr(at, size), privateDict, &privateEntries);
+        for (const auto& [op, bytes] : privateEntries) {
+            if (op != kSubrs)
+                out.privateDict.push_back(bytes);
+        }
+        if (privateDict.count(kSubrs)) {
+            size_t subrs = 0;
+            if (!offsetIn(privateDict, kSubrs, 0, m_cff, subrs) || subrs > m_cff.size() - at)
+                return std::nullopt;
+            const auto local = readIndex(m_cff, at + subrs);
+            if (!local)
+                return std::nullopt;
+            out.localSubrs = m_cff.substr(at + subrs, local.value().end - at - subrs);
+        }
+        out.shared = setting->top + '|' + setting->fontDicts[0] + '|'
+                     + std::to_string(out.globalSubrs.size()) + ':' + std::string(out.globalSubrs)
+                     + std::string(out.localSubrs);
+
+        // Standard names are filled in by who knows the standard strings.
+        for (const std::string& token : setting->glyphs) {
+            const bool custom = !token.empty() && token[0] == '/';
+            out.names.push_back(custom ? token.substr(1) : std::string());
+            if (custom || token.empty() || token[0] != '#')
+                out.standardName.push_back(custom ? -1 : -2);
+            else
+                out.standardName.push_back(std::stoi(token.substr(1)));
+        }
+        if (std::count(out.standardName.begin(), out.standardName.end(), -2))
+            return std::nullopt; // an expert charset
+        out.glyphOfCode = setting->glyphOfCode;
+        for (const auto& [code, glyphName] : setting->supplements) {
+            const auto found = std::find(setting->glyphs.begin(), setting->glyphs.end(), glyphName);
+            if (found == setting->glyphs.end())
+                return std::nullopt;
+            out.glyphOfCode[code] = int(found - setting->glyphs.begin());
+        }
+        for (int& glyph : out.glyphOfCode) {
+            if (glyph >= int(out.outlines.size()))
+                return std::nullopt;
+        }
+        return out;
     }
 
 private:
@@ -369,6 +456,7 @@ private:
                 setting.encoding
                     += std::to_string(code) + '=' + std::to_string(glyphOfCode[code]) + ' ';
         }
+        setting.glyphOfCode = glyphOfCode;
         if (format & 0x80) {
             if (!has(m_cff, at, 1))
                 return false;
@@ -380,6 +468,7 @@ private:
                 if (!resolved)
                     return false;
                 setting.encoding += std::to_string(byteAt(m_cff, at)) + '=' + *resolved + ' ';
+                setting.supplements.emplace_back(byteAt(m_cff, at), *resolved);
             }
         }
         return true;
@@ -496,17 +585,23 @@ using Face = std::unique_ptr<hb_face_t, Deleter<hb_face_t, hb_face_destroy>>;
 using Input
     = std::unique_ptr<hb_subset_input_t, Deleter<hb_subset_input_t, hb_subset_input_destroy>>;
 
+using Font = std::unique_ptr<hb_font_t, Deleter<hb_font_t, hb_font_destroy>>;
+
+// HarfBuzz reads fonts, not bare programs: a font of the program and the
+// glyph count alone.
+std::string wrapped(std::string_view cff, size_t glyphCount)
+{
+    std::string maxp = {0, 0, 0x50, 0};
+    maxp += char(glyphCount >> 8 & 0xff);
+    maxp += char(glyphCount & 0xff);
+    return WriteSfnt({SfntTag("OTTO"), {{SfntTag("CFF "), cff}, {SfntTag("maxp"), maxp}}});
+}
+
 // The program subset to every glyph it has, ids kept: what the subsetter
 // leaves out is only what no glyph uses.
 std::optional<std::string> subsetToAllGlyphs(std::string_view cff, size_t glyphCount)
 {
-    // The subsetter reads fonts, not bare programs: a font of the program
-    // and the glyph count alone.
-    std::string maxp = {0, 0, 0x50, 0};
-    maxp += char(glyphCount >> 8 & 0xff);
-    maxp += char(glyphCount & 0xff);
-    const std::string font
-        = WriteSfnt({SfntTag("OTTO"), {{SfntTag("CFF "), cff}, {SfntTag("maxp"), maxp}}});
+    const std::string font = wrapped(cff, glyphCount);
     Blob blob(hb_blob_create(font.data(), unsigned(font.size()), HB_MEMORY_MODE_READONLY, nullptr,
                              nullptr));
     Face face(hb_face_create(blob.get(), 0));
@@ -547,4 +642,149 @@ bool BetterCff(std::string_view program, std::string_view candidate)
 {
     const auto before = Reader(program).read();
     return before && better(*before, program, candidate);
+}
+
+std::optional<CffSubset> ReadCffSubset(std::string_view cff)
+{
+    if (cff.size() > std::numeric_limits<unsigned>::max() / 2)
+        return std::nullopt;
+    auto subset = Reader(cff).subset();
+    if (!subset)
+        return std::nullopt;
+    // The names of the standard strings, as HarfBuzz knows them.
+    const size_t count = subset->outlines.size();
+    const std::string font = wrapped(cff, count);
+    Blob blob(hb_blob_create(font.data(), unsigned(font.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                             nullptr));
+    Face face(hb_face_create(blob.get(), 0));
+    Font reader(hb_font_create(face.get()));
+    std::set<std::string> seen;
+    for (size_t glyph = 0; glyph < count; ++glyph) {
+        std::string& name = subset->names[glyph];
+        if (subset->standardName[glyph] >= 0) {
+            char text[64] = {};
+            if (!hb_font_get_glyph_name(reader.get(), hb_codepoint_t(glyph), text, sizeof text)
+                || text[sizeof text - 2] != 0)
+                return std::nullopt;
+            name = text;
+        }
+        if (name.empty() || !seen.insert(name).second)
+            return std::nullopt;
+    }
+    return subset;
+}
+
+namespace {
+
+std::string index(const std::vector<std::string_view>& items)
+{
+    std::string out = {char(items.size() >> 8 & 0xff), char(items.size() & 0xff)};
+    if (items.empty())
+        return out;
+    size_t last = 1;
+    for (std::string_view item : items)
+        last += item.size();
+    unsigned offSize = 1;
+    while (offSize < 4 && last >> (8 * offSize))
+        ++offSize;
+    out += char(offSize);
+    const auto put = [&out, offSize](size_t value) {
+        for (int shift = 8 * int(offSize - 1); shift >= 0; shift -= 8)
+            out += char(value >> shift & 0xff);
+    };
+    size_t at = 1;
+    put(at);
+    for (std::string_view item : items)
+        put(at += item.size());
+    for (std::string_view item : items)
+        out += item;
+    return out;
+}
+
+// An operand of five bytes, so that offsets can be written before what they
+// point at is placed.
+std::string fixed(size_t value)
+{
+    std::string out(1, char(29));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char(value >> shift & 0xff);
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> JoinCffSubsets(const std::vector<const CffSubset*>& subsets)
+{
+    const CffSubset& first = *subsets.front();
+    struct Glyph
+    {
+        std::string_view name;
+        std::string_view outline;
+        int standardName;
+    };
+    std::vector<Glyph> glyphs;
+    std::map<std::string_view, size_t> glyphOfName;
+    for (const CffSubset* subset : subsets) {
+        for (size_t i = 0; i < subset->names.size(); ++i) {
+            const auto [found, added] = glyphOfName.emplace(subset->names[i], glyphs.size());
+            if (added)
+                glyphs.push_back({subset->names[i], subset->outlines[i], subset->standardName[i]});
+            else if (glyphs[found->second].standardName < 0)
+                glyphs[found->second].standardName = subset->standardName[i];
+        }
+    }
+    std::vector<std::string_view> strings = first.strings;
+    std::map<std::string_view, size_t> stringIds;
+    for (size_t i = 0; i < strings.size(); ++i)
+        stringIds.emplace(strings[i], kStandardStrings + i);
+    std::string charset(1, char(0));
+    for (size_t i = 1; i < glyphs.size(); ++i) {
+        size_t id = size_t(glyphs[i].standardName);
+        if (glyphs[i].standardName < 0) {
+            const auto [found, added]
+                = stringIds.emplace(glyphs[i].name, kStandardStrings + strings.size());
+            if (added)
+                strings.push_back(glyphs[i].name);
+            id = found->second;
+        }
+        charset += char(id >> 8 & 0xff);
+        charset += char(id & 0xff);
+    }
+    if (glyphs.size() > 65535 || kStandardStrings + strings.size() > 65000)
+        return std::nullopt;
+    // A custom encoding of no codes: every code selects its glyph by name
+    // through the font dictionary's own encoding.
+    const std::string encoding = {0, 0};
+    std::vector<std::string_view> outlines;
+    for (const Glyph& glyph : glyphs)
+        outlines.push_back(glyph.outline);
+    const std::string charStrings = index(outlines);
+
+    std::string privateDict;
+    for (std::string_view entry : first.privateDict)
+        privateDict += entry;
+    if (!first.localSubrs.empty())
+        privateDict += fixed(privateDict.size() + 6) + char(kSubrs);
+
+    const std::string header = {1, 0, 4, 4};
+    const std::string names = index({first.name});
+    const std::string stringIndex = index(strings);
+    std::string topDict;
+    for (std::string_view entry : first.topDict)
+        topDict += entry;
+    // Offsets are fixed in size: the Top DICT's size is known before them.
+    const size_t topSize = index({topDict + std::string(4 * 5 + 5 + 4, ' ')}).size();
+    const size_t charsetAt
+        = header.size() + names.size() + topSize + stringIndex.size() + first.globalSubrs.size();
+    const size_t encodingAt = charsetAt + charset.size();
+    const size_t charStringsAt = encodingAt + encoding.size();
+    const size_t privateAt = charStringsAt + charStrings.size();
+    topDict += fixed(charsetAt) + char(kCharset) + fixed(encodingAt) + char(kEncoding)
+               + fixed(charStringsAt) + char(kCharStrings) + fixed(privateDict.size())
+               + fixed(privateAt) + char(kPrivate);
+    std::string out = header + names + index({topDict}) + stringIndex;
+    out += first.globalSubrs;
+    out += charset + encoding + charStrings + privateDict;
+    out += first.localSubrs;
+    return out;
 }

@@ -2,6 +2,7 @@
 #include "FontPrograms.h"
 
 #include "CffProgram.h"
+#include "FontMerge.h"
 #include "Sfnt.h"
 
 #include <qpdf/Pipeline.hh>
@@ -50,26 +51,17 @@ private:
     std::string& m_out;
 };
 
-std::optional<std::string> decoded(QPDFObjectHandle stream)
+// Every font descriptor and font dictionary the document leads to: what it
+// will be written with.
+struct Fonts
 {
-    std::string data;
-    Collect collect(data);
-    bool filtered = false;
-    try {
-        if (!stream.pipeStreamData(&collect, &filtered, 0, qpdf_dl_specialized, true)
-            || (!filtered && stream.getDict().hasKey("/Filter")))
-            return std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return data;
-}
+    std::vector<QPDFObjectHandle> descriptors;
+    std::vector<QPDFObjectHandle> fonts;
+};
 
-// Every font descriptor the document leads to: what it will be written
-// with.
-std::vector<QPDFObjectHandle> fontDescriptors(QPDF& pdf)
+Fonts fontsOf(QPDF& pdf)
 {
-    std::vector<QPDFObjectHandle> found;
+    Fonts found;
     std::set<QPDFObjGen> seen;
     std::vector<QPDFObjectHandle> stack{pdf.getTrailer()};
     while (!stack.empty()) {
@@ -84,7 +76,9 @@ std::vector<QPDFObjectHandle> fontDescriptors(QPDF& pdf)
                 stack.push_back(item);
         } else if (object.isDictionary()) {
             if (object.hasKey("/FontFile2") || object.hasKey("/FontFile3"))
-                found.push_back(object);
+                found.descriptors.push_back(object);
+            if (object.hasKey("/FontDescriptor"))
+                found.fonts.push_back(object);
             for (auto& [key, value] : object.ditems())
                 stack.push_back(value);
         }
@@ -147,12 +141,29 @@ std::optional<std::string> slimSfnt(std::string_view program)
 
 } // namespace
 
+std::optional<std::string> DecodedProgram(QPDFObjectHandle stream)
+{
+    std::string data;
+    Collect collect(data);
+    bool filtered = false;
+    try {
+        if (!stream.pipeStreamData(&collect, &filtered, 0, qpdf_dl_specialized, true)
+            || (!filtered && stream.getDict().hasKey("/Filter")))
+            return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return data;
+}
+
 long long SlimFontPrograms(QPDF& pdf)
 {
     const std::set<QPDFObjGen> leftWhole = fieldPrograms(pdf);
+    const Fonts fonts = fontsOf(pdf);
+    MergeFontSubsets(pdf, fonts.fonts, leftWhole);
     std::set<QPDFObjGen> done;
     long long saved = 0;
-    for (QPDFObjectHandle descriptor : fontDescriptors(pdf)) {
+    for (QPDFObjectHandle descriptor : fonts.descriptors) {
         for (const char* key : {"/FontFile2", "/FontFile3"}) {
             QPDFObjectHandle stream = descriptor.getKey(key);
             if (!stream.isStream() || leftWhole.count(stream.getObjGen())
@@ -165,7 +176,7 @@ long long SlimFontPrograms(QPDF& pdf)
             if (!sfnt && !subtype.isNameAndEquals("/Type1C")
                 && !subtype.isNameAndEquals("/CIDFontType0C"))
                 continue;
-            const std::optional<std::string> program = decoded(stream);
+            const std::optional<std::string> program = DecodedProgram(stream);
             const std::optional<std::string> slim = !program ? std::nullopt
                                                     : sfnt   ? slimSfnt(*program)
                                                              : PruneCff(*program);

@@ -26,6 +26,9 @@ constexpr size_t kMaxInflated = size_t(256) << 20;
 constexpr int kTightest = 12;
 constexpr int kRepetitive = 11;
 constexpr size_t kRepetitiveFrom = 20;
+// The first pass's level: what the tightest takes off its result is bounded
+// (RewriteCanWin), and it costs a small share of the tight pass's time.
+constexpr int kQuick = 1;
 
 bool onlyFlate(QPDFObjectHandle filter)
 {
@@ -49,6 +52,7 @@ struct Deflate
     using Deflater = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
     Deflater tightest{libdeflate_alloc_compressor(kTightest), &libdeflate_free_compressor};
     Deflater repetitive{libdeflate_alloc_compressor(kRepetitive), &libdeflate_free_compressor};
+    Deflater quick{libdeflate_alloc_compressor(kQuick), &libdeflate_free_compressor};
 
     // The stream's bytes under the Flate layer; false when they cannot be
     // read whole.
@@ -72,10 +76,12 @@ struct Deflate
     }
 
     // `data`, stored in `stored` bytes, deflated anew.
-    std::string deflate(const std::vector<unsigned char>& data, size_t stored)
+    std::string deflate(const std::vector<unsigned char>& data, size_t stored, DeflatePass pass)
     {
-        libdeflate_compressor* deflater
-            = data.size() > stored * kRepetitiveFrom ? repetitive.get() : tightest.get();
+        libdeflate_compressor* deflater = pass == DeflatePass::Quick ? quick.get()
+                                          : data.size() > stored * kRepetitiveFrom
+                                              ? repetitive.get()
+                                              : tightest.get();
         std::string out(libdeflate_zlib_compress_bound(deflater, data.size()), '\0');
         out.resize(
             libdeflate_zlib_compress(deflater, data.data(), data.size(), out.data(), out.size()));
@@ -85,12 +91,12 @@ struct Deflate
 
 } // namespace
 
-long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects)
+Recompressed RecompressFlate(const std::vector<QPDFObjectHandle>& objects, DeflatePass pass)
 {
     Deflate deflate;
-    if (!deflate.inflater || !deflate.tightest || !deflate.repetitive)
-        return 0;
-    long long saved = 0;
+    Recompressed done;
+    if (!deflate.inflater || !deflate.tightest || !deflate.repetitive || !deflate.quick)
+        return done;
     std::vector<unsigned char> inflated;
     for (QPDFObjectHandle object : objects) {
         if (!object.isStream())
@@ -109,10 +115,13 @@ long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects)
             inflated.assign(raw->getBuffer(), raw->getBuffer() + raw->getSize());
         else if (!deflate.inflate(raw->getBuffer(), raw->getSize(), inflated))
             continue;
-        const std::string smaller = deflate.deflate(inflated, raw->getSize());
-        if (smaller.empty() || smaller.size() >= raw->getSize())
+        const std::string smaller = deflate.deflate(inflated, raw->getSize(), pass);
+        if (smaller.empty() || smaller.size() >= raw->getSize()) {
+            done.streamBytes += static_cast<long long>(raw->getSize());
             continue;
-        saved += static_cast<long long>(raw->getSize() - smaller.size());
+        }
+        done.saved += static_cast<long long>(raw->getSize() - smaller.size());
+        done.streamBytes += static_cast<long long>(smaller.size());
         // One filter in an array is the same filter alone; written alone, no
         // writer takes the stream for one it should encode again.
         QPDFObjectHandle parameters = dict.getKey("/DecodeParms");
@@ -121,5 +130,5 @@ long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects)
                                                           : QPDFObjectHandle::newNull();
         object.replaceStreamData(smaller, QPDFObjectHandle::newName("/FlateDecode"), parameters);
     }
-    return saved;
+    return done;
 }

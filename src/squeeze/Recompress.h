@@ -5,17 +5,30 @@
 
 #include <vector>
 
-// Deflates anew with libdeflate, at its tightest level but for streams that
-// repeat much (inflating to over 20 times their stored size), every stream
-// whose only filter is Flate, and every stream stored without a filter but
-// XMP metadata, and keeps the new data where it is smaller. Only the Flate layer
-// changes: predictors and every other entry stay as they are, so a reader
-// decodes the same bytes. The document must then be written without
-// decoding streams (qpdf_dl_none) and without recompressing Flate, or the
-// writer undoes the work.
+// How tightly RecompressFlate deflates.
+enum class DeflatePass {
+    // libdeflate's tightest level but for streams that repeat much
+    // (inflating to over 20 times their stored size).
+    Tight,
+    // A quick level, whose result bounds what the tight pass can still reach.
+    Quick,
+};
+
+struct Recompressed
+{
+    long long saved = 0;       // bytes of stream data saved
+    long long streamBytes = 0; // the bytes of every stream it could deflate, as they now stand
+};
+
+// Deflates anew with libdeflate every stream whose only filter is Flate, and
+// every stream stored without a filter but XMP metadata, and keeps the new
+// data where it is smaller. Only the Flate layer changes: predictors and
+// every other entry stay as they are, so a reader decodes the same bytes.
+// The document must then be written without decoding streams (qpdf_dl_none)
+// and without recompressing Flate, or the writer undoes the work.
 //
 // Only the `objects` given are looked at: those the document will be written
 // with, since deflating what the writer leaves out is time lost.
-// Streams that do not inflate cleanly are left alone. Returns how many bytes
-// of stream data it saved.
-long long RecompressFlate(const std::vector<QPDFObjectHandle>& objects);
+// Streams that do not inflate cleanly are left alone.
+Recompressed RecompressFlate(const std::vector<QPDFObjectHandle>& objects,
+                             DeflatePass pass = DeflatePass::Tight);

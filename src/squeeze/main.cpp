@@ -18,7 +18,10 @@
 //            image or other resource merged into one, embedded font programs
 //            without the subroutines and tables nothing uses, objects packed
 //            into object streams and Flate streams deflated anew where that
-//            is smaller; pages draw as they did
+//            is smaller; pages draw as they did. With a size to beat, a
+//            quick first pass decides whether the rewrite can still come
+//            under it; when it cannot, nothing is written and the answer
+//            says so
 //   restore  writes a rewrite of a file with what the rewrite dropped given
 //            back where that is faithful, encrypted as the file is, and says
 //            what it gave back
@@ -27,6 +30,7 @@
 #include "FontPrograms.h"
 #include "MergeDuplicates.h"
 #include "Recompress.h"
+#include "reduce/Candidates.h"
 #include "reduce/HelperProtocol.h"
 #include "reduce/Inventory.h"
 #include "reduce/PdfCheck.h"
@@ -154,27 +158,34 @@ private:
     std::list<std::pair<std::string, Held>> m_held; // the last used first
 };
 
-// Writes `pdf` into `out`, encrypted as `encryption` is; the file appears
-// only when it is complete. `encryption` is `pdf` itself, whose encryption
-// the writer keeps, or the input the document was made from. Packed, its
-// objects go into object streams and its streams stay as they are.
+// Sets `writer` up to write `pdf` encrypted as `encryption` is: `pdf`
+// itself, whose encryption the writer keeps, or the input the document was
+// made from. Packed, its objects go into object streams and its streams stay
+// as they are.
+void setUp(QPDFWriter& writer, QPDF& pdf, QPDF& encryption, bool packed)
+{
+    if (packed) {
+        writer.setObjectStreamMode(qpdf_o_generate);
+        writer.setCompressStreams(true);
+        // Deflated anew where that won.
+        writer.setDecodeLevel(qpdf_dl_none);
+    }
+    if (&encryption != &pdf && encryption.isEncrypted())
+        writer.copyEncryptionParameters(encryption);
+    // The same input gives the same file; an encrypted one keeps the
+    // random salt its encryption needs.
+    writer.setDeterministicID(!encryption.isEncrypted());
+}
+
+// Writes `pdf` into `out` (see setUp); the file appears only when it is
+// complete.
 void write(QPDF& pdf, QPDF& encryption, const std::string& out, bool packed, CpuPhases& phases)
 {
     CpuPhases::Phase writing(phases, "write");
     const std::string partial = out + ".part";
     try {
         QPDFWriter writer(pdf, partial.c_str());
-        if (packed) {
-            writer.setObjectStreamMode(qpdf_o_generate);
-            writer.setCompressStreams(true);
-            // Deflated anew where that won.
-            writer.setDecodeLevel(qpdf_dl_none);
-        }
-        if (&encryption != &pdf && encryption.isEncrypted())
-            writer.copyEncryptionParameters(encryption);
-        // The same input gives the same file; an encrypted one keeps the
-        // random salt its encryption needs.
-        writer.setDeterministicID(!encryption.isEncrypted());
+        setUp(writer, pdf, encryption, packed);
         writer.write();
     } catch (...) {
         std::remove(partial.c_str());
@@ -184,8 +195,21 @@ void write(QPDF& pdf, QPDF& encryption, const std::string& out, bool packed, Cpu
         throw std::runtime_error("cannot be named " + out);
 }
 
-void rewrite(Documents& documents, const std::string& in, const std::string& out,
-             const Options& options, CpuPhases& phases)
+// The size `pdf` would be written in, packed (see setUp).
+long long packedSize(QPDF& pdf, QPDF& encryption, CpuPhases& phases)
+{
+    CpuPhases::Phase writing(phases, "write");
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    setUp(writer, pdf, encryption, true);
+    writer.write();
+    return static_cast<long long>(writer.getBufferSharedPointer()->getSize());
+}
+
+// Rewrites `in` into `out`; false, and no `out`, when the rewrite cannot come
+// under `beat` bytes (-1: any size will do).
+bool rewrite(Documents& documents, const std::string& in, const std::string& out,
+             const Options& options, CpuPhases& phases, long long beat = -1)
 {
     Held document = documents.take(in, phases);
     if (options.merge) {
@@ -196,15 +220,27 @@ void rewrite(Documents& documents, const std::string& in, const std::string& out
         CpuPhases::Phase slimming(phases, "fonts");
         SlimFontPrograms(*document.pdf);
     }
+    const std::vector<QPDFObjectHandle> objects = ReachableObjects(*document.pdf);
+    if (beat >= 0) {
+        Recompressed quick;
+        {
+            CpuPhases::Phase deflating(phases, "deflate");
+            quick = RecompressFlate(objects, DeflatePass::Quick);
+        }
+        if (!RewriteCanWin(packedSize(*document.pdf, document.encryption(), phases),
+                           quick.streamBytes, beat))
+            return false;
+    }
     {
         CpuPhases::Phase deflating(phases, "deflate");
-        RecompressFlate(ReachableObjects(*document.pdf));
+        RecompressFlate(objects);
     }
     write(*document.pdf, document.encryption(), out, true, phases);
     // What the objects tell is read anew from them when asked.
     document.inventory.reset();
     document.content.reset();
     documents.keep(out, std::move(document));
+    return true;
 }
 
 // Gives `onto`, Ghostscript's rewrite of `from`, back what it dropped where
@@ -319,7 +355,8 @@ HelperProtocol::Answer serve(Documents& documents, const HelperProtocol::What& w
     if (const auto* asked = std::get_if<HelperProtocol::Rewrite>(&what)) {
         const std::string in = fileName(asked->in);
         try {
-            rewrite(documents, in, fileName(asked->out), options, phases);
+            if (!rewrite(documents, in, fileName(asked->out), options, phases, asked->beat))
+                return HelperProtocol::Failed(-1, HelperProtocol::Failure::CannotWin, QString());
         } catch (const std::exception& error) {
             return failed(in, error);
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TerminalText.h"
 #include "reduce/ProgramFiles.h"
+#include "reduce/TargetSearch.h"
 #include "support/CorePdf.h"
 #include "support/FakeProgramFolder.h"
 #include "support/FeaturePdf.h"
@@ -187,6 +188,8 @@ private slots:
     void inPlace_keepsExtendedAttributes();
     void terminalProgress_fitsANarrowTerminal();
     void ownImageSettings_reachGhostscript();
+    void targetSize_boundsTheRuns_andSaysWhy_data();
+    void targetSize_boundsTheRuns_andSaysWhy();
 };
 
 void TestCli::folderWithSubfolders_intoOutputFolder_data()
@@ -1063,6 +1066,35 @@ void TestCli::ownImageSettings_reachGhostscript()
 
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QCOMPARE(ImagesOf(f.path("out/scan-reduced.pdf")), QStringList{"gray 40"});
+}
+
+void TestCli::targetSize_boundsTheRuns_andSaysWhy_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("fits after the first run") << "1G" << 1 << true;
+    // The stand-in makes the same size every time: the search gives up.
+    QTest::newRow("cannot fit") << "100" << 5 << false;
+}
+
+void TestCli::targetSize_boundsTheRuns_andSaysWhy()
+{
+    QFETCH(QString, target);
+    QFETCH(int, runs);
+    QFETCH(bool, fits);
+    CliFixture f;
+    const QString cli = f.fakeProgram("echo run >> '@LOGS@/runs'\n" + kQuickGhostscript);
+    f.pdf("a.pdf", 2);
+
+    const Finished run = f.run({"--json", "--target-size=" + target, "-o", "out", "a.pdf"}, cli);
+
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QCOMPARE(ReadFile(f.logs.path(QStringLiteral("runs"))).count('\n'), runs);
+    const QJsonObject file = jsonLines(run.out).first();
+    QCOMPARE(file["status"].toString(), QStringLiteral("reduced"));
+    const qint64 size = QFileInfo(f.path("out/a-reduced.pdf")).size();
+    QCOMPARE(file["reason"].toString(), fits ? QString() : TargetMissedReason(100, size));
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -44,6 +44,8 @@ QString flags(const CliOptions& o)
         set << "notify";
     if (!o.images.isEmpty())
         set << ImageSettingsText(o.images);
+    if (o.targetSize > 0)
+        set << QStringLiteral("target-size %1").arg(o.targetSize);
     return set.join(',');
 }
 
@@ -137,6 +139,14 @@ void TestCliOptions::validLine_data()
         << QStringList{"--dpi", "200,100,600", "-o", "out", "a.pdf", "b"} << "ebook"
         << "out" << false << "-reduced" << 3 << 1800 << "pdf"
         << "colour=200;grey=100;mono=600" << ab;
+    QTest::newRow("target size") << QStringList{"--target-size=10M", "-o", "out", "a.pdf", "b"}
+                                 << "ebook"
+                                 << "out" << false << "-reduced" << 3 << 1800 << "pdf"
+                                 << "target-size 10485760" << ab;
+    QTest::newRow("target size in kilobytes, as the next word")
+        << QStringList{"--target-size", "1.5k", "-o", "out", "a.pdf", "b"} << "ebook"
+        << "out" << false << "-reduced" << 3 << 1800 << "pdf"
+        << "target-size 1536" << ab;
     QTest::newRow("longest timeout")
         << QStringList{"--timeout", "2147483", "-o", "out", "a.pdf", "b"} << "ebook"
         << "out" << false << "-reduced" << 3 << 2147483 << "pdf"
@@ -244,6 +254,13 @@ void TestCliOptions::usageError_data()
                                          << dpiError;
     QTest::newRow("JPEG quality 0") << QStringList{"--jpeg-quality=0", "-o", "out", "a.pdf"}
                                     << "option '--jpeg-quality' needs a whole number from 1 to 100";
+    const QString sizeError = "option '--target-size' needs a size above 0 such as 10M: a "
+                              "number of bytes, or with K, M or G";
+    for (const char* size : {"0", "10MB", "-5M", "", "ten", "1,5M"})
+        QTest::newRow(qPrintable(QStringLiteral("target size '%1'").arg(QLatin1String(size))))
+            << QStringList{QStringLiteral("--target-size=") + QLatin1String(size), "-o", "out",
+                           "a.pdf"}
+            << sizeError;
     QTest::newRow("first error counts")
         << QStringList{"--bad", "-j", "0"} << "unknown option '--bad'";
 }

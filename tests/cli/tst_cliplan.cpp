@@ -62,6 +62,7 @@ private slots:
     void summary_listsFailuresEvenWhenQuiet();
     void reports_sayWhatTheWindowSays_data();
     void reports_sayWhatTheWindowSays();
+    void reducedLine_saysWhatWasNotReached();
 };
 
 void TestCliPlan::outputPath_data()
@@ -268,6 +269,19 @@ void TestCliPlan::reports_sayWhatTheWindowSays()
     QVERIFY2(line.endsWith(" (" + words + ")\n"), qPrintable(line));
     const QString summary = SummaryText(tally, 1, false);
     QVERIFY2(summary.contains(" after (" + words + ").\n"), qPrintable(summary));
+}
+
+// A result that is smaller but not all that was asked says why.
+void TestCliPlan::reducedLine_saysWhatWasNotReached()
+{
+    Tally tally;
+    tally.files = 1;
+    const QString reason = QStringLiteral("could not fit under 1 KB; smallest is 2 KB");
+    const FileReport report{"a.pdf", "out/a.pdf", JobOutcome::Reduced, reason, 4096, 2048, 1,
+                            {},      {}};
+    tally.add(report);
+    const QString line = FinishedLine(report, tally);
+    QVERIFY2(line.endsWith("): " + reason + "\n"), qPrintable(line));
 }
 
 QTEST_GUILESS_MAIN(TestCliPlan)

@@ -18,6 +18,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,16 @@ struct Cff
     int stdVW = 80;
     int subrs = 40;
     std::string name = "g"; // glyph names are this and the glyph's number
+    int firstName = 1;      // the first glyph's number
+    int outline = 0;        // moves every glyph to another subroutine
+    std::vector<std::string> names; // in place of the numbered ones
 };
+
+std::string glyphName(const Cff& font, size_t i)
+{
+    return font.names.empty() ? font.name + std::to_string(font.firstName + int(i))
+                              : font.names[i];
+}
 
 std::string number(int value)
 {
@@ -109,11 +119,12 @@ std::string cffProgram(const Cff& font)
     for (size_t i = 0; i < font.codes.size(); ++i) {
         std::string glyph = number(100) + number(100) + char(21);
         if (font.subrs > 0)
-            glyph += number(int(i * 7) % font.subrs - bias) + char(10);
+            glyph += number(((font.firstName - 1 + int(i)) * 7 + font.outline) % font.subrs - bias)
+                     + char(10);
         else
             glyph += number(300) + number(0) + char(5) + number(0) + number(300) + char(5);
         glyphs.push_back(glyph + char(14));
-        names.push_back(font.name + std::to_string(i + 1));
+        names.push_back(glyphName(font, i));
     }
     // One range of names, from the first string on.
     const std::string charset = {1, 391 >> 8, char(391 & 0xff), char(font.codes.size() - 1)};
@@ -239,6 +250,47 @@ private:
     QPDF m_pdf;
 };
 
+// Subsets of one CFF font (glyphs g1, g2, ... each drawn the same in every
+// subset that has it), each drawing its glyphs on a page of its own, with
+// `change` made before the document is written.
+using Change = std::function<void(Document&, std::vector<QPDFObjectHandle> fonts,
+                                  std::vector<QPDFObjectHandle> pages)>;
+
+std::vector<Cff> overlappingSubsets(int count)
+{
+    std::vector<Cff> subsets(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        subsets[size_t(i)].codes = {65 + i, 66 + i, 67 + i};
+        subsets[size_t(i)].firstName = 1 + i;
+    }
+    return subsets;
+}
+
+bool writeSubsets(const QString& path, const std::vector<Cff>& subsets, const Change& change = {})
+{
+    Document document;
+    std::vector<QPDFObjectHandle> fonts;
+    std::vector<QPDFObjectHandle> pages;
+    for (size_t i = 0; i < subsets.size(); ++i) {
+        const std::string tag(6, char('A' + i));
+        fonts.push_back(document.addFont(tag + "+Fixture", cffProgram(subsets[i]), "/FontFile3",
+                                         "/Type1C", true));
+        std::string text;
+        std::string charSet;
+        for (size_t k = 0; k < subsets[i].codes.size(); ++k) {
+            text += char(subsets[i].codes[k]);
+            charSet += '/' + glyphName(subsets[i], k);
+        }
+        fonts.back().getKey("/FontDescriptor").replaceKey("/CharSet",
+                                                          QPDFObjectHandle::newString(charSet));
+        pages.push_back(document.addPage(fonts.back(), text));
+    }
+    if (change)
+        change(document, fonts, pages);
+    document.write(path);
+    return true;
+}
+
 // Each embedded font program by its font's name: what a reader decodes, or
 // the stored bytes where there is no decoding them.
 std::map<std::string, std::string> programs(const QString& path)
@@ -264,12 +316,30 @@ std::map<std::string, std::string> programs(const QString& path)
     return found;
 }
 
+// The programs fonts share counted once.
+std::set<std::string> distinct(const std::map<std::string, std::string>& programs)
+{
+    std::set<std::string> found;
+    for (const auto& [name, program] : programs)
+        found.insert(program);
+    return found;
+}
+
 size_t totalSize(const std::map<std::string, std::string>& programs)
 {
     size_t total = 0;
-    for (const auto& [name, program] : programs)
+    for (const std::string& program : distinct(programs))
         total += program.size();
     return total;
+}
+
+QByteArray text(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    return process.waitForFinished(300000) && process.exitCode() == 0
+               ? process.readAllStandardOutput()
+               : QByteArray("pdftotext failed");
 }
 
 // Every page as the program renders it, at 100 dpi.
@@ -337,6 +407,8 @@ private slots:
     void slimmed();
     void leftAsItWas_data();
     void leftAsItWas();
+    void merged_data();
+    void merged();
     void candidate_data();
     void candidate();
 
@@ -348,17 +420,38 @@ void TestSqueezeFonts::slimmed_data()
 {
     QTest::addColumn<Maker>("make");
     QTest::newRow("subsets of one CFF font") << Maker([](const QString& path) {
-        Document document;
-        const char* tags[] = {"AAAAAA", "BBBBBB", "CCCCCC", "DDDDDD"};
-        for (int i = 0; i < 4; ++i) {
-            Cff cff;
-            cff.codes = {65 + i, 66 + i, 67 + i};
-            document.addPage(document.addFont(std::string(tags[i]) + "+Fixture", cffProgram(cff),
-                                              "/FontFile3", "/Type1C", true),
-                             std::string(1, char(65 + i)) + char(66 + i) + char(67 + i));
+        return writeSubsets(path, overlappingSubsets(4));
+    });
+    QTest::newRow("subsets with encodings of their own") << Maker([](const QString& path) {
+        return writeSubsets(path, overlappingSubsets(3),
+                            [](Document&, std::vector<QPDFObjectHandle> fonts,
+                               std::vector<QPDFObjectHandle>) {
+                                // Code 66 selects g3 where the program's own encoding has g2.
+                                fonts[1].replaceKey("/Encoding",
+                                                    QPDFObjectHandle::parse(
+                                                        "<< /Differences [66 /g3] >>"));
+                                // Each code by name over a base encoding, as Ghostscript writes.
+                                fonts[2].replaceKey("/Encoding",
+                                                    QPDFObjectHandle::parse(
+                                                        "<< /BaseEncoding /WinAnsiEncoding "
+                                                        "/Differences [67 /g3 /g4 /g5] >>"));
+                            });
+    });
+    QTest::newRow("subsets over WinAnsiEncoding") << Maker([](const QString& path) {
+        // Each code by its program's encoding, where the base encoding names the same glyph.
+        std::vector<Cff> cffs = overlappingSubsets(3);
+        for (Cff& cff : cffs) {
+            for (int code : cff.codes)
+                cff.names.push_back(std::string(1, char(code)));
         }
-        document.write(path);
-        return true;
+        return writeSubsets(path, cffs,
+                            [](Document&, std::vector<QPDFObjectHandle> fonts,
+                               std::vector<QPDFObjectHandle>) {
+                                for (QPDFObjectHandle font : fonts)
+                                    font.replaceKey("/Encoding",
+                                                    QPDFObjectHandle::parse(
+                                                        "<< /BaseEncoding /WinAnsiEncoding >>"));
+                            });
     });
     QTest::newRow("TrueType") << Maker([](const QString& path) {
         if (!fontsPresent({kSans}))
@@ -431,6 +524,7 @@ void TestSqueezeFonts::slimmed()
         QDir(folder + QStringLiteral("/expected")).removeRecursively();
         QDir(folder + QStringLiteral("/pages")).removeRecursively();
     }
+    QCOMPARE(text(out), text(in));
 }
 
 void TestSqueezeFonts::leftAsItWas_data()
@@ -492,6 +586,121 @@ void TestSqueezeFonts::leftAsItWas()
     QVERIFY(after.at(whole.toStdString()) == before.at(whole.toStdString()));
     if (!slimmed.isEmpty())
         QVERIFY(after.at(slimmed.toStdString()).size() < before.at(slimmed.toStdString()).size());
+}
+
+void TestSqueezeFonts::merged_data()
+{
+    QTest::addColumn<Maker>("make");
+    QTest::addColumn<int>("programs"); // how many the fonts have after
+    const auto subsets = [](const std::function<void(std::vector<Cff>&)>& changeCff,
+                            const Change& change = {}) {
+        return Maker([changeCff, change](const QString& path) {
+            std::vector<Cff> cffs = overlappingSubsets(3);
+            changeCff(cffs);
+            return writeSubsets(path, cffs, change);
+        });
+    };
+    const auto same = [](std::vector<Cff>&) {};
+    QTest::newRow("subsets of one font") << subsets(same) << 1;
+    QTest::newRow("two outlines under one name")
+        << subsets([](std::vector<Cff>& cffs) { cffs[2].outline = 1; }) << 2;
+    QTest::newRow("another Private dict")
+        << subsets([](std::vector<Cff>& cffs) { cffs[2].stdVW = 81; }) << 2;
+    QTest::newRow("another FontBBox")
+        << subsets([](std::vector<Cff>& cffs) { cffs[2].fontBBox = {0, 0, 600, 701}; }) << 2;
+    QTest::newRow("another base font")
+        << subsets(same,
+                   [](Document&, std::vector<QPDFObjectHandle> fonts,
+                      std::vector<QPDFObjectHandle>) {
+                       fonts[2].replaceKey("/BaseFont", QPDFObjectHandle::newName("/CCCCCC+Other"));
+                   })
+        << 2;
+    QTest::newRow("a base encoding naming other glyphs")
+        << subsets(same,
+                   [](Document&, std::vector<QPDFObjectHandle> fonts,
+                      std::vector<QPDFObjectHandle>) {
+                       fonts[2].replaceKey("/Encoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
+                   })
+        << 2;
+    QTest::newRow("an encoding of no known kind")
+        << subsets(same,
+                   [](Document&, std::vector<QPDFObjectHandle> fonts,
+                      std::vector<QPDFObjectHandle>) {
+                       fonts[2].replaceKey("/Encoding",
+                                           QPDFObjectHandle::parse(
+                                               "<< /BaseEncoding 5 /Differences [67 /g3 /g4 /g5] >>"));
+                   })
+        << 2;
+    QTest::newRow("the last font naming a glyph only the first has")
+        << subsets(same,
+                   [](Document&, std::vector<QPDFObjectHandle> fonts,
+                      std::vector<QPDFObjectHandle>) {
+                       // The third subset has g3, g4 and g5: here g1 is drawn as nothing.
+                       fonts[2].replaceKey("/Encoding",
+                                           QPDFObjectHandle::parse("<< /Differences [90 /g1] >>"));
+                   })
+        << 2;
+    QTest::newRow("the first font naming a glyph only the last has")
+        << subsets(same,
+                   [](Document&, std::vector<QPDFObjectHandle> fonts,
+                      std::vector<QPDFObjectHandle>) {
+                       fonts[0].replaceKey("/Encoding",
+                                           QPDFObjectHandle::parse("<< /Differences [90 /g5] >>"));
+                   })
+        << 2;
+    QTest::newRow("a CID font's program")
+        << subsets(same,
+                   [](Document&, std::vector<QPDFObjectHandle> fonts,
+                      std::vector<QPDFObjectHandle>) {
+                       fonts[2].replaceKey("/Subtype", QPDFObjectHandle::newName("/CIDFontType0"));
+                   })
+        << 2;
+    QTest::newRow("a form field's font")
+        << subsets(same,
+                   [](Document& document, std::vector<QPDFObjectHandle> fonts,
+                      std::vector<QPDFObjectHandle> pages) {
+                       document.addField(pages[2], fonts[2]);
+                   })
+        << 2;
+    QTest::newRow("a program cut short")
+        << subsets(same,
+                   [](Document&, std::vector<QPDFObjectHandle> fonts,
+                      std::vector<QPDFObjectHandle>) {
+                       QPDFObjectHandle file = fonts[2].getKey("/FontDescriptor").getKey(
+                           "/FontFile3");
+                       const std::string program = streamData(file, qpdf_dl_generalized);
+                       file.replaceStreamData(program.substr(0, program.size() - 20),
+                                              QPDFObjectHandle::newNull(),
+                                              QPDFObjectHandle::newNull());
+                   })
+        << 2;
+}
+
+void TestSqueezeFonts::merged()
+{
+    QFETCH(Maker, make);
+    QFETCH(int, programs);
+    const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    QDir().mkpath(folder);
+    const QString in = folder + QStringLiteral("/in.pdf");
+    const QString out = folder + QStringLiteral("/out.pdf");
+    QVERIFY(make(in));
+    QVERIFY(runHelper(in, out));
+
+    QCOMPARE(int(distinct(::programs(out)).size()), programs);
+    // The glyphs a subset had are no longer those of a program it shares.
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(out).constData());
+    std::map<QPDFObjGen, int> users;
+    for (QPDFObjectHandle object : pdf.getAllObjects()) {
+        if (object.isDictionary() && object.getKey("/Type").isNameAndEquals("/FontDescriptor"))
+            ++users[object.getKey("/FontFile3").getObjGen()];
+    }
+    for (QPDFObjectHandle object : pdf.getAllObjects()) {
+        if (object.isDictionary() && object.getKey("/Type").isNameAndEquals("/FontDescriptor")
+            && users[object.getKey("/FontFile3").getObjGen()] > 1)
+            QVERIFY(!object.hasKey("/CharSet"));
+    }
 }
 
 void TestSqueezeFonts::candidate_data()

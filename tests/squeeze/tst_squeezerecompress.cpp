@@ -150,7 +150,7 @@ void TestSqueezeRecompress::streams()
     QPDF pdf;
     pdf.processFile(QFile::encodeName(in).constData());
 
-    const long long saved = RecompressFlate(pdf.getAllObjects());
+    const long long saved = RecompressFlate(pdf.getAllObjects()).saved;
 
     QCOMPARE(saved > 0, smaller);
     const std::string changed = bytesOf(drawn(pdf), qpdf_dl_none);

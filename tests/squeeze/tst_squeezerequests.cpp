@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,9 +26,9 @@ const QString kSqueeze = QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/tollhav
 const QString kGhostscript = QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER "/ps/gs");
 
 // A request, the file spoiled on disk just before it, and what its answer
-// says: whether it went well, the pages, whether what it names is encrypted
-// and the phases that took processor time (each left unchecked when not
-// given).
+// says: whether it went well, the pages, whether what it names is encrypted,
+// the phases that took processor time, and whether a rewrite's output is
+// there (each left unchecked when not given).
 struct Step
 {
     What what;
@@ -36,6 +37,7 @@ struct Step
     std::optional<int> pages;
     std::optional<bool> encrypted;
     std::optional<QStringList> cpu;
+    std::optional<bool> made;
 };
 
 Step asking(What what, bool ok = true)
@@ -51,9 +53,9 @@ Step check(const char* file, bool text, bool ok)
     return asking(Check{QString::fromUtf8(file), text}, ok);
 }
 
-Step rewrite(const char* in, const char* out)
+Step rewrite(const char* in, const char* out, qint64 beat = -1)
 {
-    return asking(Rewrite{QString::fromUtf8(in), QString::fromUtf8(out)});
+    return asking(Rewrite{QString::fromUtf8(in), QString::fromUtf8(out), beat});
 }
 
 Step restore(const char* from, const char* onto, const char* out)
@@ -83,6 +85,14 @@ Step spoiled(Step step, const char* file)
 Step cpu(Step step, QStringList phases)
 {
     step.cpu = phases;
+    return step;
+}
+
+// A rewrite under a size: whether it was made, or could not come under it.
+Step made(Step step, bool is)
+{
+    step.made = is;
+    step.ok = is;
     return step;
 }
 
@@ -171,6 +181,13 @@ void TestSqueezeRequests::job_data()
         rewrite("input.pdf", "input.rewritten.pdf"),
         spoiled(check("gs.restored.pdf", false, false), "gs.restored.pdf"),
     };
+    // Its first pass writes some thousand bytes.
+    QTest::newRow("a rewrite that cannot come under its target is not made") << QList<Step>{
+        cpu(made(rewrite("input.pdf", "input.rewritten.pdf", 100), false),
+            {QStringLiteral("deflate"), QStringLiteral("fonts"), QStringLiteral("merge"), read,
+             write}),
+        made(rewrite("input.pdf", "input.rewritten.pdf", 100000000), true),
+    };
     QTest::newRow("Ghostscript's output read for the restore is read again") << QList<Step>{
         cpu(restore("input.pdf", "gs.pdf", "gs.restored.pdf"),
             {inventory, read, restoring, write}),
@@ -212,6 +229,12 @@ void TestSqueezeRequests::job()
             QVERIFY2(!answer->encryption.isEmpty() == *step.encrypted, shown.constData());
         if (step.cpu)
             QVERIFY2(answer->cpu.keys() == *step.cpu, shown.constData());
+        if (step.made) {
+            QVERIFY2((answer->failure == Failure::CannotWin) == !*step.made, shown.constData());
+            QVERIFY2(QFileInfo::exists(work.filePath(std::get<Rewrite>(step.what).out))
+                         == *step.made,
+                     shown.constData());
+        }
     }
     helper.closeWriteChannel();
     QVERIFY(helper.waitForFinished(60000));

@@ -63,6 +63,25 @@ bool InputRewriteCanWin(const QList<CandidateReport>& judged, qint64 inputSize)
     });
 }
 
+qint64 SizeToBeat(const QList<CandidateReport>& judged, qint64 inputSize)
+{
+    qint64 target = -1;
+    for (const CandidateReport& report : judged) {
+        if (report.size >= 0 && report.unusable.isEmpty())
+            target = target < 0 ? report.size : std::min(target, report.size);
+    }
+    return target < 0 ? -1 : std::min(target, inputSize);
+}
+
+bool RewriteCanWin(qint64 firstPass, qint64 streamBytes, qint64 target)
+{
+    // libdeflate's tightest level took at most 11.75 % off one file's
+    // streams as its quickest level left them, over the real manuals (the
+    // benchmark's "deflate" case); with a margin.
+    constexpr qint64 kTightGainPercent = 15;
+    return firstPass - streamBytes * kTightGainPercent / 100 < target;
+}
+
 QString LostFeaturesReason(const QStringList& missing)
 {
     QString features = missing.value(0);

@@ -67,6 +67,20 @@ CandidateChoice ChooseCandidate(const QList<CandidateReport>& reports, qint64 in
 // one whatever else runs.
 bool InputRewriteCanWin(const QList<CandidateReport>& judged, qint64 inputSize);
 
+// The size the input's lossless rewrite must come under to be kept, once a
+// candidate among `judged` is whole: the smallest whole one's, or the
+// input's own when smaller. -1 when none is whole: the rewrite is then the
+// one way to a smaller file, and is made without a first pass.
+qint64 SizeToBeat(const QList<CandidateReport>& judged, qint64 inputSize);
+
+// Whether a lossless rewrite can still come under `target` bytes, judged by
+// its first pass before the costly tight one: with its streams deflated at a
+// quick level the rewrite came to `firstPass` bytes, `streamBytes` of them
+// the streams the tight pass deflates anew. The tight pass takes a bounded
+// share off those and nothing off the rest, so a rewrite whose first pass is
+// too far above the target is not made at all. Only sizes decide.
+bool RewriteCanWin(qint64 firstPass, qint64 streamBytes, qint64 target);
+
 // Why a candidate that lacks `missing` of the input's features is not kept,
 // as the job's result says it: "kept the bookmarks and links: Ghostscript's
 // output would have lost them".

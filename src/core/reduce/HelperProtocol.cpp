@@ -24,6 +24,7 @@ const QString kIn = QStringLiteral("in");
 const QString kOut = QStringLiteral("out");
 const QString kFrom = QStringLiteral("from");
 const QString kOnto = QStringLiteral("onto");
+const QString kBeat = QStringLiteral("beat");
 const QString kOk = QStringLiteral("ok");
 const QString kFailure = QStringLiteral("failure");
 const QString kReason = QStringLiteral("reason");
@@ -47,6 +48,7 @@ const FailureWord kFailureWords[] = {
     {Failure::HelperEnded, QStringLiteral("ended")},
     {Failure::GaveUp, QStringLiteral("gaveUp")},
     {Failure::TooLong, QStringLiteral("tooLong")},
+    {Failure::CannotWin, QStringLiteral("cannotWin")},
 };
 
 QString wordOf(Failure failure)
@@ -96,8 +98,12 @@ QByteArray ToLine(const Request& request)
             using What = std::decay_t<decltype(what)>;
             if constexpr (std::is_same_v<What, Check>)
                 return {{kDo, kCheck}, {kFile, what.file}, {kText, what.text}};
-            else if constexpr (std::is_same_v<What, Rewrite>)
-                return {{kDo, kRewrite}, {kIn, what.in}, {kOut, what.out}};
+            else if constexpr (std::is_same_v<What, Rewrite>) {
+                QJsonObject rewrite{{kDo, kRewrite}, {kIn, what.in}, {kOut, what.out}};
+                if (what.beat >= 0)
+                    rewrite.insert(kBeat, what.beat);
+                return rewrite;
+            }
             else
                 return {{kDo, kRestore}, {kFrom, what.from}, {kOnto, what.onto}, {kOut, what.out}};
         },
@@ -119,7 +125,7 @@ std::optional<Request> RequestFromLine(const QByteArray& text)
     if (verb == kCheck)
         request.what = Check{name(kFile), object.value(kText).toBool()};
     else if (verb == kRewrite)
-        request.what = Rewrite{name(kIn), name(kOut)};
+        request.what = Rewrite{name(kIn), name(kOut), object.value(kBeat).toInteger(-1)};
     else if (verb == kRestore)
         request.what = Restore{name(kFrom), name(kOnto), name(kOut)};
     else

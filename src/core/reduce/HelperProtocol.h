@@ -27,11 +27,14 @@ struct Check
     bool text = false;
 };
 
-// Rewrites `in` losslessly into `out`.
+// Rewrites `in` losslessly into `out`. With `beat`, a quick first pass
+// decides whether the rewrite can still come under `beat` bytes; when it
+// cannot, `out` is not made.
 struct Rewrite
 {
     QString in;
     QString out;
+    qint64 beat = -1; // -1: any size will do
 };
 
 // Writes `onto`, a rewrite of `from`, into `out` with what it dropped of
@@ -59,6 +62,7 @@ enum class Failure {
     HelperEnded,   // the helper ended (or never started) before it answered
     GaveUp,        // the program ended the helper before it answered
     TooLong,       // an answer was longer than the program reads; the helper was ended
+    CannotWin,     // a rewrite's first pass showed it cannot come under its target
 };
 
 struct Answer

@@ -132,6 +132,7 @@ QList<JobCandidates::Next> JobCandidates::next()
                 judgedReports.append(m_reports[size_t(i)]);
         }
         const bool rewriteCanWin = InputRewriteCanWin(judgedReports, m_inputSize);
+        const qint64 beat = SizeToBeat(judgedReports, m_inputSize);
         for (int i = 0; i < recipes.size(); ++i) {
             const Recipe& recipe = recipes[i];
             if (recipe.step == Recipe::Step::Input || recipe.step == Recipe::Step::Ghostscript
@@ -150,7 +151,10 @@ QList<JobCandidates::Next> JobCandidates::next()
                 continue;
             }
             m_states[size_t(i)] = State::Making;
-            asked.append({i, true, false});
+            // The input's rewrite is not made where a first pass shows it
+            // cannot win.
+            asked.append({i, true, false,
+                          recipe.lossless && recipe.step == Recipe::Step::Rewrite ? beat : -1});
         }
     }
     return asked;
@@ -175,14 +179,62 @@ QList<CandidateReport> JobCandidates::reports() const
     return reports;
 }
 
-QStringList JobCandidates::restoredIn(int recipe) const
+QList<CandidateReport> JobCandidates::ghostscriptReports() const
+{
+    QList<CandidateReport> reports = this->reports();
+    for (int i = 0; i < reports.size(); ++i) {
+        if (JobRecipes().at(i).lossless)
+            reports[i].size = -1;
+    }
+    return reports;
+}
+
+void JobCandidates::anotherGhostscriptRun()
+{
+    for (int i = 0; i < JobRecipes().size(); ++i) {
+        if (JobRecipes().at(i).lossless)
+            continue;
+        m_states[size_t(i)] = State::Waiting;
+        m_reports[size_t(i)] = CandidateReport{JobRecipes().at(i).name, -1, QString()};
+        m_restored[size_t(i)].clear();
+    }
+}
+
+void JobCandidates::noGhostscriptRun()
+{
+    for (int i = 0; i < JobRecipes().size(); ++i) {
+        if (!JobRecipes().at(i).lossless && state(i) == State::Waiting)
+            m_states[size_t(i)] = State::Absent;
+    }
+}
+
+void JobCandidates::putBack(int recipe, qint64 size, const QStringList& restored)
+{
+    for (int i = 0; i < JobRecipes().size(); ++i) {
+        if (!JobRecipes().at(i).lossless)
+            m_states[size_t(i)] = State::Absent;
+    }
+    m_states[size_t(recipe)] = State::Judged;
+    m_reports[size_t(recipe)].size = size;
+    m_reports[size_t(recipe)].unusable.clear();
+    if (const int restore = restoreFor(recipe); restore >= 0)
+        m_restored[size_t(restore)] = restored;
+}
+
+int JobCandidates::restoreFor(int recipe)
 {
     for (int from = recipe; from >= 0 && from < JobRecipes().size();
          from = RecipeIndex(JobRecipes().at(from).from)) {
         if (JobRecipes().at(from).step == Recipe::Step::Restore)
-            return m_restored[size_t(from)];
+            return from;
         if (JobRecipes().at(from).from.isEmpty())
             break;
     }
-    return QStringList();
+    return -1;
+}
+
+QStringList JobCandidates::restoredIn(int recipe) const
+{
+    const int restore = restoreFor(recipe);
+    return restore >= 0 ? m_restored[size_t(restore)] : QStringList();
 }

@@ -49,6 +49,9 @@ public:
         int recipe = 0;
         bool make = false; // make it; else check it
         bool text = false; // the check reads the text layer too
+        // The size the input's lossless rewrite must come under to be kept;
+        // -1 when any will do.
+        qint64 beat = -1;
     };
 
     // `lossless`: whether the lossless rewrites are made at all.
@@ -89,12 +92,27 @@ public:
     // that is not there, or only a step, has no size unless it could not be
     // used.
     QList<CandidateReport> reports() const;
+    // The same, with the lossless candidates left out: what this Ghostscript
+    // run gave.
+    QList<CandidateReport> ghostscriptReports() const;
+
+    // For a further Ghostscript run (the search for a target size):
+    // Ghostscript's candidates, and what is made of them, are to be made
+    // afresh; the lossless ones stay.
+    void anotherGhostscriptRun();
+    // A further run gave nothing: nothing is made of it.
+    void noGhostscriptRun();
+    // The candidate of `recipe` from an earlier run, whole, `size` bytes, with
+    // what its restore gave back, takes the place of this run's candidates.
+    void putBack(int recipe, qint64 size, const QStringList& restored);
     // What the candidate of `recipe` was given back: what the restore it is
     // made from gave back, if any.
     QStringList restoredIn(int recipe) const;
 
 private:
     bool judged(int recipe) const;
+    // The restore in the chain `recipe` is made through; -1 when none.
+    static int restoreFor(int recipe);
 
     const qint64 m_inputSize;
     const bool m_lossless;

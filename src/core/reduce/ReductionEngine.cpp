@@ -12,6 +12,7 @@
 #include "reduce/PdfHelper.h"
 #include "reduce/ProgramFiles.h"
 #include "reduce/Protection.h"
+#include "reduce/TargetSearch.h"
 #include "reduce/TextLayer.h"
 #include "reduce/WorkArea.h"
 
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <unistd.h>
 #include <utility>
@@ -127,6 +129,17 @@ struct ReductionEngine::ActiveJob
     std::map<int, Ticket> tickets;
     // Made once the input's size is known.
     std::optional<JobCandidates> candidates;
+    // With a target size: the Ghostscript runs judged so far, each with the
+    // recipe and file of its smallest whole candidate, kept aside.
+    struct Tried
+    {
+        TargetTry tried;
+        int recipe = -1;
+        QString file;
+        QStringList restored;
+    };
+    std::vector<Tried> tries;
+    ImageSettings images; // what the job's Ghostscript run is given
 
     // What the step under way has done: the bytes read for the copy; else
     // the processor time of the process at work, which a busy machine slows
@@ -390,6 +403,7 @@ void ReductionEngine::launch(int index)
     job.index = index;
     job.job = m_jobs[index];
     job.result = m_results[index];
+    job.images = m_settings.images;
     m_active[index] = std::move(owned);
 
     try {
@@ -447,8 +461,11 @@ bool ReductionEngine::startHelper(ActiveJob& job)
     const QString work = m_runFolder->jobWork(job.index);
     std::shared_ptr<const Confinement> confinement;
     try {
+        // With a target size it finishes each of the job's Ghostscript runs.
         confinement = confine({m_runFolder->jobInput(job.index)}, work, job.result.sizeBefore * 2,
-                              m_settings.readTimeLimit + m_settings.squeezeTimeLimit
+                              m_settings.readTimeLimit
+                                  + m_settings.squeezeTimeLimit
+                                        * (m_settings.targetSize > 0 ? kTargetRuns : 1)
                                   + kCpuLimitMargin,
                               !kSanitized);
     } catch (const ProgramError& error) {
@@ -584,7 +601,7 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
              QStringLiteral("timed out after %1").arg(durationText(m_settings.jobTimeLimit)),
              QStringLiteral("timed out: Ghostscript made no progress for %1")
                  .arg(durationText(m_settings.stallTimeLimit)));
-    job.ghostscript->start(GhostscriptArguments(job.job.preset, m_settings.images), folder,
+    job.ghostscript->start(GhostscriptArguments(job.job.preset, job.images), folder,
                            confinement, m_runFolder->groups());
     emit jobStarted(job.index, job.job.input);
 }
@@ -592,7 +609,7 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
 void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashed)
 {
     job.bound->stop();
-    job.result.cpu[QStringLiteral("ghostscript")] = job.ghostscript->cpuMilliseconds();
+    job.result.cpu[QStringLiteral("ghostscript")] += job.ghostscript->cpuMilliseconds();
     const GhostscriptLog log = job.ghostscript->log();
     job.ghostscript->deleteLater();
     job.ghostscript = nullptr;
@@ -607,20 +624,28 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
     // Every process of it has ended: its folder goes with whatever it left.
     m_runFolder->removeGhostscript(job.index);
 
+    if ((job.timedOut || !written) && !job.tries.empty()) {
+        // A further run for the target size that failed: the job keeps the
+        // best of the runs before it.
+        job.candidates->noGhostscriptRun();
+        if (job.timedOut)
+            job.candidates->stopAsking();
+        moveTo(job, Phase::Finishing);
+        askForCandidates(job);
+        return;
+    }
     if (job.timedOut) {
         finish(job, JobOutcome::Failed, job.cutReason);
         return;
     }
-    if (!written) {
-        finish(job, JobOutcome::Failed, log.failure(crashed));
-        return;
-    }
-    // Where the input paints with a colour Ghostscript takes for black, its
-    // output draws that black for every reader.
-    job.candidates->madeOutside(gs, QFileInfo(candidate).size(),
-                                job.input.blackPage >= 0
-                                    ? BlackInGhostscriptReason(job.input.blackPage)
-                                    : log.problem());
+    // It crashed or ended with an error: as with an output that is not
+    // whole, the input or its lossless rewrite is kept, and says why. Where
+    // the input paints with a colour Ghostscript takes for black, its output
+    // draws that black for every reader.
+    job.candidates->madeOutside(gs, written ? QFileInfo(candidate).size() : 0,
+                                !written                  ? log.failure(crashed)
+                                : job.input.blackPage >= 0 ? BlackInGhostscriptReason(job.input.blackPage)
+                                                           : log.problem());
     moveTo(job, Phase::Finishing);
     emit jobChecking(job.index);
     // Past the bound the helper is ended; the job keeps what it has.
@@ -642,7 +667,7 @@ void ReductionEngine::askForCandidates(ActiveJob& job)
         if (asked.make) {
             switch (JobRecipes().at(asked.recipe).step) {
             case Recipe::Step::Rewrite:
-                what = HelperProtocol::Rewrite{helperName(from), out};
+                what = HelperProtocol::Rewrite{helperName(from), out, asked.beat};
                 break;
             case Recipe::Step::Restore:
                 what = HelperProtocol::Restore{helperName(RecipeIndex(Recipe::Step::Input)),
@@ -655,8 +680,67 @@ void ReductionEngine::askForCandidates(ActiveJob& job)
         }
         job.tickets[job.helper->request(what)] = {false, asked.make, asked.recipe};
     }
-    if (job.candidates->settled())
+    if (job.candidates->settled() && !searchTarget(job))
         chooseCandidate(job);
+}
+
+bool ReductionEngine::searchTarget(ActiveJob& job)
+{
+    const qint64 target = m_settings.targetSize;
+    if (target <= 0 || !job.keptAsIs.isEmpty())
+        return false;
+    // This run's whole candidates, and Ghostscript's among them.
+    const QList<CandidateReport> all = job.candidates->reports();
+    const QList<CandidateReport> ghostscript = job.candidates->ghostscriptReports();
+    // A first run whose result fits needs no other.
+    const CandidateChoice whole = ChooseCandidate(all, job.result.sizeBefore);
+    if (job.tries.empty() && whole.best >= 0 && all[whole.best].size <= target)
+        return false;
+    // One larger than the input still tells the search how far to go; the
+    // job's choice never keeps it.
+    const int best = ChooseCandidate(ghostscript, std::numeric_limits<qint64>::max()).best;
+    job.tries.push_back({{job.images, best >= 0 ? ghostscript[best].size : -1},
+                         best,
+                         QString(),
+                         best >= 0 ? job.candidates->restoredIn(best) : QStringList()});
+    QList<TargetTry> tries;
+    for (const ActiveJob::Tried& tried : job.tries)
+        tries.append(tried.tried);
+    // Cut short at a bound, the job keeps what it has.
+    const std::optional<ImageSettings> next
+        = job.timedOut || job.candidates->cutShort()
+              ? std::nullopt
+              : NextTargetTry(job.job.preset, m_settings.images, target, tries);
+    const int keep = next ? -1 : ChooseTargetTry(job.job.preset, tries, target);
+    const int last = int(tries.size()) - 1;
+    if (best >= 0 && keep != last) {
+        job.tries.back().file = m_runFolder->job(job.index) + QStringLiteral("/try-%1.pdf").arg(last);
+        QFile::rename(candidatePath(job.index, best), job.tries.back().file);
+    }
+    if (next) {
+        // Ghostscript's candidates are made afresh from the private copy.
+        for (int i = 0; i < JobRecipes().size(); ++i) {
+            if (!JobRecipes().at(i).lossless)
+                QFile::remove(candidatePath(job.index, i));
+        }
+        job.candidates->anotherGhostscriptRun();
+        job.images = *next;
+        job.bound->stop();
+        moveTo(job, Phase::WaitingForSlot);
+        schedule();
+        return true;
+    }
+    if (keep >= 0 && keep != last) {
+        // The run kept goes back where its candidate lay; this run's are
+        // candidates no longer.
+        const ActiveJob::Tried& kept = job.tries[size_t(keep)];
+        const QString place = candidatePath(job.index, kept.recipe);
+        QFile::remove(place);
+        job.candidates->putBack(kept.recipe,
+                                QFile::rename(kept.file, place) ? kept.tried.size : -1,
+                                kept.restored);
+    }
+    return false;
 }
 
 void ReductionEngine::chooseCandidate(ActiveJob& job)
@@ -696,12 +780,23 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
                 keptReason = active.candidates->cutShort()
                                  ? active.cutReason
                                  : QStringLiteral("nothing smaller was possible");
+            // Larger than the target size: what the person asked about,
+            // unless the search was cut short.
+            const qint64 target = m_settings.targetSize;
+            const QString missed = target > 0 && active.keptAsIs.isEmpty()
+                                           && !active.candidates->cutShort() && kept.ok
+                                           && kept.size > target
+                                       ? TargetMissedReason(target, kept.size)
+                                       : QString();
+            if (!missed.isEmpty())
+                keptReason = missed;
             if (!kept.ok)
                 finish(active, JobOutcome::Failed, QStringLiteral("no usable result"));
             else if (input)
                 finish(active, JobOutcome::Kept, keptReason, kept.size);
             else
-                finish(active, JobOutcome::Reduced, choice.reason, kept.size);
+                finish(active, JobOutcome::Reduced, missed.isEmpty() ? choice.reason : missed,
+                       kept.size);
         });
 }
 

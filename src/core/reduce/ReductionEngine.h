@@ -75,6 +75,10 @@ public:
         // The person's own image settings, given to Ghostscript after the
         // preset's.
         ImageSettings images;
+        // "Fit under …": the size in bytes each result should fit under; 0
+        // for none. A file whose result does not fit is run through
+        // Ghostscript again with images brought further down.
+        qint64 targetSize = 0;
     };
 
     explicit ReductionEngine(Settings settings, QObject* parent = nullptr);
@@ -141,10 +145,14 @@ private:
     void afterInputCheck(ActiveJob& job, const HelperProtocol::Answer& answer);
     void startGhostscript(ActiveJob& job);
     void afterGhostscript(ActiveJob& job, int exitCode, bool crashed);
-    // Asks the helper for what the job's candidates need next; chooses once
-    // nothing is open.
+    // Asks the helper for what the job's candidates need next; once nothing
+    // is open, searches on or chooses.
     void askForCandidates(ActiveJob& job);
     void helperAnswered(ActiveJob& job, const HelperProtocol::Answer& answer);
+    // With a target size: notes the Ghostscript run just judged, and starts
+    // a further one when the search asks for it (true), or leaves the
+    // candidates as the job is to choose from (false).
+    bool searchTarget(ActiveJob& job);
     void chooseCandidate(ActiveJob& job);
     void finish(ActiveJob& job, JobOutcome outcome, const QString& reason, qint64 sizeAfter = 0);
     void endRun(bool stopped);

@@ -29,6 +29,10 @@ inline const QString OutputFilename = QStringLiteral("Output Filename");
 // in their stored text form ("colour=150;jpeg=75").
 inline const QString OwnPreset = QStringLiteral("OwnPreset");
 inline const QString OwnImages = QStringLiteral("OwnImages");
+// "Fit under … MB": whether each result should fit ("True" or "False"), and
+// under how many megabytes ("10", "2.5").
+inline const QString Check1 = QStringLiteral("Check1");
+inline const QString SpinBox1 = QStringLiteral("SpinBox1");
 } // namespace Key
 
 // The text form of a truth value in the store.

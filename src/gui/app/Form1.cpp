@@ -31,6 +31,7 @@
 #include "results/SaveReport.h"
 #include "settings/SettingsStore.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -43,6 +44,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>
 #include <QTimer>
@@ -266,8 +268,19 @@ void Form1::setupControls()
     Frame1 = MakeControl<QGroupBox>(this, "Frame1", TwipsRect(120, 3600, 7800, 800));
     Frame1->setTitle(QStringLiteral("Compression Method"));
     paintWhite(Frame1);
-    Combo1 = MakeControl<QComboBox>(Frame1, "Combo1", TwipsRect(240, 300, 6615, 345));
+    Combo1 = MakeControl<QComboBox>(Frame1, "Combo1", TwipsRect(240, 300, 3735, 345));
     Combo1->setAccessibleName(Frame1->title());
+    // Beside the method: each result made to fit under a size, for e-mail.
+    Check1 = MakeControl<QCheckBox>(Frame1, "Check1", TwipsRect(4095, 300, 1260, 345));
+    Check1->setText(tr("Fit &under"));
+    paintWhite(Check1);
+    SpinBox1 = MakeControl<QDoubleSpinBox>(Frame1, "SpinBox1", TwipsRect(5415, 300, 1440, 345));
+    SpinBox1->setDecimals(1);
+    SpinBox1->setRange(0.1, 100000);
+    SpinBox1->setValue(10);
+    SpinBox1->setSuffix(tr(" MB"));
+    SpinBox1->setAccessibleName(tr("Fit under this many megabytes"));
+    SpinBox1->setEnabled(false);
     PushButton6 = MakeCommandButton(Frame1, "PushButton6", QStringLiteral("?"),
                                     TwipsRect(6960, 300, 600, 345));
 
@@ -292,7 +305,9 @@ void Form1::setupControls()
     setTabOrder(PushButton4, PushButton3);
     setTabOrder(PushButton3, PushButton5);
     setTabOrder(PushButton5, Combo1);
-    setTabOrder(Combo1, PushButton6);
+    setTabOrder(Combo1, Check1);
+    setTabOrder(Check1, SpinBox1);
+    setTabOrder(SpinBox1, PushButton6);
     setTabOrder(PushButton6, PushButton2);
 
     Label1 = new QLabel(this);
@@ -329,6 +344,8 @@ void Form1::setupControls()
         m_layout.add(control, below);
     m_layout.add(Combo1, Qt::RightEdge);
     m_layout.add(PushButton6, Qt::LeftEdge | Qt::RightEdge);
+    m_layout.add(Check1, Qt::LeftEdge | Qt::RightEdge);
+    m_layout.add(SpinBox1, Qt::LeftEdge | Qt::RightEdge);
 
     m_pointer.watchButtons(
         {PushButton1, PushButton2, PushButton3, PushButton4, PushButton5, PushButton6});
@@ -358,6 +375,8 @@ void Form1::setupControls()
     connect(PushButton6, &QPushButton::clicked, this, &Form1::PushButton6_Click);
     connect(Combo1, &QComboBox::currentIndexChanged, this, &Form1::Combo1_Click);
     connect(Combo1, &QComboBox::activated, this, &Form1::Combo1_Activated);
+    connect(Check1, &QCheckBox::clicked, this, &Form1::Check1_Click);
+    connect(SpinBox1, &QDoubleSpinBox::valueChanged, this, &Form1::SpinBox1_Change);
     connect(Option1, &QRadioButton::clicked, this, &Form1::Option1_Click);
     connect(Option2, &QRadioButton::clicked, this, &Form1::Option2_Click);
     // Queued: the file manager that dragged the files waits for the drop to
@@ -403,6 +422,18 @@ void Form1::Form_Load()
     load.step(120, [&] {
         selectListPosition(Combo1, toWholeNumber16(SettingsStore::ReadSetting(
                                        SettingsStore::Key::Combo1, QStringLiteral("0"))));
+    });
+    load.step(121, [&] {
+        // A stored size that is not a number leaves the 10 MB it starts with.
+        bool number = false;
+        const double megabytes
+            = SettingsStore::ReadSetting(SettingsStore::Key::SpinBox1).toDouble(&number);
+        const QSignalBlocker quiet(SpinBox1);
+        if (number)
+            SpinBox1->setValue(megabytes);
+        Check1->setChecked(SettingsStore::ReadSetting(SettingsStore::Key::Check1)
+                           == SettingsStore::TruthText(true));
+        SpinBox1->setEnabled(Check1->isChecked());
     });
     load.step(122, [&] { Option2->setChecked(true); });
     if (load.test(124, [&] { return !GhostscriptFound(m_programFolder); }))
@@ -461,6 +492,8 @@ void Form1::PushButton2_Click()
 
     ReductionEngine::Settings settings = reductionEngine().settings();
     settings.images = images;
+    settings.targetSize
+        = Check1->isChecked() ? qint64(std::llround(SpinBox1->value() * 1024 * 1024)) : 0;
     reductionEngine().setSettings(settings);
     const ReductionEngine::Start start = reductionEngine().start(jobs);
     if (!start.started()) {
@@ -575,6 +608,8 @@ void Form1::setBusy(Busy busy)
     PushButton2->setText(busy == Busy::Running ? QStringLiteral("&Stop")
                                                : QStringLiteral("&Start Reducing"));
     Combo1->setEnabled(idle && !Option1->isChecked());
+    Check1->setEnabled(idle);
+    SpinBox1->setEnabled(idle && Check1->isChecked());
     m_jobListView->setLocked(!idle);
     m_stopKey->setEnabled(busy == Busy::Running);
     m_pointer.set(idle ? MousePointer::Default : MousePointer::Busy);
@@ -729,6 +764,23 @@ void Form1::Combo1_Activated(int index)
         SettingsStore::WriteSetting(SettingsStore::Key::OwnPreset, chosen->preset);
         SettingsStore::WriteSetting(SettingsStore::Key::OwnImages,
                                     ImageSettingsText(chosen->images));
+    });
+}
+
+void Form1::Check1_Click()
+{
+    SpinBox1->setEnabled(Check1->isChecked());
+    WithoutReport("Check1_Click", [&] {
+        SettingsStore::WriteSetting(SettingsStore::Key::Check1,
+                                    SettingsStore::TruthText(Check1->isChecked()));
+    });
+}
+
+void Form1::SpinBox1_Change()
+{
+    WithoutReport("SpinBox1_Change", [&] {
+        SettingsStore::WriteSetting(SettingsStore::Key::SpinBox1,
+                                    QString::number(SpinBox1->value()));
     });
 }
 

@@ -22,7 +22,9 @@ class ReductionEngine;
 struct JobResult;
 class QShortcut;
 class Platform;
+class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QProgressBar;
 class QPushButton;
@@ -87,6 +89,9 @@ private:
     void Combo1_Click(int index);
     // Picking "Own settings…", even again, opens its dialog.
     void Combo1_Activated(int index);
+    // "Fit under … MB": stored as it changes, read when a run starts.
+    void Check1_Click();
+    void SpinBox1_Change();
     void Option1_Click();
     void Option2_Click();
     void storeOptionStates();
@@ -142,6 +147,8 @@ private:
     QGroupBox* Frame1 = nullptr;
     QGroupBox* Frame2 = nullptr;
     QComboBox* Combo1 = nullptr;
+    QCheckBox* Check1 = nullptr;
+    QDoubleSpinBox* SpinBox1 = nullptr;
     QRadioButton* Option1 = nullptr;
     QRadioButton* Option2 = nullptr;
     // A line over the foot of the list that tells what an adding command

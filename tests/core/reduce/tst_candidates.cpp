@@ -13,6 +13,8 @@ private slots:
     void recipes_areMadeFromEarlierOnes();
     void inputRewrite_onlyWhenItCanWin_data();
     void inputRewrite_onlyWhenItCanWin();
+    void firstPass_decidesTheTightOne_data();
+    void firstPass_decidesTheTightOne();
 };
 
 void TestCandidates::choice_data()
@@ -68,20 +70,22 @@ void TestCandidates::inputRewrite_onlyWhenItCanWin_data()
     QTest::addColumn<QList<qint64>>("sizes"); // -1: never made
     QTest::addColumn<QStringList>("unusable");
     QTest::addColumn<bool>("rewrite");
+    // What the rewrite must come under; -1: it is made without a first pass.
+    QTest::addColumn<qint64>("target");
     const QString lost
         = QStringLiteral("kept the bookmarks: Ghostscript's output would have lost them");
     QTest::newRow("Ghostscript made nothing") << QList<qint64>{-1, -1} << QStringList{"", ""}
-                                              << true;
+                                              << true << qint64(-1);
     QTest::newRow("a whole one of half the input")
-        << QList<qint64>{520, 500} << QStringList{"", ""} << false;
+        << QList<qint64>{520, 500} << QStringList{"", ""} << false << qint64(500);
     QTest::newRow("a whole one of a little more than half")
-        << QList<qint64>{520, 501} << QStringList{"", ""} << true;
+        << QList<qint64>{520, 501} << QStringList{"", ""} << true << qint64(501);
     QTest::newRow("only its rewrite is whole and small")
-        << QList<qint64>{600, 300} << QStringList{lost, ""} << false;
+        << QList<qint64>{600, 300} << QStringList{lost, ""} << false << qint64(300);
     QTest::newRow("small but lost a feature")
-        << QList<qint64>{100, 90} << QStringList{lost, lost} << true;
-    QTest::newRow("larger than the input") << QList<qint64>{1200, -1} << QStringList{"", ""}
-                                           << true;
+        << QList<qint64>{100, 90} << QStringList{lost, lost} << true << qint64(-1);
+    QTest::newRow("larger than the input")
+        << QList<qint64>{1200, -1} << QStringList{"", ""} << true << qint64(1000);
 }
 
 void TestCandidates::inputRewrite_onlyWhenItCanWin()
@@ -93,6 +97,31 @@ void TestCandidates::inputRewrite_onlyWhenItCanWin()
     for (int i = 0; i < sizes.size(); ++i)
         judged.append({QString::number(i), sizes[i], unusable[i]});
     QCOMPARE(InputRewriteCanWin(judged, 1000), rewrite);
+    QFETCH(qint64, target);
+    QCOMPARE(SizeToBeat(judged, 1000), target);
+}
+
+void TestCandidates::firstPass_decidesTheTightOne_data()
+{
+    // The first pass wrote 1000 bytes; the tight pass takes at most 15 %
+    // off the streams' bytes, and nothing off the rest.
+    QTest::addColumn<qint64>("streamBytes");
+    QTest::addColumn<qint64>("target");
+    QTest::addColumn<bool>("made");
+    QTest::newRow("already under") << qint64(400) << qint64(1001) << true;
+    QTest::newRow("within reach") << qint64(400) << qint64(941) << true;
+    QTest::newRow("just out of reach") << qint64(400) << qint64(940) << false;
+    QTest::newRow("far out of reach") << qint64(400) << qint64(500) << false;
+    QTest::newRow("no streams to deflate") << qint64(0) << qint64(999) << false;
+    QTest::newRow("all streams") << qint64(1000) << qint64(851) << true;
+}
+
+void TestCandidates::firstPass_decidesTheTightOne()
+{
+    QFETCH(qint64, streamBytes);
+    QFETCH(qint64, target);
+    QFETCH(bool, made);
+    QCOMPARE(RewriteCanWin(1000, streamBytes, target), made);
 }
 
 void TestCandidates::recipes_areMadeFromEarlierOnes()

@@ -455,7 +455,9 @@ void TestConfinement::hostileGhostscript_reachesNothing()
     QVERIFY(finished.wait(kRunLimitMs));
 
     const JobResult& result = engine.results().at(0);
-    QVERIFY2(result.outcome == JobOutcome::Failed, qPrintable(result.reason));
+    // A Ghostscript that fails leaves the input, or its lossless rewrite.
+    QVERIFY2(role == "gs" ? result.hasResult() : result.outcome == JobOutcome::Failed,
+             qPrintable(result.reason));
     if (attempt == "answer")
         QCOMPARE(result.reason,
                  QStringLiteral("could not be read: the helper's answer was larger than 16 MiB"));

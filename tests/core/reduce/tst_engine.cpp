@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "reduce/HelperProtocol.h"
 #include "reduce/ReductionEngine.h"
 #include "reduce/WorkArea.h"
 #include "support/CorePdf.h"
@@ -17,7 +18,9 @@
 #include <qpdf/QPDF.hh>
 
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
+#include <variant>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -114,6 +117,9 @@ private slots:
     void endlessGhostscript_isStoppedAtItsBound();
     void ghostscriptThatMetErrors_givesNoCandidate_data();
     void ghostscriptThatMetErrors_givesNoCandidate();
+    void ghostscriptThatFails_keepsTheInputOrItsRewrite_data();
+    void ghostscriptThatFails_keepsTheInputOrItsRewrite();
+    void inputRewrite_isAskedToBeatTheSmallestWholeCandidate();
     void pageProgress_followsGhostscript();
     void helperThatCannotStart_failsFast_saysSoOnce();
     void helperPastItsBound_keepsTheInput_andSaysWhy();
@@ -447,6 +453,84 @@ void TestEngine::ghostscriptThatMetErrors_givesNoCandidate()
     QCOMPARE(result.outcome, JobOutcome::Kept);
     QVERIFY2(result.reason.startsWith(reason), qPrintable(result.reason));
     QCOMPARE(ReadFile(result.holding), ReadFile(f.input(QStringLiteral("Scanned-Letter.pdf"))));
+}
+
+void TestEngine::ghostscriptThatFails_keepsTheInputOrItsRewrite_data()
+{
+    QTest::addColumn<QByteArray>("gsScript");
+    QTest::addColumn<bool>("squeeze");
+    QTest::addColumn<QString>("reason");
+    const QByteArray crash = "#!/bin/sh\nkill -SEGV $$\n";
+    const QByteArray error = "#!/bin/sh\necho 'Error: /undefined in --nostringval--'\nexit 1\n";
+    QTest::newRow("crashed, rewritten") << crash << true << "Ghostscript failed (it crashed)";
+    QTest::newRow("crashed, as it is") << crash << false << "Ghostscript failed (it crashed)";
+    QTest::newRow("error, rewritten")
+        << error << true << "Ghostscript failed: Error: /undefined in --nostringval--";
+    QTest::newRow("error, as it is")
+        << error << false << "Ghostscript failed: Error: /undefined in --nostringval--";
+}
+
+void TestEngine::ghostscriptThatFails_keepsTheInputOrItsRewrite()
+{
+    QFETCH(QByteArray, gsScript);
+    QFETCH(bool, squeeze);
+    QFETCH(QString, reason);
+    EngineFixture f(gsScript);
+    MakePlainPdf(f.input(QStringLiteral("a.pdf")), 3);
+    ReductionEngine::Settings settings = f.settings(1);
+    settings.losslessSqueeze = squeeze;
+    ReductionEngine engine(settings);
+
+    QVERIFY(f.run(engine, f.jobs({"a.pdf"})));
+
+    const JobResult& result = engine.results().at(0);
+    QCOMPARE(result.reason, reason);
+    if (squeeze) {
+        QCOMPARE(result.outcome, JobOutcome::Reduced);
+        QCOMPARE(result.recipe, QStringLiteral("input rewritten"));
+        QCOMPARE(PageCount(result.holding), 3);
+    } else {
+        QCOMPARE(result.outcome, JobOutcome::Kept);
+        QCOMPARE(ReadFile(result.holding), ReadFile(f.input(QStringLiteral("a.pdf"))));
+    }
+}
+
+void TestEngine::inputRewrite_isAskedToBeatTheSmallestWholeCandidate()
+{
+    EngineFixture f;
+    // The wrapper notes the requests outside the job's folder.
+    Unconfined unconfined;
+    QFile::remove(f.program.squeezeHelper());
+    f.program.writeExecutable(QStringLiteral("tollhaven-squeeze"),
+                              "#!/bin/sh\nwhile IFS= read -r line; do\n"
+                              "  printf '%s\\n' \"$line\" >> '"
+                                  + QFile::encodeName(f.logs.path(QStringLiteral("requests")))
+                                  + "'\n"
+                                    "  printf '%s\\n' \"$line\" | '" TOLLHAVEN_BUILD_PROGRAM_FOLDER
+                                    "/tollhaven-squeeze'\ndone\n");
+    // Ghostscript gives its input back: a whole candidate that no rewrite
+    // halves, so the input's rewrite is asked for.
+    f.program.setGsLines("cp \"$input\" \"$output\"\nexit 0");
+    f.copySample(QStringLiteral("Scanned-Letter.pdf"));
+    const qint64 size = QFileInfo(f.input(QStringLiteral("Scanned-Letter.pdf"))).size();
+    ReductionEngine engine(f.settings(1));
+
+    QVERIFY(f.run(engine, f.jobs({"Scanned-Letter.pdf"})));
+
+    QVERIFY2(engine.results().at(0).hasResult(), qPrintable(engine.results().at(0).reason));
+    QStringList rewrites;
+    for (const QByteArray& line : ReadFile(f.logs.path(QStringLiteral("requests"))).split('\n')) {
+        const std::optional<HelperProtocol::Request> request = HelperProtocol::RequestFromLine(line);
+        const auto* rewrite = request ? std::get_if<HelperProtocol::Rewrite>(&request->what) : nullptr;
+        if (!rewrite)
+            continue;
+        rewrites << rewrite->in;
+        if (rewrite->in == QLatin1String("../input.pdf"))
+            QVERIFY2(rewrite->beat > 0 && rewrite->beat <= size, line.constData());
+        else
+            QCOMPARE(rewrite->beat, qint64(-1));
+    }
+    QVERIFY2(rewrites.contains(QStringLiteral("../input.pdf")), qPrintable(rewrites.join(' ')));
 }
 
 void TestEngine::pageProgress_followsGhostscript()

@@ -24,7 +24,7 @@ bool operator==(const Check& a, const Check& b)
 }
 bool operator==(const Rewrite& a, const Rewrite& b)
 {
-    return a.in == b.in && a.out == b.out;
+    return a.in == b.in && a.out == b.out && a.beat == b.beat;
 }
 bool operator==(const Restore& a, const Restore& b)
 {
@@ -73,6 +73,9 @@ void TestHelperProtocol::request_isReadBack_data()
     QTest::newRow("check with text") << Request{3, Check{QStringLiteral("../input.pdf"), true}};
     QTest::newRow("check") << Request{0, Check{QStringLiteral("gs.pdf"), false}};
     QTest::newRow("rewrite") << Request{7, Rewrite{QStringLiteral("a b.pdf"), QStringLiteral("ü.pdf")}};
+    QTest::newRow("rewrite under a size")
+        << Request{8, Rewrite{QStringLiteral("../input.pdf"), QStringLiteral("input.rewritten.pdf"),
+                              qint64(5) << 32}};
     QTest::newRow("restore")
         << Request{12, Restore{QStringLiteral("../input.pdf"), QStringLiteral("gs.pdf"),
                                QStringLiteral("gs.restored.pdf")}};
@@ -110,7 +113,7 @@ void TestHelperProtocol::answer_isReadBack_data()
     const std::pair<const char*, Failure> failures[] = {
         {"needs a password", Failure::NeedsPassword}, {"unreadable", Failure::Unreadable},
         {"helper ended", Failure::HelperEnded},       {"gave up", Failure::GaveUp},
-        {"too long", Failure::TooLong}};
+        {"too long", Failure::TooLong},               {"cannot win", Failure::CannotWin}};
     for (const auto& [name, failure] : failures)
         QTest::newRow(name) << answerWith(8, failure, QStringLiteral("why"));
 }

@@ -6,6 +6,7 @@
 #include "reduce/ProgramFiles.h"
 #include "reduce/ReductionEngine.h"
 #include "results/Form2.h"
+#include "settings/SettingsStore.h"
 #include "support/CorePdf.h"
 #include "support/FakeProgramFolder.h"
 #include "support/MainWindowFixture.h"
@@ -15,8 +16,10 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -131,6 +134,8 @@ private slots:
     void startUp_withNoSettings();
     void startUp_restoresStoredMethod_data();
     void startUp_restoresStoredMethod();
+    void fitUnder_isStoredAndRestored_data();
+    void fitUnder_isStoredAndRestored();
     void skin_absent_keepsWhiteDesign();
     void skin_present_recoloursToButtonFace();
     void handCursor_loadedFromProgramFolder();
@@ -199,7 +204,15 @@ void TestForm1::controls_matchTheLayout_data()
     QTest::newRow("Combo1") << "Combo1"
                             << "QComboBox"
                             << "Frame1"
-                            << "Default" << QRect(240, 300, 6615, 345);
+                            << "Default" << QRect(240, 300, 3735, 345);
+    QTest::newRow("Check1") << "Check1"
+                            << "QCheckBox"
+                            << "Frame1"
+                            << "Fit &under" << QRect(4095, 300, 1260, 345);
+    QTest::newRow("SpinBox1") << "SpinBox1"
+                              << "QDoubleSpinBox"
+                              << "Frame1"
+                              << "10.0 MB" << QRect(5415, 300, 1440, 345);
     QTest::newRow("PushButton6") << "PushButton6"
                                  << "QPushButton"
                                  << "Frame1"
@@ -241,6 +254,8 @@ void TestForm1::controls_matchTheLayout()
         shown = combo->currentText();
     else if (auto* bar = qobject_cast<QProgressBar*>(control))
         shown = bar->text();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
+        shown = spin->text();
     QCOMPARE(shown, text);
 }
 
@@ -311,7 +326,7 @@ void TestForm1::desktopFont_scalesTheWindow()
     QCOMPARE(s.form->size(), s.form->minimumSize());
     QCOMPARE(s.control<QWidget>("PushButton2")->geometry(),
              grownRect(TwipsRect(120, 4530, 7800, 405)));
-    QCOMPARE(s.control<QWidget>("Combo1")->geometry(), grownRect(TwipsRect(240, 300, 6615, 345)));
+    QCOMPARE(s.control<QWidget>("Combo1")->geometry(), grownRect(TwipsRect(240, 300, 3735, 345)));
     // The captions still fit their buttons.
     for (const char* name : {"PushButton1", "PushButton4", "PushButton5"}) {
         auto* button = s.control<QPushButton>(name);
@@ -374,11 +389,12 @@ void TestForm1::tab_followsTheWindowTopToBottom_data()
     // From the list, round the window and back to the list.
     QTest::addColumn<bool>("results");
     QTest::addColumn<QStringList>("visited");
-    // The options below the main window's edge are never reached.
+    // The options below the main window's edge are never reached, nor the
+    // size of "Fit under" while it is off.
     QTest::newRow("main window") << false
                                  << QStringList{"PushButton1", "PushButton4", "PushButton3",
-                                                "PushButton5", "Combo1",      "PushButton6",
-                                                "PushButton2", "ListView1"};
+                                                "PushButton5", "Combo1",      "Check1",
+                                                "PushButton6", "PushButton2", "ListView1"};
     // Tab reaches the chosen naming option; the arrow keys move between
     // the two.
     QTest::newRow("results window")
@@ -768,6 +784,45 @@ void TestForm1::startUp_restoresStoredMethod()
     QVERIFY(form.findChild<QRadioButton*>(QStringLiteral("Option2"))->isChecked());
     // Own settings restored are not asked for again.
     QVERIFY(platform.ownSettingsShown.isEmpty());
+}
+
+void TestForm1::fitUnder_isStoredAndRestored_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<double>("megabytes");
+    QTest::newRow("checked, 2.5 MB") << true << 2.5;
+    QTest::newRow("not checked, 25 MB") << false << 25.0;
+}
+
+void TestForm1::fitUnder_isStoredAndRestored()
+{
+    QFETCH(bool, checked);
+    QFETCH(double, megabytes);
+    Started s;
+    auto* fit = s.control<QCheckBox>("Check1");
+    auto* size = s.control<QDoubleSpinBox>("SpinBox1");
+    // Off, at 10 MB, at first; the size waits for the box.
+    QVERIFY(!fit->isChecked());
+    QCOMPARE(size->value(), 10.0);
+    QVERIFY(!size->isEnabled());
+    fit->click();
+    QVERIFY(size->isEnabled());
+    size->setValue(megabytes);
+    if (!checked)
+        fit->click();
+    QCOMPARE(s.stored(QStringLiteral("Check1")), SettingsStore::TruthText(checked));
+    QCOMPARE(s.stored(QStringLiteral("SpinBox1")), QString::number(megabytes));
+
+    // The next start shows them again.
+    QTemporaryDir folder;
+    FakePlatform platform;
+    Session formSession(folder.path());
+    Form1 form(platform, formSession);
+    QCOMPARE(form.findChild<QCheckBox*>(QStringLiteral("Check1"))->isChecked(), checked);
+    auto* restored = form.findChild<QDoubleSpinBox*>(QStringLiteral("SpinBox1"));
+    QCOMPARE(restored->value(), megabytes);
+    QCOMPARE(restored->isEnabled(), checked);
+    QVERIFY(platform.messageBoxes.isEmpty());
 }
 
 void TestForm1::skin_absent_keepsWhiteDesign()

@@ -4,6 +4,7 @@
 #include "platform/FileHelpers.h"
 #include "reduce/PdfCheck.h"
 #include "reduce/ReductionEngine.h"
+#include "reduce/TargetSearch.h"
 #include "reduce/WorkArea.h"
 #include "results/Form2.h"
 #include "support/FakeProgramFolder.h"
@@ -15,9 +16,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -192,6 +195,7 @@ private slots:
     void realDocuments_areNeverSavedLarger();
     void slowLosslessRewrite_isAbandoned();
     void ownSettings_reachGhostscript();
+    void fitUnder_runsGhostscriptAgain_andTheResultFitsOrSaysWhy();
 };
 
 void TestForm1Run::threeJobs_secondDamaged_reducesAndSavesTheOthers()
@@ -817,6 +821,27 @@ void TestForm1Run::ownSettings_reachGhostscript()
     const QString result = f.output.path(QStringLiteral("scan-result.pdf"));
     QVERIFY(QFile::copy(holding[0], result));
     QCOMPARE(ImagesOf(result), QStringList{"gray 40"});
+}
+
+// "Fit under" brings the photo's images down in further Ghostscript runs,
+// five at most.
+void TestForm1Run::fitUnder_runsGhostscriptAgain_andTheResultFitsOrSaysWhy()
+{
+    RunFixture f;
+    MakePdf(f.input(QStringLiteral("photo.pdf")), 1, true);
+    f.add({"photo.pdf"});
+    f.window->control<QCheckBox>("Check1")->click();
+    f.window->control<QDoubleSpinBox>("SpinBox1")->setValue(0.1);
+
+    QVERIFY(f.start());
+
+    QVERIFY2(f.gsRuns() > 1 && f.gsRuns() <= 5, qPrintable(QString::number(f.gsRuns())));
+    const JobResult result = f.engine().results().value(0);
+    QVERIFY2(result.hasResult(), qPrintable(result.reason));
+    const qint64 target = 104858; // 0.1 MB
+    QVERIFY2(result.sizeAfter <= target
+                 || result.reason == TargetMissedReason(target, result.sizeAfter),
+             qPrintable(result.reason));
 }
 
 QTEST_MAIN(TestForm1Run)
