@@ -39,7 +39,9 @@ QStringList drive(JobCandidates& candidates, const Fakes& fakes, const InputFact
             const QString name = JobRecipes().at(request.recipe).name;
             const QStringList fake = fakes.value(name).split(QLatin1Char(' '));
             if (request.make) {
-                asked << QStringLiteral("make ") + name;
+                asked << QStringLiteral("make ") + name
+                             + (request.beat >= 0 ? QStringLiteral(" under %1").arg(request.beat)
+                                                  : QString());
                 const bool made = fake.first() != QLatin1String("fails");
                 candidates.made(request.recipe,
                                 made ? Answer()
@@ -67,6 +69,7 @@ class TestJobCandidates : public QObject
 private slots:
     void job_data();
     void job();
+    void earlierRun_putBack_isTheOneKept();
     void atTheBound_nothingMoreIsAsked_data();
     void atTheBound_nothingMoreIsAsked();
     void unusableReason_data();
@@ -95,10 +98,14 @@ void TestJobCandidates::job_data()
         << true << false << QString()
         << Fakes{{restored, "320"}, {rewritten, "310"}, {inputRewritten, "900"}}
         << throughGhostscript << rewritten;
+    // It is asked to come under the smallest whole candidate.
     QTest::newRow("a little smaller: the input's rewrite is made once the rest is judged")
         << true << false << QString()
         << Fakes{{restored, "800"}, {rewritten, "790"}, {inputRewritten, "700"}}
-        << throughGhostscript + inputRewrite << inputRewritten;
+        << throughGhostscript
+               + QStringList{QStringLiteral("make input rewritten under 790"),
+                             QStringLiteral("check input rewritten")}
+        << inputRewritten;
     QTest::newRow("Ghostscript's output unusable: nothing is made of it")
         << true << false << QStringLiteral("a damaged image") << Fakes{{inputRewritten, "900"}}
         << inputRewrite << inputRewritten;
@@ -148,6 +155,37 @@ void TestJobCandidates::job()
     QCOMPARE(JobRecipes().at(choice.best).name, chosen);
     if (!ghostscriptProblem.isEmpty())
         QCOMPARE(choice.reason, ghostscriptProblem);
+}
+
+void TestJobCandidates::earlierRun_putBack_isTheOneKept()
+{
+    InputFacts input;
+    input.pageCount = kPages;
+    JobCandidates candidates(1000, true);
+    candidates.inputCopied(1000);
+    const Fakes fakes{{QStringLiteral("Ghostscript restored"), "800"},
+                      {QStringLiteral("Ghostscript rewritten"), "790"},
+                      {QStringLiteral("input rewritten"), "1200"}};
+    candidates.madeOutside(RecipeIndex(Recipe::Step::Ghostscript), 300, QString());
+    drive(candidates, fakes, input);
+    // A further run: Ghostscript's candidates are made afresh, the input's
+    // rewrite is judged already.
+    candidates.anotherGhostscriptRun();
+    QCOMPARE(candidates.state(RecipeIndex(QStringLiteral("input rewritten"))),
+             JobCandidates::State::Judged);
+    candidates.madeOutside(RecipeIndex(Recipe::Step::Ghostscript), 900, QString());
+    QCOMPARE(drive(candidates, fakes, input).size(), 4);
+
+    // The first run's rewrite of the restored output, whose restore gave
+    // back the bookmarks, is kept.
+    const int kept = RecipeIndex(QStringLiteral("Ghostscript rewritten"));
+    candidates.putBack(kept, 500, {QStringLiteral("bookmarks")});
+    QVERIFY(candidates.settled());
+    const CandidateChoice choice = ChooseCandidate(candidates.reports(), 1000);
+    QCOMPARE(choice.best, kept);
+    QCOMPARE(candidates.reports().at(kept).size, 500);
+    QCOMPARE(candidates.restoredIn(kept), QStringList{QStringLiteral("bookmarks")});
+    QCOMPARE(candidates.ghostscriptReports().at(0).size, -1);
 }
 
 void TestJobCandidates::atTheBound_nothingMoreIsAsked_data()
