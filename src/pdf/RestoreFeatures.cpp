@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "reduce/RestoreFeatures.h"
+#include "RestoreFeatures.h"
 
-#include "reduce/Inventory.h"
-#include "reduce/PdfWalk.h"
+#include "PdfWalk.h"
+#include "TakeInventory.h"
 
 #include <qpdf/QPDF.hh>
 

@@ -31,12 +31,12 @@
 #include "CpuPhases.h"
 #include "FontPrograms.h"
 #include "MergeDuplicates.h"
+#include "PdfCheck.h"
+#include "Protection.h"
 #include "Recompress.h"
-#include "reduce/Inventory.h"
-#include "reduce/PdfCheck.h"
-#include "reduce/Protection.h"
-#include "reduce/RestoreFeatures.h"
-#include "reduce/TextLayer.h"
+#include "RestoreFeatures.h"
+#include "TakeInventory.h"
+#include "TextLayer.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The inventory lists what a document carries besides the look of its pages,
 // and tells what a candidate lacks of it.
-#include "reduce/Inventory.h"
+#include "TakeInventory.h"
 #include "support/FeaturePdf.h"
 
 #include <QFile>

@@ -9,8 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-class QPDF;
-
 // What a PDF carries besides the look of its pages, as far as a reader can
 // tell: where its bookmarks, links and named destinations lead (by page
 // index and the point of the page as it shows, so that two documents
@@ -113,11 +111,6 @@ struct PdfInventory
     // describe (true without output intents).
     bool coloursFitIntent = true;
 };
-
-// Reads what `pdf` carries. Every walk is bounded and guarded against loops,
-// so that a hostile file cannot hang or overflow it; qpdf throws when the
-// file cannot be read at all.
-PdfInventory TakeInventory(QPDF& pdf);
 
 QJsonObject InventoryToJson(const PdfInventory& inventory);
 PdfInventory InventoryFromJson(const QJsonObject& json);
