@@ -552,38 +552,47 @@ private:
     // output intents.
     void readEntries(Handle root, PdfInventory& inventory)
     {
-        for (const FeatureEntry& feature : FeatureTable()) {
-            // Those the inventory reads item by item.
-            if (feature.feature == Feature::Bookmarks || feature.feature == Feature::OpeningView
-                || feature.feature == Feature::NamedDestinations
-                || feature.feature == Feature::PageLabels || feature.feature == Feature::Language
-                || feature.feature == Feature::Metadata || feature.feature == Feature::Attachments)
-                continue;
-            for (const char* key : feature.catalogKeys) {
-                const QString digest = m_digester.digest(Entry(root, key));
-                if (!digest.isEmpty())
-                    inventory.entries.insert(QString::fromLatin1(key), digest);
-            }
-            for (const char* key : feature.nameTrees) {
-                Handle items = Handle::newArray();
-                for (auto [name, value] : TreeItems(Entry(Entry(root, "/Names"), key), "/Names")) {
-                    items.appendItem(name);
-                    items.appendItem(value);
+        std::vector<std::vector<Handle>> images(m_pages.size());
+        for (size_t page = 0; page < m_pages.size(); ++page)
+            images[page] = imagesOf(m_pages[page].object);
+        VisitFeatureEntries([&](const FeatureEntry& entry, EntryPlace place, const char* key,
+                                const QString& name) {
+            switch (place) {
+            case EntryPlace::Catalog:
+                if (!entry.itemised) {
+                    const QString digest = m_digester.digest(Entry(root, key));
+                    if (!digest.isEmpty())
+                        inventory.entries.insert(name, digest);
                 }
-                if (items.getArrayNItems() > 0)
-                    inventory.entries.insert(QStringLiteral("/Names") + QString::fromLatin1(key),
-                                             m_digester.digest(items));
-            }
-            for (size_t page = 0; page < m_pages.size(); ++page) {
-                for (const char* key : feature.pageKeys) {
+                break;
+            case EntryPlace::NameTree:
+                if (!entry.itemised) {
+                    Handle items = Handle::newArray();
+                    for (auto [item, value] :
+                         TreeItems(Entry(Entry(root, "/Names"), key), "/Names")) {
+                        items.appendItem(item);
+                        items.appendItem(value);
+                    }
+                    if (items.getArrayNItems() > 0)
+                        inventory.entries.insert(name, m_digester.digest(items));
+                }
+                break;
+            case EntryPlace::Page:
+                for (size_t page = 0; page < m_pages.size(); ++page) {
                     const QString digest = m_digester.digest(Entry(m_pages[page].object, key));
                     if (!digest.isEmpty())
-                        inventory.pages[int(page)].entries.insert(QString::fromLatin1(key), digest);
+                        inventory.pages[int(page)].entries.insert(name, digest);
                 }
+                break;
+            case EntryPlace::PageImages:
+                for (size_t page = 0; page < m_pages.size(); ++page) {
+                    const QString digest = imagesDigest(images[page], key);
+                    if (!digest.isEmpty())
+                        inventory.pages[int(page)].entries.insert(name, digest);
+                }
+                break;
             }
-        }
-        for (size_t page = 0; page < m_pages.size(); ++page)
-            readImages(m_pages[page].object, inventory.pages[int(page)].entries);
+        });
         Handle intents = Entry(root, "/OutputIntents");
         if (intents.isArray() && intents.getArrayNItems() > 0)
             inventory.coloursFitIntent = coloursFit(intents);
@@ -614,23 +623,19 @@ private:
         return images;
     }
 
-    // Each distinct digest once: the lossless rewrite merges equal images.
-    void readImages(Handle page, QMap<QString, QString>& entries)
+    // The entry `key` of a page's images: each distinct digest once, as the
+    // lossless rewrite merges equal images; empty when none has it.
+    QString imagesDigest(const std::vector<Handle>& images, const char* key)
     {
-        std::vector<Handle> images = imagesOf(page);
-        for (const char* key : {"/Metadata", "/Alternates"}) {
-            QStringList digests;
-            for (Handle image : images) {
-                const QString digest = m_digester.digest(Entry(image.getDict(), key));
-                if (!digest.isEmpty())
-                    digests.append(digest);
-            }
-            digests.sort();
-            digests.removeDuplicates();
-            if (!digests.isEmpty())
-                entries.insert(QStringLiteral("images") + QString::fromLatin1(key),
-                               shortText(digests.join(QLatin1Char(' '))));
+        QStringList digests;
+        for (Handle image : images) {
+            const QString digest = m_digester.digest(Entry(image.getDict(), key));
+            if (!digest.isEmpty())
+                digests.append(digest);
         }
+        digests.sort();
+        digests.removeDuplicates();
+        return digests.isEmpty() ? QString() : shortText(digests.join(QLatin1Char(' ')));
     }
 
     // Whether every device colour family the pages use directly is one an

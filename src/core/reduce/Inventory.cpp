@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <type_traits>
 
 namespace {
 
@@ -15,39 +16,24 @@ using Target = PdfInventory::Target;
 // Rewrites round numbers; two numbers within this many points are the same.
 constexpr double kPointSlack = 1.5;
 
-// JSON helpers: one writer and one reader per record.
-QJsonObject targetToJson(const Target& target)
+// Whether a candidate's field keeps what the input's has.
+bool keeps(bool input, bool candidate)
 {
-    QJsonArray view;
-    for (double number : target.view)
-        view.append(std::isfinite(number) ? QJsonValue(number) : QJsonValue());
-    return {{QStringLiteral("page"), target.page},
-            {QStringLiteral("action"), target.action},
-            {QStringLiteral("uri"), target.uri},
-            {QStringLiteral("fit"), target.fit},
-            {QStringLiteral("view"), view}};
+    return !input || candidate;
 }
 
-Target targetFromJson(const QJsonValue& value)
+bool keeps(const QString& input, const QString& candidate)
 {
-    const QJsonObject json = value.toObject();
-    QList<double> view;
-    for (const QJsonValue& number : json.value(QStringLiteral("view")).toArray())
-        view.append(number.isDouble() ? number.toDouble()
-                                      : std::numeric_limits<double>::quiet_NaN());
-    return {json.value(QStringLiteral("page")).toInt(-1),
-            json.value(QStringLiteral("action")).toString(),
-            json.value(QStringLiteral("uri")).toString(),
-            json.value(QStringLiteral("fit")).toString(), view};
+    return input.isEmpty() || input == candidate;
 }
 
-QMap<QString, QString> mapFromJson(const QJsonValue& value)
+bool keeps(const QMap<QString, QString>& input, const QMap<QString, QString>& candidate)
 {
-    QMap<QString, QString> map;
-    const QJsonObject json = value.toObject();
-    for (auto it = json.begin(); it != json.end(); ++it)
-        map.insert(it.key(), it.value().toString());
-    return map;
+    for (auto it = input.begin(); it != input.end(); ++it) {
+        if (candidate.value(it.key()) != it.value())
+            return false;
+    }
+    return true;
 }
 
 bool sameNumbers(const QList<double>& a, const QList<double>& b)
@@ -62,30 +48,192 @@ bool sameNumbers(const QList<double>& a, const QList<double>& b)
     return true;
 }
 
-template <typename T, typename Write>
-QJsonArray arrayOf(const QList<T>& items, Write write)
+// JSON: one writer and one reader for each type a field has. A reader leaves
+// a value the JSON lacks as it was, the record's default.
+template <typename T>
+QJsonValue toJson(const QList<T>& items);
+template <typename T>
+QJsonValue toJson(const QMap<QString, T>& map);
+template <typename T>
+void read(const QJsonValue& json, QList<T>& items);
+template <typename T>
+void read(const QJsonValue& json, QMap<QString, T>& map);
+
+QJsonValue toJson(bool value)
+{
+    return value;
+}
+
+QJsonValue toJson(int value)
+{
+    return value;
+}
+
+// A number that is not one (a destination's null) is null.
+QJsonValue toJson(double value)
+{
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
+}
+
+QJsonValue toJson(const QString& value)
+{
+    return value;
+}
+
+QJsonValue toJson(const Target& target)
+{
+    return QJsonObject{{QStringLiteral("page"), target.page},
+                       {QStringLiteral("action"), target.action},
+                       {QStringLiteral("uri"), target.uri},
+                       {QStringLiteral("fit"), target.fit},
+                       {QStringLiteral("view"), toJson(target.view)}};
+}
+
+QJsonValue toJson(const PdfInventory::Page& page)
+{
+    return QJsonObject{{QStringLiteral("width"), page.width},
+                       {QStringLiteral("height"), page.height},
+                       {QStringLiteral("rotation"), page.rotation},
+                       {QStringLiteral("entries"), toJson(page.entries)}};
+}
+
+QJsonValue toJson(const PdfInventory::Bookmark& bookmark)
+{
+    return QJsonObject{{QStringLiteral("title"), bookmark.title},
+                       {QStringLiteral("target"), toJson(bookmark.target)}};
+}
+
+QJsonValue toJson(const PdfInventory::Link& link)
+{
+    return QJsonObject{{QStringLiteral("page"), link.page},
+                       {QStringLiteral("target"), toJson(link.target)}};
+}
+
+QJsonValue toJson(const PdfInventory::Annotation& annotation)
+{
+    return QJsonObject{{QStringLiteral("subtype"), annotation.subtype},
+                       {QStringLiteral("page"), annotation.page}};
+}
+
+QJsonValue toJson(const PdfInventory::LabelRange& range)
+{
+    return QJsonObject{{QStringLiteral("firstPage"), range.firstPage},
+                       {QStringLiteral("style"), range.style},
+                       {QStringLiteral("prefix"), range.prefix},
+                       {QStringLiteral("start"), range.start}};
+}
+
+template <typename T>
+QJsonValue toJson(const QList<T>& items)
 {
     QJsonArray array;
     for (const T& item : items)
-        array.append(write(item));
+        array.append(toJson(item));
     return array;
 }
 
-template <typename T, typename Read>
-QList<T> listOf(const QJsonValue& value, Read read)
-{
-    QList<T> items;
-    for (const QJsonValue& item : value.toArray())
-        items.append(read(item.toObject()));
-    return items;
-}
-
-QJsonObject mapToJson(const QMap<QString, QString>& map)
+template <typename T>
+QJsonValue toJson(const QMap<QString, T>& map)
 {
     QJsonObject json;
     for (auto it = map.begin(); it != map.end(); ++it)
-        json.insert(it.key(), it.value());
+        json.insert(it.key(), toJson(it.value()));
     return json;
+}
+
+void read(const QJsonValue& json, bool& value)
+{
+    value = json.toBool(value);
+}
+
+void read(const QJsonValue& json, int& value)
+{
+    value = json.toInt(value);
+}
+
+void read(const QJsonValue& json, double& value)
+{
+    if (json.isDouble())
+        value = json.toDouble();
+    else if (json.isNull())
+        value = std::numeric_limits<double>::quiet_NaN();
+}
+
+void read(const QJsonValue& json, QString& value)
+{
+    value = json.toString(value);
+}
+
+void read(const QJsonValue& json, Target& target)
+{
+    const QJsonObject object = json.toObject();
+    read(object.value(QLatin1String("page")), target.page);
+    read(object.value(QLatin1String("action")), target.action);
+    read(object.value(QLatin1String("uri")), target.uri);
+    read(object.value(QLatin1String("fit")), target.fit);
+    read(object.value(QLatin1String("view")), target.view);
+}
+
+void read(const QJsonValue& json, PdfInventory::Page& page)
+{
+    const QJsonObject object = json.toObject();
+    read(object.value(QLatin1String("width")), page.width);
+    read(object.value(QLatin1String("height")), page.height);
+    read(object.value(QLatin1String("rotation")), page.rotation);
+    read(object.value(QLatin1String("entries")), page.entries);
+}
+
+void read(const QJsonValue& json, PdfInventory::Bookmark& bookmark)
+{
+    const QJsonObject object = json.toObject();
+    read(object.value(QLatin1String("title")), bookmark.title);
+    read(object.value(QLatin1String("target")), bookmark.target);
+}
+
+void read(const QJsonValue& json, PdfInventory::Link& link)
+{
+    const QJsonObject object = json.toObject();
+    read(object.value(QLatin1String("page")), link.page);
+    read(object.value(QLatin1String("target")), link.target);
+}
+
+void read(const QJsonValue& json, PdfInventory::Annotation& annotation)
+{
+    const QJsonObject object = json.toObject();
+    read(object.value(QLatin1String("subtype")), annotation.subtype);
+    read(object.value(QLatin1String("page")), annotation.page);
+}
+
+void read(const QJsonValue& json, PdfInventory::LabelRange& range)
+{
+    const QJsonObject object = json.toObject();
+    read(object.value(QLatin1String("firstPage")), range.firstPage);
+    read(object.value(QLatin1String("style")), range.style);
+    read(object.value(QLatin1String("prefix")), range.prefix);
+    read(object.value(QLatin1String("start")), range.start);
+}
+
+template <typename T>
+void read(const QJsonValue& json, QList<T>& items)
+{
+    items.clear();
+    for (const QJsonValue& value : json.toArray()) {
+        T item;
+        read(value, item);
+        items.append(item);
+    }
+}
+
+template <typename T>
+void read(const QJsonValue& json, QMap<QString, T>& map)
+{
+    map.clear();
+    const QJsonObject object = json.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        T value;
+        read(it.value(), value);
+        map.insert(it.key(), value);
+    }
 }
 
 } // namespace
@@ -151,128 +299,23 @@ bool PdfInventory::LabelRange::operator==(const LabelRange& other) const
 
 QJsonObject InventoryToJson(const PdfInventory& inventory)
 {
-    QJsonObject destinations;
-    for (auto it = inventory.destinations.begin(); it != inventory.destinations.end(); ++it)
-        destinations.insert(it.key(), targetToJson(it.value()));
-    return {
-        {QStringLiteral("pages"),
-         arrayOf(inventory.pages,
-                 [](const PdfInventory::Page& page) {
-                     return QJsonObject{{QStringLiteral("width"), page.width},
-                                        {QStringLiteral("height"), page.height},
-                                        {QStringLiteral("rotation"), page.rotation},
-                                        {QStringLiteral("entries"), mapToJson(page.entries)}};
-                 })},
-        {QStringLiteral("bookmarks"),
-         arrayOf(inventory.bookmarks,
-                 [](const PdfInventory::Bookmark& bookmark) {
-                     return QJsonObject{{QStringLiteral("title"), bookmark.title},
-                                        {QStringLiteral("target"), targetToJson(bookmark.target)}};
-                 })},
-        {QStringLiteral("links"),
-         arrayOf(inventory.links,
-                 [](const PdfInventory::Link& link) {
-                     return QJsonObject{{QStringLiteral("page"), link.page},
-                                        {QStringLiteral("target"), targetToJson(link.target)}};
-                 })},
-        {QStringLiteral("fillable"), inventory.fillable},
-        {QStringLiteral("fieldCount"), inventory.fieldCount},
-        {QStringLiteral("widgetCount"), inventory.widgetCount},
-        {QStringLiteral("fieldNames"), QJsonArray::fromStringList(inventory.fieldNames)},
-        {QStringLiteral("annotations"),
-         arrayOf(inventory.annotations,
-                 [](const PdfInventory::Annotation& annotation) {
-                     return QJsonObject{{QStringLiteral("subtype"), annotation.subtype},
-                                        {QStringLiteral("page"), annotation.page}};
-                 })},
-        {QStringLiteral("destinations"), destinations},
-        {QStringLiteral("pageLabels"),
-         arrayOf(inventory.pageLabels,
-                 [](const PdfInventory::LabelRange& range) {
-                     return QJsonObject{{QStringLiteral("firstPage"), range.firstPage},
-                                        {QStringLiteral("style"), range.style},
-                                        {QStringLiteral("prefix"), range.prefix},
-                                        {QStringLiteral("start"), range.start}};
-                 })},
-        {QStringLiteral("attachments"), QJsonArray::fromStringList(inventory.attachments)},
-        {QStringLiteral("structureTree"), inventory.structureTree},
-        {QStringLiteral("structureElements"), inventory.structureElements},
-        {QStringLiteral("marked"), inventory.marked},
-        {QStringLiteral("layers"), QJsonArray::fromStringList(inventory.layers)},
-        {QStringLiteral("language"), inventory.language},
-        {QStringLiteral("information"), mapToJson(inventory.information)},
-        {QStringLiteral("metadata"), inventory.metadata},
-        {QStringLiteral("openAction"), inventory.openAction},
-        {QStringLiteral("openTarget"), targetToJson(inventory.openTarget)},
-        {QStringLiteral("pageMode"), inventory.pageMode},
-        {QStringLiteral("pageLayout"), inventory.pageLayout},
-        {QStringLiteral("viewerPreferences"),
-         QJsonArray::fromStringList(inventory.viewerPreferences)},
-        {QStringLiteral("entries"), mapToJson(inventory.entries)},
-        {QStringLiteral("coloursFitIntent"), inventory.coloursFitIntent},
-    };
+    QJsonObject json;
+    VisitInventoryFields(
+        [&json](const char* key, Feature, auto, const auto& field) {
+            json.insert(QLatin1String(key), toJson(field));
+        },
+        inventory);
+    return json;
 }
 
 PdfInventory InventoryFromJson(const QJsonObject& json)
 {
-    auto strings = [&](const char* key) {
-        QStringList list;
-        for (const QJsonValue& value : json.value(QLatin1String(key)).toArray())
-            list.append(value.toString());
-        return list;
-    };
     PdfInventory inventory;
-    inventory.pages = listOf<PdfInventory::Page>(
-        json.value(QLatin1String("pages")), [](const QJsonObject& page) {
-            return PdfInventory::Page{page.value(QLatin1String("width")).toDouble(),
-                                      page.value(QLatin1String("height")).toDouble(),
-                                      page.value(QLatin1String("rotation")).toInt(),
-                                      mapFromJson(page.value(QLatin1String("entries")))};
-        });
-    inventory.bookmarks = listOf<PdfInventory::Bookmark>(
-        json.value(QLatin1String("bookmarks")), [](const QJsonObject& bookmark) {
-            return PdfInventory::Bookmark{bookmark.value(QLatin1String("title")).toString(),
-                                          targetFromJson(bookmark.value(QLatin1String("target")))};
-        });
-    inventory.links = listOf<PdfInventory::Link>(
-        json.value(QLatin1String("links")), [](const QJsonObject& link) {
-            return PdfInventory::Link{link.value(QLatin1String("page")).toInt(-1),
-                                      targetFromJson(link.value(QLatin1String("target")))};
-        });
-    inventory.fillable = json.value(QLatin1String("fillable")).toBool();
-    inventory.fieldCount = json.value(QLatin1String("fieldCount")).toInt();
-    inventory.widgetCount = json.value(QLatin1String("widgetCount")).toInt();
-    inventory.fieldNames = strings("fieldNames");
-    inventory.annotations = listOf<PdfInventory::Annotation>(
-        json.value(QLatin1String("annotations")), [](const QJsonObject& annotation) {
-            return PdfInventory::Annotation{annotation.value(QLatin1String("subtype")).toString(),
-                                            annotation.value(QLatin1String("page")).toInt(-1)};
-        });
-    const QJsonObject destinations = json.value(QLatin1String("destinations")).toObject();
-    for (auto it = destinations.begin(); it != destinations.end(); ++it)
-        inventory.destinations.insert(it.key(), targetFromJson(it.value()));
-    inventory.pageLabels = listOf<PdfInventory::LabelRange>(
-        json.value(QLatin1String("pageLabels")), [](const QJsonObject& range) {
-            return PdfInventory::LabelRange{range.value(QLatin1String("firstPage")).toInt(),
-                                            range.value(QLatin1String("style")).toString(),
-                                            range.value(QLatin1String("prefix")).toString(),
-                                            range.value(QLatin1String("start")).toInt(1)};
-        });
-    inventory.attachments = strings("attachments");
-    inventory.structureTree = json.value(QLatin1String("structureTree")).toBool();
-    inventory.structureElements = json.value(QLatin1String("structureElements")).toInt();
-    inventory.marked = json.value(QLatin1String("marked")).toBool();
-    inventory.layers = strings("layers");
-    inventory.language = json.value(QLatin1String("language")).toString();
-    inventory.information = mapFromJson(json.value(QLatin1String("information")));
-    inventory.metadata = json.value(QLatin1String("metadata")).toString();
-    inventory.openAction = json.value(QLatin1String("openAction")).toBool();
-    inventory.openTarget = targetFromJson(json.value(QLatin1String("openTarget")));
-    inventory.pageMode = json.value(QLatin1String("pageMode")).toString();
-    inventory.pageLayout = json.value(QLatin1String("pageLayout")).toString();
-    inventory.viewerPreferences = strings("viewerPreferences");
-    inventory.entries = mapFromJson(json.value(QLatin1String("entries")));
-    inventory.coloursFitIntent = json.value(QLatin1String("coloursFitIntent")).toBool(true);
+    VisitInventoryFields(
+        [&json](const char* key, Feature, auto, auto& field) {
+            read(json.value(QLatin1String(key)), field);
+        },
+        inventory);
     return inventory;
 }
 
@@ -283,6 +326,15 @@ QList<Feature> LackedFeatures(const PdfInventory& input, const PdfInventory& can
         if (!same && !missing.contains(feature))
             missing.append(feature);
     };
+    VisitInventoryFields(
+        [&check](const char*, Feature feature, auto kept, const auto& in, const auto& out) {
+            using Rule = decltype(kept);
+            if constexpr (std::is_same_v<Rule, Kept::Alike>)
+                check(in == out, feature);
+            else if constexpr (std::is_same_v<Rule, Kept::WhatInputHas>)
+                check(keeps(in, out), feature);
+        },
+        input, candidate);
     // Pages compare as a reader sees them: turned.
     auto shown = [](const PdfInventory::Page& page) {
         return page.rotation % 180 == 0 ? std::pair{page.width, page.height}
@@ -300,8 +352,7 @@ QList<Feature> LackedFeatures(const PdfInventory& input, const PdfInventory& can
     check(samePages, Feature::Pages);
     check(orientation || !samePages, Feature::PageOrientation);
     check(!orientation || sizes, Feature::PageSizes);
-    check(input.bookmarks == candidate.bookmarks, Feature::Bookmarks);
-    check(input.links == candidate.links, Feature::Links);
+    // Widgets are the form's, every other annotation a comment.
     auto widgets = [](const PdfInventory& inventory, bool wanted) {
         QList<PdfInventory::Annotation> found;
         for (const PdfInventory::Annotation& annotation : inventory.annotations)
@@ -309,62 +360,22 @@ QList<Feature> LackedFeatures(const PdfInventory& input, const PdfInventory& can
                 found.append(annotation);
         return found;
     };
-    check(input.fillable == candidate.fillable && input.fieldCount == candidate.fieldCount
-              && input.widgetCount == candidate.widgetCount
-              && input.fieldNames == candidate.fieldNames
-              && widgets(input, true) == widgets(candidate, true),
-          Feature::FormFields);
+    check(widgets(input, true) == widgets(candidate, true), Feature::FormFields);
     check(widgets(input, false) == widgets(candidate, false), Feature::Comments);
-    check(input.destinations == candidate.destinations, Feature::NamedDestinations);
-    check(input.pageLabels == candidate.pageLabels, Feature::PageLabels);
-    check(input.attachments == candidate.attachments, Feature::Attachments);
-    check(input.structureTree == candidate.structureTree
-              && input.structureElements == candidate.structureElements
-              && input.marked == candidate.marked,
-          Feature::Tags);
-    check(input.layers == candidate.layers, Feature::Layers);
-    check(input.language == candidate.language, Feature::Language);
-    bool information = true;
-    for (auto it = input.information.begin(); it != input.information.end(); ++it)
-        information = information && candidate.information.value(it.key()) == it.value();
-    check(information, Feature::Information);
-    check(input.metadata.isEmpty() || input.metadata == candidate.metadata, Feature::Metadata);
-    check(input.openAction == candidate.openAction && input.openTarget == candidate.openTarget
-              && input.pageMode == candidate.pageMode && input.pageLayout == candidate.pageLayout
-              && input.viewerPreferences == candidate.viewerPreferences,
-          Feature::OpeningView);
     // The entries taken as a whole: each the input has, the candidate has alike.
-    for (const FeatureEntry& feature : FeatureTable()) {
-        for (const char* key : feature.catalogKeys) {
-            const QString name = QString::fromLatin1(key);
+    VisitFeatureEntries([&](const FeatureEntry& entry, EntryPlace place, const char*,
+                            const QString& name) {
+        if (place == EntryPlace::Catalog || place == EntryPlace::NameTree) {
             if (input.entries.contains(name))
-                check(candidate.entries.value(name) == input.entries.value(name), feature.feature);
-        }
-        for (const char* key : feature.nameTrees) {
-            const QString name = QStringLiteral("/Names") + QString::fromLatin1(key);
-            if (input.entries.contains(name))
-                check(candidate.entries.value(name) == input.entries.value(name), feature.feature);
+                check(candidate.entries.value(name) == input.entries.value(name), entry.feature);
+            return;
         }
         for (int i = 0; samePages && i < input.pages.size(); ++i) {
-            for (const char* key : feature.pageKeys) {
-                const QString name = QString::fromLatin1(key);
-                if (input.pages[i].entries.contains(name))
-                    check(candidate.pages[i].entries.value(name)
-                              == input.pages[i].entries.value(name),
-                          feature.feature);
-            }
-        }
-    }
-    for (int i = 0; samePages && i < input.pages.size(); ++i) {
-        for (auto [key, feature] : {std::pair{"images/Metadata", Feature::ImageMetadata},
-                                    std::pair{"images/Alternates", Feature::AlternateImages}}) {
-            const QString name = QString::fromLatin1(key);
             if (input.pages[i].entries.contains(name))
                 check(candidate.pages[i].entries.value(name) == input.pages[i].entries.value(name),
-                      feature);
+                      entry.feature);
         }
-    }
-    check(!input.coloursFitIntent || candidate.coloursFitIntent, Feature::IntentColours);
+    });
     std::sort(missing.begin(), missing.end());
     return missing;
 }
