@@ -1,18 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliPlan.h"
 
-#include "platform/FileHelpers.h"
-#include "results/SaveResults.h"
-
-#include <QDir>
 #include <QHash>
-
-QString OutputPathFor(const QString& outputFolder, const QString& relativeFolder,
-                      const QString& inputPath, const QString& suffix)
-{
-    return WithTrailingSeparator(QDir::cleanPath(outputFolder)) + relativeFolder
-           + MakeOutputName(FileNameOf(inputPath), suffix);
-}
 
 QString ExistingOutputReason(const QString& output, bool skipExisting)
 {
@@ -53,9 +42,9 @@ QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& 
         plannedOf.append(int(planned.size()));
         file.save = plan[next++];
         file.output = file.save.destination;
-        if (file.save.refusal == kReplacesItsInput)
+        if (file.save.refused == Refusal::ReplacesItsInput)
             file.refusal = file.save.refusal + QStringLiteral("; use --in-place for that");
-        else if (file.save.refusal == kHasOtherLinks)
+        else if (file.save.refused == Refusal::HasOtherLinks)
             file.refusal = file.save.refusal
                            + QStringLiteral("; use --break-links to replace it all the same");
         else if (!file.save.refusal.isEmpty())

@@ -55,29 +55,15 @@ void Tally::add(const FileReport& report)
         ++existing;
         return;
     }
-    switch (report.status) {
-    case JobOutcome::Reduced:
-        ++reduced;
-        break;
-    case JobOutcome::Kept:
-        ++kept;
-        break;
-    case JobOutcome::Failed:
-        ++failed;
-        break;
-    case JobOutcome::Skipped:
-        ++skipped;
-        break;
-    case JobOutcome::Pending:
-    case JobOutcome::Stopped:
-        return; // not done: not counted
-    }
-    if (report.status == JobOutcome::Reduced || report.status == JobOutcome::Kept) {
-        sizeBefore += report.bytesBefore;
-        sizeAfter += report.bytesAfter;
-    } else {
+    // Counted as the windows count.
+    JobResult result;
+    result.index = done();
+    result.outcome = report.status;
+    result.sizeBefore = report.bytesBefore;
+    result.sizeAfter = report.bytesAfter;
+    CountResult(*this, result);
+    if (report.status == JobOutcome::Failed || report.status == JobOutcome::Skipped)
         problems.append(report);
-    }
 }
 
 int ExitStatus(const Tally& tally, int stopSignal)

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// tollhaven-squeeze [OPTION ...] IN OUT [IN OUT ...]
 // tollhaven-squeeze [OPTION ...]  (serves requests on its input, one JSON
 //                                  object a line, and answers each with one)
 // Options:
@@ -33,13 +32,13 @@
 #include "CpuPhases.h"
 #include "FontPrograms.h"
 #include "MergeDuplicates.h"
+#include "PdfCheck.h"
+#include "Protection.h"
 #include "Recompress.h"
+#include "RestoreFeatures.h"
+#include "TakeInventory.h"
+#include "TextLayer.h"
 #include "reduce/Candidates.h"
-#include "reduce/Inventory.h"
-#include "reduce/PdfCheck.h"
-#include "reduce/Protection.h"
-#include "reduce/RestoreFeatures.h"
-#include "reduce/TextLayer.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -379,8 +378,8 @@ QJsonObject serve(Documents& documents, const QJsonObject& request, const Option
             {QStringLiteral("reason"), QStringLiteral("unknown request")}};
 }
 
-// Reads the options before the names; returns the index of the first name,
-// or 0 when an option is not known.
+// Reads the options; returns the index of the first argument that is not
+// one of them.
 int readOptions(int argc, char** argv, Options& options)
 {
     int i = 1;
@@ -397,39 +396,25 @@ int readOptions(int argc, char** argv, Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    const int first = readOptions(argc, argv, options);
-    if (first == 0 || (argc - first) % 2 != 0) {
-        std::fprintf(stderr, "usage: tollhaven-squeeze [--no-merge] [IN OUT ...]\n");
+    if (readOptions(argc, argv, options) != argc) {
+        std::fprintf(stderr, "usage: tollhaven-squeeze [--no-merge]\n");
         return 2;
     }
     // What the writer deflates itself (object streams, cross-reference
     // streams) it deflates as tightly as zlib can: they are small.
     Pl_Flate::setCompressionLevel(9);
     Documents documents;
-    if (first == argc) {
-        // One process serves a whole job, so that no request waits for a
-        // process to start, and no document is read twice.
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            const QJsonObject request
-                = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-            CpuPhases spent;
-            QJsonObject answer = serve(documents, request, options, spent);
-            answer.insert(QStringLiteral("cpu"), spent.toJson());
-            std::cout << QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString()
-                      << std::endl;
-        }
-        return 0;
-    }
-    bool allDone = true;
-    for (int i = first; i + 1 < argc; i += 2) {
+    // One process serves a whole job, so that no request waits for a
+    // process to start, and no document is read twice.
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const QJsonObject request
+            = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
         CpuPhases spent;
-        try {
-            rewrite(documents, argv[i], argv[i + 1], options, spent);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s: %s\n", argv[i], error.what());
-            allDone = false;
-        }
+        QJsonObject answer = serve(documents, request, options, spent);
+        answer.insert(QStringLiteral("cpu"), spent.toJson());
+        std::cout << QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString()
+                  << std::endl;
     }
-    return allDone ? 0 : 1;
+    return 0;
 }

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -374,13 +376,23 @@ QList<QImage> ghostscript(const QString& path, const QString& folder)
                   folder);
 }
 
+// The helper as the program runs it: a rewrite request on its input.
 bool runHelper(const QString& in, const QString& out)
 {
     QProcess helper;
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(kSqueeze, {in, out});
+    helper.start(kSqueeze, {});
+    helper.write(QJsonDocument(QJsonObject{{QStringLiteral("do"), QStringLiteral("rewrite")},
+                                           {QStringLiteral("in"), in},
+                                           {QStringLiteral("out"), out}})
+                     .toJson(QJsonDocument::Compact)
+                 + '\n');
+    helper.closeWriteChannel();
     return helper.waitForFinished(300000) && helper.exitStatus() == QProcess::NormalExit
-           && helper.exitCode() == 0;
+           && QJsonDocument::fromJson(helper.readAllStandardOutput())
+                      .object()
+                      .value(QLatin1String("ok"))
+                  == QJsonValue(true);
 }
 
 using Maker = std::function<bool(const QString& path)>;

@@ -7,14 +7,13 @@
 #include "platform/ProgramError.h"
 #include "reduce/BatchScript.h"
 #include "reduce/Candidates.h"
+#include "reduce/DocumentReasons.h"
 #include "reduce/GhostscriptMessages.h"
 #include "reduce/HoldingCopy.h"
 #include "reduce/Inventory.h"
 #include "reduce/PdfHelper.h"
 #include "reduce/ProgramFiles.h"
-#include "reduce/Protection.h"
 #include "reduce/TargetSearch.h"
-#include "reduce/TextLayer.h"
 #include "reduce/WorkArea.h"
 
 #include <QDir>

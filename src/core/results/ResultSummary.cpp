@@ -8,34 +8,38 @@
 RunTotals TotalsOf(const QList<JobResult>& results)
 {
     RunTotals totals;
-    for (const JobResult& result : results) {
-        if (result.index < 0)
-            continue;
-        switch (result.outcome) {
-        case JobOutcome::Reduced:
-            ++totals.reduced;
-            break;
-        case JobOutcome::Kept:
-            ++totals.kept;
-            break;
-        case JobOutcome::Failed:
-            ++totals.failed;
-            break;
-        case JobOutcome::Stopped:
-            ++totals.stopped;
-            break;
-        case JobOutcome::Skipped:
-            ++totals.skipped;
-            break;
-        case JobOutcome::Pending:
-            break;
-        }
-        if (result.hasResult()) {
-            totals.sizeBefore += result.sizeBefore;
-            totals.sizeAfter += result.sizeAfter;
-        }
-    }
+    for (const JobResult& result : results)
+        CountResult(totals, result);
     return totals;
+}
+
+void CountResult(RunTotals& totals, const JobResult& result)
+{
+    if (result.index < 0)
+        return;
+    switch (result.outcome) {
+    case JobOutcome::Reduced:
+        ++totals.reduced;
+        break;
+    case JobOutcome::Kept:
+        ++totals.kept;
+        break;
+    case JobOutcome::Failed:
+        ++totals.failed;
+        break;
+    case JobOutcome::Stopped:
+        ++totals.stopped;
+        break;
+    case JobOutcome::Skipped:
+        ++totals.skipped;
+        break;
+    case JobOutcome::Pending:
+        break;
+    }
+    if (result.hasResult()) {
+        totals.sizeBefore += result.sizeBefore;
+        totals.sizeAfter += result.sizeAfter;
+    }
 }
 
 QString SavedText(qint64 before, qint64 after)

@@ -2,7 +2,6 @@
 #include "joblist/JobList.h"
 #include "platform/Confinement.h"
 #include "platform/FileHelpers.h"
-#include "reduce/PdfCheck.h"
 #include "reduce/ReductionEngine.h"
 #include "reduce/TargetSearch.h"
 #include "reduce/WorkArea.h"
@@ -247,9 +246,7 @@ void TestForm1Run::threeJobs_secondDamaged_reducesAndSavesTheOthers()
     QStringList saved = QDir(f.output.path()).entryList(QDir::Files);
     saved.sort();
     QCOMPARE(saved, (QStringList{"a-reduced.pdf", "a.pdf", "c-reduced.PDF", "c.PDF"}));
-    const PdfCheck savedA = CheckPdf(f.output.path(QStringLiteral("a.pdf")));
-    QCOMPARE(int(savedA.outcome), int(PdfCheck::Outcome::Readable));
-    QCOMPARE(savedA.pageCount, 2);
+    QCOMPARE(PageCount(f.output.path(QStringLiteral("a.pdf"))), 2);
     QVERIFY(QFileInfo(f.output.path(QStringLiteral("a.pdf"))).size()
             < QFileInfo(f.input(QStringLiteral("a.pdf"))).size());
     QCOMPARE(digest(f.input(QStringLiteral("a.pdf"))), aBefore);
@@ -764,9 +761,7 @@ void TestForm1Run::realDocuments_areNeverSavedLarger()
     for (const QString& name : names) {
         const QFileInfo saved(f.output.path(name));
         QVERIFY2(saved.size() <= QFileInfo(f.input(name)).size(), qPrintable(name));
-        const PdfCheck check = CheckPdf(saved.filePath());
-        QCOMPARE(int(check.outcome), int(PdfCheck::Outcome::Readable));
-        QCOMPARE(check.pageCount, CheckPdf(f.input(name)).pageCount);
+        QCOMPARE(PageCount(saved.filePath()), PageCount(f.input(name)));
     }
 }
 
@@ -789,8 +784,7 @@ void TestForm1Run::slowLosslessRewrite_isAbandoned()
     QVERIFY(f.start());
     QVERIFY(took.elapsed() < 60000);
     QCOMPARE(f.resultRows(), QStringList{QStringLiteral("a.pdf")});
-    const PdfCheck kept = CheckPdf(f.results().mColFiles.first());
-    QCOMPARE(int(kept.outcome), int(PdfCheck::Outcome::Readable));
+    QCOMPARE(PageCount(f.results().mColFiles.first()), 1);
     // Nothing of the abandoned rewrite is left behind: the holding copy alone.
     const QStringList left = FilesBelow(ProgramTempFolder());
     QCOMPARE(left.size(), 1);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "reduce/Protection.h"
+#include "Protection.h"
 
-#include "reduce/PdfWalk.h"
+#include "PdfWalk.h"
 
 #include <qpdf/QPDF.hh>
 
@@ -89,9 +89,4 @@ QString EncryptionOf(QPDF& pdf)
         .arg(length.isInteger() ? length.getIntValueAsInt() : 40)
         .arg(metadata.isBool() && !metadata.getBoolValue() ? 0 : 1)
         .arg(version);
-}
-
-QString SignedReason()
-{
-    return QStringLiteral("signed: reducing would invalidate the signature");
 }

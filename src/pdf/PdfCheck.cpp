@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "reduce/PdfCheck.h"
+#include "PdfCheck.h"
 
 #include <QFile>
 #include <qpdf/Buffer.hh>
@@ -91,10 +91,4 @@ PdfCheck CheckPdf(const QString& path, QPDF& pdf, const std::function<void(QPDF&
         return PdfCheck{PdfCheck::Outcome::Readable, 0, QString()};
     });
     return opened.outcome == PdfCheck::Outcome::Readable ? CheckOpenPdf(pdf, alsoRead) : opened;
-}
-
-PdfCheck CheckPdf(const QString& path)
-{
-    QPDF pdf;
-    return CheckPdf(path, pdf, {});
 }
