@@ -3,6 +3,7 @@
 
 #include "reduce/PdfWalk.h"
 
+#include <QCoreApplication>
 #include <qpdf/QPDF.hh>
 
 #include <set>
@@ -93,5 +94,6 @@ QString EncryptionOf(QPDF& pdf)
 
 QString SignedReason()
 {
-    return QStringLiteral("signed: reducing would invalidate the signature");
+    return QCoreApplication::translate("Protection",
+                                       "signed: reducing would invalidate the signature");
 }
