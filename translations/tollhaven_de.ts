@@ -907,6 +907,13 @@ fügt die PDF-Dateien darin und in all seinen Unterordnern hinzu.
     </message>
 </context>
 <context>
+    <name>JobListView</name>
+    <message>
+        <source>Drop PDF files or folders here</source>
+        <translation>PDF-Dateien oder Ordner hierher ziehen</translation>
+    </message>
+</context>
+<context>
     <name>MousePointer</name>
     <message>
         <source>File not found: %1</source>

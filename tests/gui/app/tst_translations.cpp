@@ -171,7 +171,7 @@ void TestTranslations::shownTexts_allGoThroughTranslation()
     static const QRegularExpression shownBy(QStringLiteral(
         "\\b(setText|setTitle|setWindowTitle|setToolTip|setAccessibleName|setPlaceholderText|"
         "setSpecialValueText|setHeaderLabels|addRow|addItem|MakeCommandButton|NameWindow|"
-        "ShowMessage|messageBox|ProgramError|fail|warn)\\s*\\("));
+        "ShowMessage|messageBox|drawText|ProgramError|fail|warn)\\s*\\("));
     static const QRegularExpression translated(
         QStringLiteral("\\b(tr|translate|QT_TRANSLATE_NOOP)\\s*\\("));
     static const QRegularExpression text(QStringLiteral("\\s|^[A-Z][a-z]+[.:]?$"));
