@@ -746,6 +746,12 @@ fügt die PDF-Dateien darin und in all seinen Unterordnern hinzu.
         <source>You&apos;ve selected too many files to add.<byte value="xd"/><byte value="xd"/>Please try adding via the &quot;Add All&quot; button.</source>
         <translation>Sie haben zu viele Dateien zum Hinzufügen gewählt.<byte value="xd"/><byte value="xd"/>Bitte fügen Sie sie mit der Schaltfläche „Alle … hinzufügen“ hinzu.</translation>
     </message>
+    <message>
+        <source>Some folders could not be searched, so their files were not added:
+</source>
+        <translation>Einige Ordner konnten nicht durchsucht werden, daher wurden ihre Dateien nicht hinzugefügt:
+</translation>
+    </message>
 </context>
 <context>
     <name>Form2</name>

@@ -644,8 +644,8 @@ void Form1::filesFound(const FoundFiles& found)
     // A folder the user picked that cannot be read is told plainly, once.
     if (!found.errors.isEmpty())
         m_platform.messageBox(this,
-                              QStringLiteral("Some folders could not be searched, so their files "
-                                             "were not added:\n")
+                              tr("Some folders could not be searched, so their files "
+                                 "were not added:\n")
                                   + found.errors.join(QLatin1Char('\n')),
                               AppTitle(), Platform::Buttons::Ok, Platform::Icon::Warning);
     AddingTally tally;

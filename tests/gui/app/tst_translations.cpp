@@ -236,7 +236,7 @@ void TestTranslations::messageLanguages()
 void TestTranslations::window_speaksTheLanguage_data()
 {
     QTest::addColumn<QStringList>("settings");
-    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("ownSettings");
     QTest::newRow("LANGUAGE=de") << QStringList{"LANGUAGE=de"}
@@ -255,13 +255,13 @@ void TestTranslations::window_speaksTheLanguage_data()
 void TestTranslations::window_speaksTheLanguage()
 {
     QFETCH(QStringList, settings);
-    QFETCH(QString, title);
+    QFETCH(QString, name);
     QFETCH(QString, start);
     QFETCH(QString, ownSettings);
     const Translations translations(kProgramFolder,
                                     MessageLanguages(localeEnvironment(settings)));
     MainWindowFixture started;
-    QCOMPARE(started.form->windowTitle(), title);
+    QCOMPARE(started.form->accessibleName(), name);
     QCOMPARE(started.control<QPushButton>("PushButton2")->text(), start);
     const auto* methods = started.control<QComboBox>("Combo1");
     QCOMPARE(methods->itemText(methods->count() - 1), ownSettings);
