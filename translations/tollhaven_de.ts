@@ -654,7 +654,7 @@ fügt die PDF-Dateien darin und in all seinen Unterordnern hinzu.
     </message>
     <message>
         <source>Invalid property value</source>
-        <translation>Ungültiger Eigenschaftswert</translation>
+        <translation>Unzulässiger Eigenschaftswert</translation>
     </message>
     <message>
         <source>Tollhaven: files to reduce</source>
