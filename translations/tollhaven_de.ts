@@ -860,6 +860,37 @@ fügt die PDF-Dateien darin und in all seinen Unterordnern hinzu.
     </message>
 </context>
 <context>
+    <name>GhostscriptMessages</name>
+    <message>
+        <source>Ghostscript met damage in the file&apos;s content, so its output may lack part of it</source>
+        <translation>Ghostscript stieß auf Schäden im Inhalt der Datei, daher kann seiner Ausgabe ein Teil davon fehlen</translation>
+    </message>
+    <message>
+        <source>Ghostscript could not read an image of the file whole, so its output may lack part of it</source>
+        <translation>Ghostscript konnte ein Bild der Datei nicht vollständig lesen, daher kann seiner Ausgabe ein Teil davon fehlen</translation>
+    </message>
+    <message>
+        <source>Ghostscript could not read the file&apos;s colours as they are, so its output may look different</source>
+        <translation>Ghostscript konnte die Farben der Datei nicht so lesen, wie sie sind, daher kann seine Ausgabe anders aussehen</translation>
+    </message>
+    <message>
+        <source>Ghostscript could not read a shading or pattern of the file, so its output may look different</source>
+        <translation>Ghostscript konnte einen Farbverlauf oder ein Muster der Datei nicht lesen, daher kann seine Ausgabe anders aussehen</translation>
+    </message>
+    <message>
+        <source>Ghostscript read a transparency group of the file its own way, so its output may look different</source>
+        <translation>Ghostscript las eine Transparenzgruppe der Datei auf eigene Weise, daher kann seine Ausgabe anders aussehen</translation>
+    </message>
+    <message>
+        <source>Ghostscript could not read a page&apos;s size, so its output may have another</source>
+        <translation>Ghostscript konnte die Größe einer Seite nicht lesen, daher kann seine Ausgabe eine andere haben</translation>
+    </message>
+    <message>
+        <source>Ghostscript reported errors in the file, so its output may lack content</source>
+        <translation>Ghostscript meldete Fehler in der Datei, daher kann seiner Ausgabe Inhalt fehlen</translation>
+    </message>
+</context>
+<context>
     <name>HoldingCopy</name>
     <message>
         <source>The holding copy %1 could not be made: %2</source>
@@ -1464,6 +1495,17 @@ sudo apt install ghostscript</translation>
     <message>
         <source>page %1 of %2</source>
         <translation>Seite %1 von %2</translation>
+    </message>
+</context>
+<context>
+    <name>TextLayer</name>
+    <message>
+        <source>Ghostscript&apos;s output would show page %1 black: a transparency group there paints with the colour it inherits, which Ghostscript takes for black</source>
+        <translation>Die Ausgabe von Ghostscript würde Seite %1 schwarz zeigen: Eine Transparenzgruppe dort malt mit der geerbten Farbe, die Ghostscript für Schwarz hält</translation>
+    </message>
+    <message>
+        <source>Ghostscript&apos;s output would have changed the text that can be searched and copied</source>
+        <translation>Die Ausgabe von Ghostscript hätte den durchsuchbaren und kopierbaren Text verändert</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,7 @@
 #include "reduce/GlyphNames.h"
 #include "reduce/PdfWalk.h"
 
+#include <QCoreApplication>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -1784,14 +1785,16 @@ PageContent ReadPageContent(QPDF& pdf)
 
 QString BlackInGhostscriptReason(int page)
 {
-    return QStringLiteral("Ghostscript's output would show page %1 black: a transparency group "
-                          "there paints with the colour it inherits, which Ghostscript takes "
-                          "for black")
+    return QCoreApplication::translate(
+               "TextLayer", "Ghostscript's output would show page %1 black: a transparency group "
+                            "there paints with the colour it inherits, which Ghostscript takes "
+                            "for black")
         .arg(page + 1);
 }
 
 QString TextChangedReason()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "TextLayer",
         "Ghostscript's output would have changed the text that can be searched and copied");
 }
