@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliPlan.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 QString ExistingOutputReason(const QString& output, bool skipExisting)
 {
-    return skipExisting ? QStringLiteral("%1 exists already").arg(output)
-                        : QStringLiteral("%1 exists; use --overwrite to replace it").arg(output);
+    return skipExisting
+               ? QCoreApplication::translate("CliPlan", "%1 exists already").arg(output)
+               : QCoreApplication::translate("CliPlan", "%1 exists; use --overwrite to replace it")
+                     .arg(output);
 }
 
 QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& options)
@@ -43,10 +46,12 @@ QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& 
         file.save = plan[next++];
         file.output = file.save.destination;
         if (file.save.refused == Refusal::ReplacesItsInput)
-            file.refusal = file.save.refusal + QStringLiteral("; use --in-place for that");
+            file.refusal = file.save.refusal
+                           + QCoreApplication::translate("CliPlan", "; use --in-place for that");
         else if (file.save.refused == Refusal::HasOtherLinks)
             file.refusal = file.save.refusal
-                           + QStringLiteral("; use --break-links to replace it all the same");
+                           + QCoreApplication::translate(
+                               "CliPlan", "; use --break-links to replace it all the same");
         else if (!file.save.refusal.isEmpty())
             file.refusal = file.save.refusal;
         else if (!options.inPlace && !options.overwrite && file.save.existed) {

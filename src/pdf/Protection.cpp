@@ -3,6 +3,7 @@
 
 #include "PdfWalk.h"
 
+#include <QCoreApplication>
 #include <qpdf/QPDF.hh>
 
 #include <set>

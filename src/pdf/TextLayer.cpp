@@ -4,6 +4,7 @@
 #include "GlyphNames.h"
 #include "PdfWalk.h"
 
+#include <QCoreApplication>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>

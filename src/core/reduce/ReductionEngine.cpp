@@ -16,6 +16,7 @@
 #include "reduce/TargetSearch.h"
 #include "reduce/WorkArea.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -92,7 +93,9 @@ QString durationText(std::chrono::milliseconds duration)
 // Why a job whose reading of the input stopped moving was cut short.
 QString stallReason(std::chrono::milliseconds limit)
 {
-    return QStringLiteral("timed out: reading it made no progress for %1").arg(durationText(limit));
+    return QCoreApplication::translate("ReductionEngine",
+                                       "timed out: reading it made no progress for %1")
+        .arg(durationText(limit));
 }
 
 struct Copied
@@ -126,45 +129,57 @@ Copied copyInput(const QString& input, const QString& copy, const std::atomic<bo
     const int in = ::open(QFile::encodeName(input).constData(),
                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in < 0)
-        return {QStringLiteral("could not be opened: %1").arg(qt_error_string(errno))};
+        return {QCoreApplication::translate("ReductionEngine", "could not be opened: %1")
+                    .arg(qt_error_string(errno))};
     const auto closeIn = qScopeGuard([in] { ::close(in); });
     struct stat info;
     if (::fstat(in, &info) != 0)
-        return {QStringLiteral("could not be read: %1").arg(qt_error_string(errno))};
+        return {QCoreApplication::translate("ReductionEngine", "could not be read: %1")
+                    .arg(qt_error_string(errno))};
     if (S_ISDIR(info.st_mode))
-        return {QStringLiteral("is a folder")};
+        return {QCoreApplication::translate("ReductionEngine", "is a folder")};
     if (!S_ISREG(info.st_mode))
-        return {QStringLiteral("not a regular file")};
+        return {QCoreApplication::translate("ReductionEngine", "not a regular file")};
     const qint64 size = info.st_size;
 
     std::vector<char> buffer(1 << 20);
     ssize_t got = ::pread(in, buffer.data(), size_t(kHeaderWindow), 0);
     if (got < 0)
-        return {QStringLiteral("could not be read: %1").arg(qt_error_string(errno)), size};
+        return {QCoreApplication::translate("ReductionEngine", "could not be read: %1")
+                    .arg(qt_error_string(errno)),
+                size};
     const QByteArray start = QByteArray::fromRawData(buffer.data(), qsizetype(got));
     const qsizetype header = start.indexOf("%PDF-");
     if (header < 0)
-        return {QStringLiteral("not a PDF file"), size};
+        return {QCoreApplication::translate("ReductionEngine", "not a PDF file"), size};
     if (::lseek(in, off_t(header), SEEK_SET) < 0)
-        return {QStringLiteral("could not be read: %1").arg(qt_error_string(errno)), size};
+        return {QCoreApplication::translate("ReductionEngine", "could not be read: %1")
+                    .arg(qt_error_string(errno)),
+                size};
 
     const int out = ::open(QFile::encodeName(copy).constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0)
-        return {QStringLiteral("could not be copied: %1").arg(qt_error_string(errno)), size};
+        return {QCoreApplication::translate("ReductionEngine", "could not be copied: %1")
+                    .arg(qt_error_string(errno)),
+                size};
     const auto closeOut = qScopeGuard([out] { ::close(out); });
     for (;;) {
         if (cancel.load(std::memory_order_relaxed))
-            return {QStringLiteral("reading it was stopped"), size};
+            return {QCoreApplication::translate("ReductionEngine", "reading it was stopped"), size};
         got = ::read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return {QStringLiteral("could not be read: %1").arg(qt_error_string(errno)), size};
+            return {QCoreApplication::translate("ReductionEngine", "could not be read: %1")
+                        .arg(qt_error_string(errno)),
+                    size};
         if (got == 0)
             break;
         if (!writeAll(out, buffer.data(), got))
-            return {QStringLiteral("could not be copied: %1").arg(qt_error_string(errno)), size};
+            return {QCoreApplication::translate("ReductionEngine", "could not be copied: %1")
+                        .arg(qt_error_string(errno)),
+                    size};
         copied.fetch_add(got, std::memory_order_relaxed);
     }
     return {QString(), size};
@@ -400,12 +415,15 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
 {
     Start start;
     if (m_running) {
-        start.refusal = QStringLiteral("A run is already under way.");
+        start.refusal
+            = QCoreApplication::translate("ReductionEngine", "A run is already under way.");
         return start;
     }
     for (const ReductionJob& job : jobs) {
         if (!IsPresetWord(job.preset)) {
-            start.refusal = QStringLiteral("\"%1\" is not a compression method.").arg(job.preset);
+            start.refusal = QCoreApplication::translate("ReductionEngine",
+                                                        "\"%1\" is not a compression method.")
+                                .arg(job.preset);
             return start;
         }
     }
@@ -619,7 +637,8 @@ void ReductionEngine::launch(int index)
             = ClaimHoldingCopy([] { return QRandomGenerator::global()->generateDouble(); },
                                m_runFolder->path() + QStringLiteral("/holding"), job.job.input);
         if (!QDir().mkpath(job.work()))
-            throw ProgramError(QStringLiteral("its work folder could not be made"));
+            throw ProgramError(QCoreApplication::translate("ReductionEngine",
+                                                           "its work folder could not be made"));
     } catch (const ProgramError& error) {
         finish(job, JobOutcome::Failed, error.description());
         return;
@@ -653,7 +672,9 @@ void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure, qint64 s
     input.asked = input.made = input.checking = input.judged = true;
     input.report.size = QFileInfo(job.inputCopy()).size();
     if (!m_helperBroken.isEmpty()) {
-        finish(job, JobOutcome::Failed, QStringLiteral("could not be checked: ") + m_helperBroken);
+        finish(job, JobOutcome::Failed,
+               QCoreApplication::translate("ReductionEngine", "could not be checked: ")
+                   + m_helperBroken);
         return;
     }
     if (!startHelper(job))
@@ -664,7 +685,7 @@ void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure, qint64 s
                                             {QStringLiteral("text"), true}});
     job.tickets[ticket] = {ActiveJob::Ticket::Kind::CheckInput, 0};
     armBound(job, m_settings.readTimeLimit,
-             QStringLiteral("timed out after %1 while reading it")
+             QCoreApplication::translate("ReductionEngine", "timed out after %1 while reading it")
                  .arg(durationText(m_settings.readTimeLimit)),
              stallReason(m_settings.stallTimeLimit));
 }
@@ -756,22 +777,29 @@ void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& a
     case ActiveJob::Ticket::Kind::Check: {
         ActiveJob::Made& made = job.candidates[size_t(what.recipe)];
         const Recipe& recipe = JobRecipes().at(what.recipe);
-        const QString whose = recipe.lossless ? QStringLiteral("the lossless rewrite")
-                                              : QStringLiteral("Ghostscript's output");
+        const QString whose
+            = recipe.lossless
+                  ? QCoreApplication::translate("ReductionEngine", "the lossless rewrite")
+                  : QCoreApplication::translate("ReductionEngine", "Ghostscript's output");
         const int pages = answer.value(QLatin1String("pages")).toInt();
         made.judged = true;
         made.report.size = QFileInfo(job.candidatePath(what.recipe)).size();
         if (!ok) {
-            made.report.unusable = whose + QStringLiteral(" is not a whole PDF");
+            made.report.unusable
+                = whose + QCoreApplication::translate("ReductionEngine", " is not a whole PDF");
         } else if (pages != job.pageCount) {
             made.report.unusable
-                = whose + QStringLiteral(" has %1 of %2 pages").arg(pages).arg(job.pageCount);
+                = whose
+                  + QCoreApplication::translate("ReductionEngine", " has %1 of %2 pages")
+                        .arg(pages)
+                        .arg(job.pageCount);
         } else {
             QStringList missing = MissingFeatures(
                 job.inventory,
                 InventoryFromJson(answer.value(QLatin1String("inventory")).toObject()));
             if (answer.value(QLatin1String("encryption")).toString() != job.encryption)
-                missing.append(QStringLiteral("encryption and permissions"));
+                missing.append(
+                    QCoreApplication::translate("ReductionEngine", "encryption and permissions"));
             const QJsonValue text = answer.value(QLatin1String("text"));
             const QJsonValue black = answer.value(QLatin1String("blackPage"));
             if (missing.isEmpty() && text.isArray() && text.toArray() != job.text)
@@ -780,9 +808,11 @@ void ReductionEngine::helperAnswered(int index, int ticket, const QJsonObject& a
                 made.report.unusable = BlackInGhostscriptReason(black.toInt());
             else if (!missing.isEmpty())
                 made.report.unusable
-                    = recipe.lossless ? QStringLiteral("the lossless rewrite would have lost the ")
-                                            + missing.join(QStringLiteral(", "))
-                                      : LostFeaturesReason(missing);
+                    = recipe.lossless
+                          ? QCoreApplication::translate("ReductionEngine",
+                                                        "the lossless rewrite would have lost the ")
+                                + missing.join(QStringLiteral(", "))
+                          : LostFeaturesReason(missing);
         }
         break;
     }
@@ -800,9 +830,11 @@ void ReductionEngine::afterInputCheck(ActiveJob& job, const QJsonObject& answer)
         // started, or the document made it crash. (At the bound the job ends
         // without waiting for this answer.)
         if (!answer.contains(QLatin1String("password")))
-            reason = m_helperBroken.isEmpty()
-                         ? QStringLiteral("could not be read: its structure made the reader fail")
-                         : QStringLiteral("could not be checked: ") + m_helperBroken;
+            reason = m_helperBroken.isEmpty() ? QCoreApplication::translate(
+                         "ReductionEngine", "could not be read: its structure made the reader fail")
+                                              : QCoreApplication::translate(
+                                                    "ReductionEngine", "could not be checked: ")
+                                                    + m_helperBroken;
         finish(job, JobOutcome::Failed, reason);
         return;
     }
@@ -841,13 +873,15 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
     std::shared_ptr<const Confinement> confinement;
     try {
         if (!QDir().mkdir(slot))
-            throw ProgramError(QStringLiteral("could not be staged"));
+            throw ProgramError(
+                QCoreApplication::translate("ReductionEngine", "could not be staged"));
         for (const QString& name : std::as_const(m_staged))
             QFile::link(QStringLiteral("../") + name, slot + QLatin1Char('/') + name);
         // Ghostscript reads the private copy where it lies, and may write
         // only in its own folder.
         if (!QFile::link(QStringLiteral("../job-%1/input.pdf").arg(job.index), workInput))
-            throw ProgramError(QStringLiteral("could not be staged"));
+            throw ProgramError(
+                QCoreApplication::translate("ReductionEngine", "could not be staged"));
         // For a person to read: what Ghostscript is told, as a script would.
         // Nothing runs it, and Ghostscript cannot write where it lies.
         const QString script = slot + QLatin1Char('.') + BatchScriptName();
@@ -879,12 +913,15 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
     connect(job.ghostscript, &ChildProcess::failedToStart, this, [this, index] {
         const auto it = m_active.find(index);
         if (it != m_active.end())
-            finish(*it->second, JobOutcome::Failed,
-                   QStringLiteral("Ghostscript could not be started"));
+            finish(
+                *it->second, JobOutcome::Failed,
+                QCoreApplication::translate("ReductionEngine", "Ghostscript could not be started"));
     });
     armBound(job, m_settings.jobTimeLimit,
-             QStringLiteral("timed out after %1").arg(durationText(m_settings.jobTimeLimit)),
-             QStringLiteral("timed out: Ghostscript made no progress for %1")
+             QCoreApplication::translate("ReductionEngine", "timed out after %1")
+                 .arg(durationText(m_settings.jobTimeLimit)),
+             QCoreApplication::translate("ReductionEngine",
+                                         "timed out: Ghostscript made no progress for %1")
                  .arg(durationText(m_settings.stallTimeLimit)));
     // Its messages on either channel: errors, warnings and page progress.
     job.ghostscript->start(QStringLiteral("./gs"),
@@ -966,9 +1003,12 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
         // It crashed or ended with an error: as with an output that is not
         // whole, the input or its lossless rewrite is kept, and says why.
         const QString complaint = ghostscriptComplaint(job.messages);
-        problem = crashed               ? QStringLiteral("Ghostscript failed (it crashed)")
-                  : complaint.isEmpty() ? QStringLiteral("Ghostscript failed")
-                                        : QStringLiteral("Ghostscript failed: ") + complaint;
+        problem = crashed ? QCoreApplication::translate("ReductionEngine",
+                                                        "Ghostscript failed (it crashed)")
+                  : complaint.isEmpty()
+                      ? QCoreApplication::translate("ReductionEngine", "Ghostscript failed")
+                      : QCoreApplication::translate("ReductionEngine", "Ghostscript failed: ")
+                            + complaint;
     } else if (job.blackPage >= 0) {
         // Where the input paints with a colour Ghostscript takes for black,
         // its output draws that black for every reader.
@@ -984,9 +1024,10 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
     emit jobChecking(job.index);
     // Past the bound the helper is ended; the job keeps what it has.
     armBound(job, m_settings.squeezeTimeLimit,
-             QStringLiteral("its last steps were stopped after %1")
+             QCoreApplication::translate("ReductionEngine", "its last steps were stopped after %1")
                  .arg(durationText(m_settings.squeezeTimeLimit)),
-             QStringLiteral("its last steps were stopped: they made no progress for %1")
+             QCoreApplication::translate(
+                 "ReductionEngine", "its last steps were stopped: they made no progress for %1")
                  .arg(durationText(m_settings.stallTimeLimit)));
     makeCandidates(job);
 }
@@ -1217,7 +1258,8 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
             QString keptReason = active.keptAsIs.isEmpty() ? choice.reason : active.keptAsIs;
             if (keptReason.isEmpty())
                 keptReason = active.cutShort ? active.cutReason
-                                             : QStringLiteral("nothing smaller was possible");
+                                             : QCoreApplication::translate(
+                                                 "ReductionEngine", "nothing smaller was possible");
             // Larger than the target size: what the person asked about,
             // unless the search was cut short.
             const qint64 target = m_settings.targetSize;
@@ -1228,7 +1270,8 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
             if (!missed.isEmpty())
                 keptReason = missed;
             if (!kept.ok)
-                finish(active, JobOutcome::Failed, QStringLiteral("no usable result"));
+                finish(active, JobOutcome::Failed,
+                       QCoreApplication::translate("ReductionEngine", "no usable result"));
             else if (input)
                 finish(active, JobOutcome::Kept, keptReason, kept.size);
             else

@@ -6,6 +6,7 @@
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -144,10 +145,10 @@ OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& p
             item.refused = Refusal::ReplacesItsInput;
         } else if (!policy.mayReplaceInputs && !earlierResultOf.isEmpty()
                    && earlierResultOf != source.input) {
-            item.refusal = QStringLiteral("it is the result of %1").arg(earlierResultOf);
+            item.refusal = QCoreApplication::translate("OutputPlan", "it is the result of %1").arg(earlierResultOf);
             item.refused = Refusal::ResultOfAnother;
         } else if (claimed.contains(key)) {
-            item.refusal = QStringLiteral("%1 is the result of %2 already")
+            item.refusal = QCoreApplication::translate("OutputPlan", "%1 is the result of %2 already")
                                .arg(item.destination, claimed[key]);
             item.refused = Refusal::NameTaken;
         } else {
@@ -231,7 +232,8 @@ void replaceInPlace(const OutputPlan& plan, int leader, const QList<int>& others
             if (!now.isSameFile(replaced)) {
                 if (other.inputIdentity.isLink)
                     throw ProgramError(
-                        QStringLiteral("a symbolic link to another name of %1; left as it is")
+                        QCoreApplication::translate(
+                            "OutputPlan", "a symbolic link to another name of %1; left as it is")
                             .arg(item.destination));
                 ReplaceWithHardLink(item.destination, other.destination);
             }

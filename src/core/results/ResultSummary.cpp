@@ -3,6 +3,8 @@
 
 #include "platform/FileSize.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 RunTotals TotalsOf(const QList<JobResult>& results)
@@ -47,7 +49,7 @@ QString SavedText(qint64 before, qint64 after)
     if (before <= 0)
         return QString();
     if (after == before)
-        return QStringLiteral("same size");
+        return QCoreApplication::translate("ResultSummary", "same size");
     const qint64 difference = after < before ? before - after : after - before;
     qint64 percent = (difference * 100 + before / 2) / before;
     const QString word = after < before ? QStringLiteral(" smaller") : QStringLiteral(" larger");
@@ -61,12 +63,12 @@ QString SavedText(qint64 before, qint64 after)
 
 QString TotalsText(const RunTotals& totals)
 {
-    QString text = QStringLiteral("%1 reduced, %2 kept, %3 failed")
+    QString text = QCoreApplication::translate("ResultSummary", "%1 reduced, %2 kept, %3 failed")
                        .arg(totals.reduced)
                        .arg(totals.kept)
                        .arg(totals.failed);
     if (totals.stopped > 0)
-        text += QStringLiteral(", %1 stopped").arg(totals.stopped);
+        text += QCoreApplication::translate("ResultSummary", ", %1 stopped").arg(totals.stopped);
     if (totals.reduced + totals.kept > 0)
         text += QStringLiteral(" \u00b7 %1 \u2192 %2 (%3)")
                     .arg(FormatFileSize(totals.sizeBefore), FormatFileSize(totals.sizeAfter),
@@ -91,7 +93,7 @@ QString LeftOutText(const SkippedEntries& skipped)
          {&SkippedEntries::tooLong, &SkippedEntries::unreadable, &SkippedEntries::invalidNames,
           &SkippedEntries::badCharacters}) {
         if (skipped.*reason > 0)
-            parts.append(QStringLiteral("%1 skipped: %2")
+            parts.append(QCoreApplication::translate("ResultSummary", "%1 skipped: %2")
                              .arg(skipped.*reason)
                              .arg(SkippedReasonText(reason)));
     }
