@@ -188,6 +188,28 @@
         <translation>-0 gehört zu --files-from</translation>
     </message>
     <message>
+        <source>Copyright (C) the Tollhaven developers.
+License GPLv3+: GNU GPL version 3 or later &lt;https://gnu.org/licenses/gpl.html&gt;.
+This is free software: you are free to change and redistribute it.
+There is NO WARRANTY, to the extent permitted by law.
+</source>
+        <translation>Copyright (C) die Entwickler von Tollhaven.
+Lizenz GPLv3+: GNU GPL Version 3 oder neuer &lt;https://gnu.org/licenses/gpl.html&gt;.
+Dies ist freie Software: Sie dürfen sie ändern und weitergeben.
+Es gibt KEINE GARANTIE, soweit das Gesetz es zulässt.
+</translation>
+    </message>
+    <message>
+        <source>%1: %2 (see &apos;%1 --help&apos;)
+</source>
+        <translation>%1: %2 (siehe &apos;%1 --help&apos;)
+</translation>
+    </message>
+    <message>
+        <source>option &apos;--target-size&apos; needs a size above 0 such as 10M: a number of bytes, or with K, M or G</source>
+        <translation>Option &apos;--target-size&apos; braucht eine Größe über 0 wie 10M: eine Zahl von Bytes, oder mit K, M oder G</translation>
+    </message>
+    <message>
         <source>Usage: tollhaven-cli [OPTION]... -o DIR PATH...
   or:  tollhaven-cli [OPTION]... --beside PATH...
   or:  tollhaven-cli [OPTION]... --in-place PATH...
@@ -210,6 +232,10 @@ Options:
       --jpeg-quality=Q   write colour and grey images as JPEG of quality Q
                          (1 to 100)
       --grey             turn every colour grey
+      --target-size=SIZE make each result fit under SIZE (bytes, or with K, M
+                         or G: 10M): up to 5 Ghostscript runs a file, with
+                         images brought further down each time; a file that
+                         cannot fit keeps its smallest result and says so
   -o, --output=DIR       write the results into DIR, made if missing; files
                          found in a folder keep their subfolders under DIR
       --suffix=TEXT      put TEXT before the extension of each result&apos;s name
@@ -308,6 +334,11 @@ Optionen:
       --jpeg-quality=Q   Farb- und Graustufenbilder als JPEG der Qualität Q
                          schreiben (1 bis 100)
       --grey             alle Farben in Graustufen umwandeln
+      --target-size=GRÖSSE jedes Ergebnis unter GRÖSSE bringen (Bytes, oder
+                         mit K, M oder G: 10M): bis zu 5 Ghostscript-Läufe
+                         je Datei, mit jedes Mal weiter verkleinerten
+                         Bildern; eine Datei, die nicht passt, behält ihr
+                         kleinstes Ergebnis und sagt es
   -o, --output=ORDNER    die Ergebnisse in ORDNER schreiben, der bei Bedarf
                          angelegt wird; in einem Ordner gefundene Dateien
                          behalten ihre Unterordner unter ORDNER
@@ -394,24 +425,6 @@ Beispiele:
     tollhaven-cli --files-from - -0 --skip-existing --keep-times -o /srv/small
          Ein nächtlicher Auftrag: die neuen Scans des Tages, jeder einmal
          verkleinert.
-</translation>
-    </message>
-    <message>
-        <source>Copyright (C) the Tollhaven developers.
-License GPLv3+: GNU GPL version 3 or later &lt;https://gnu.org/licenses/gpl.html&gt;.
-This is free software: you are free to change and redistribute it.
-There is NO WARRANTY, to the extent permitted by law.
-</source>
-        <translation>Copyright (C) die Entwickler von Tollhaven.
-Lizenz GPLv3+: GNU GPL Version 3 oder neuer &lt;https://gnu.org/licenses/gpl.html&gt;.
-Dies ist freie Software: Sie dürfen sie ändern und weitergeben.
-Es gibt KEINE GARANTIE, soweit das Gesetz es zulässt.
-</translation>
-    </message>
-    <message>
-        <source>%1: %2 (see &apos;%1 --help&apos;)
-</source>
-        <translation>%1: %2 (siehe &apos;%1 --help&apos;)
 </translation>
     </message>
 </context>
@@ -573,6 +586,21 @@ fügt die PDF-Dateien darin und in all seinen Unterordnern hinzu.
 </source>
         <translation>tollhaven: keine Anzeige, auf der sich das Fenster öffnen ließe (weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt); tollhaven-cli arbeitet ohne
 </translation>
+    </message>
+</context>
+<context>
+    <name>DocumentReasons</name>
+    <message>
+        <source>signed: reducing would invalidate the signature</source>
+        <translation>signiert: Verkleinern würde die Signatur ungültig machen</translation>
+    </message>
+    <message>
+        <source>Ghostscript&apos;s output would have changed the text that can be searched and copied</source>
+        <translation>Die Ausgabe von Ghostscript hätte den durchsuchbaren und kopierbaren Text verändert</translation>
+    </message>
+    <message>
+        <source>Ghostscript&apos;s output would show page %1 black: a transparency group there paints with the colour it inherits, which Ghostscript takes for black</source>
+        <translation>Die Ausgabe von Ghostscript würde Seite %1 schwarz zeigen: Eine Transparenzgruppe dort malt mit der geerbten Farbe, die Ghostscript für Schwarz hält</translation>
     </message>
 </context>
 <context>
@@ -751,6 +779,18 @@ fügt die PDF-Dateien darin und in all seinen Unterordnern hinzu.
 </source>
         <translation>Einige Ordner konnten nicht durchsucht werden, daher wurden ihre Dateien nicht hinzugefügt:
 </translation>
+    </message>
+    <message>
+        <source>Fit &amp;under</source>
+        <translation>&amp;Passend unter</translation>
+    </message>
+    <message>
+        <source> MB</source>
+        <translation> MB</translation>
+    </message>
+    <message>
+        <source>Fit under this many megabytes</source>
+        <translation>Unter so vielen Megabyte bleiben</translation>
     </message>
 </context>
 <context>
@@ -1121,13 +1161,6 @@ sudo apt install ghostscript</translation>
     </message>
 </context>
 <context>
-    <name>Protection</name>
-    <message>
-        <source>signed: reducing would invalidate the signature</source>
-        <translation>signiert: Verkleinern würde die Signatur ungültig machen</translation>
-    </message>
-</context>
-<context>
     <name>ReductionEngine</name>
     <message>
         <source>timed out: reading it made no progress for %1</source>
@@ -1483,6 +1516,13 @@ sudo apt install ghostscript</translation>
     </message>
 </context>
 <context>
+    <name>TargetSearch</name>
+    <message>
+        <source>could not fit under %1; smallest is %2</source>
+        <translation>passte nicht unter %1; am kleinsten sind %2</translation>
+    </message>
+</context>
+<context>
     <name>TerminalText</name>
     <message>
         <source>%1 of %2</source>
@@ -1495,17 +1535,6 @@ sudo apt install ghostscript</translation>
     <message>
         <source>page %1 of %2</source>
         <translation>Seite %1 von %2</translation>
-    </message>
-</context>
-<context>
-    <name>TextLayer</name>
-    <message>
-        <source>Ghostscript&apos;s output would show page %1 black: a transparency group there paints with the colour it inherits, which Ghostscript takes for black</source>
-        <translation>Die Ausgabe von Ghostscript würde Seite %1 schwarz zeigen: Eine Transparenzgruppe dort malt mit der geerbten Farbe, die Ghostscript für Schwarz hält</translation>
-    </message>
-    <message>
-        <source>Ghostscript&apos;s output would have changed the text that can be searched and copied</source>
-        <translation>Die Ausgabe von Ghostscript hätte den durchsuchbaren und kopierbaren Text verändert</translation>
     </message>
 </context>
 <context>
