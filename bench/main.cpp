@@ -13,14 +13,14 @@
 //           Ghostscript's output, and what the checks of a whole result cost.
 // The engine is driven directly; only the folder walk uses the main window,
 // on the offscreen platform with scripted answers.
+#include "PdfCheck.h"
+#include "Protection.h"
+#include "TextLayer.h"
 #include "joblist/JobList.h"
 #include "platform/ChildProcess.h"
 #include "platform/Confinement.h"
 #include "reduce/GhostscriptMessages.h"
-#include "reduce/PdfCheck.h"
-#include "reduce/Protection.h"
 #include "reduce/ReductionEngine.h"
-#include "reduce/TextLayer.h"
 #include "support/MainWindowFixture.h"
 #include "support/PdfMaker.h"
 #include "support/TestFiles.h"

@@ -8,6 +8,7 @@
 #include "platform/ProgramError.h"
 #include "platform/QtPlatform.h"
 #include "platform/TerminationSignals.h"
+#include "platform/Translation.h"
 #include "reduce/ProgramFiles.h"
 #include "reduce/WorkArea.h"
 
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +26,18 @@ namespace {
 void print(std::FILE* stream, const QString& text)
 {
     std::fputs(text.toLocal8Bit().constData(), stream);
+}
+
+// Prints what `text` makes in the user's language and gives `status` back.
+// These texts come before the window, whose application object needs a
+// display; translating needs an application object of its own.
+int tell(int argc, char** argv, std::FILE* stream, const std::function<QString()>& text, int status)
+{
+    QCoreApplication app(argc, argv);
+    const Translations translations(ProgramFolder(QCoreApplication::applicationDirPath()),
+                                    MessageLanguages(QProcessEnvironment::systemEnvironment()));
+    print(stream, text());
+    return status;
 }
 
 // How long a second start waits for the first window to take its files
@@ -50,23 +64,21 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments.append(QFile::decodeName(argv[i]));
     const CommandLine command = ParseCommandLine(arguments);
+    const auto commandText = [&arguments] { return ParseCommandLine(arguments).text; };
     switch (command.action) {
     case CommandLine::Action::Help:
     case CommandLine::Action::Version:
-        print(stdout, command.text);
-        return 0;
+        return tell(argc, argv, stdout, commandText, 0);
     case CommandLine::Action::Error:
-        print(stderr, command.text);
-        return 2;
+        return tell(argc, argv, stderr, commandText, 2);
     case CommandLine::Action::Start:
         break;
     }
 
-    const QString noDisplay = MissingDisplayText(QProcessEnvironment::systemEnvironment());
-    if (!noDisplay.isEmpty()) {
-        print(stderr, noDisplay);
-        return 1;
-    }
+    if (!MissingDisplayText(QProcessEnvironment::systemEnvironment()).isEmpty())
+        return tell(
+            argc, argv, stderr,
+            [] { return MissingDisplayText(QProcessEnvironment::systemEnvironment()); }, 1);
 
     // One window per user and display: a later start on the same display
     // hands its files to the first one there.
@@ -88,6 +100,9 @@ int main(int argc, char** argv)
     displayGuard.emplace();
     QApplication app(argc, argv);
     displayGuard.reset();
+    const QString programFolder = ProgramFolder(QCoreApplication::applicationDirPath());
+    const Translations translations(programFolder,
+                                    MessageLanguages(QProcessEnvironment::systemEnvironment()));
     // The window's class on X11 is the program's name, which the launcher's
     // StartupWMClass names; Wayland matches by the desktop file's name.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.brackwater.Tollhaven"));
@@ -98,7 +113,7 @@ int main(int argc, char** argv)
     const QMetaObject::Connection duringStartUp = QObject::connect(
         &termination, &TerminationSignals::terminationRequested, [] { QCoreApplication::exit(0); });
     QtPlatform platform;
-    Session session(ProgramFolder(QCoreApplication::applicationDirPath()));
+    Session session(programFolder);
     Form1 form1(platform, session);
     QObject::disconnect(duringStartUp);
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &form1,

@@ -6,12 +6,13 @@
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSet>
 
 namespace {
 
-const QString kNotText = QStringLiteral("name is not valid text");
+const char* const kNotText = QT_TRANSLATE_NOOP("CliInputs", "name is not valid text");
 
 class Collector
 {
@@ -32,12 +33,12 @@ public:
     void add(const PathArgument& argument, const QString& pattern)
     {
         if (!argument.validText) {
-            refuse(argument.path, kNotText);
+            refuse(argument.path, QCoreApplication::translate("CliInputs", kNotText));
             return;
         }
         const QFileInfo info(argument.path);
         if (!info.exists())
-            refuse(argument.path, QStringLiteral("not found"));
+            refuse(argument.path, QCoreApplication::translate("CliInputs", "not found"));
         else if (info.isDir())
             walk(WithTrailingSeparator(CollapseBackslashes(argument.path)), pattern);
         else

@@ -125,7 +125,8 @@ QString presetWords()
     for (const QString& name : CompressionPresetNames())
         words << name.toLower();
     const QString last = words.takeLast();
-    return words.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
+    return words.join(QStringLiteral(", ")) + QCoreApplication::translate("CliOptions", " or ")
+           + last;
 }
 
 class Parser
@@ -177,19 +178,22 @@ private:
         const QByteArray name = equals < 0 ? text : text.left(equals);
         const KnownOption* known = findLong(name);
         if (!known) {
-            fail(QStringLiteral("unknown option '--%1'").arg(QString::fromUtf8(name)));
+            fail(QCoreApplication::translate("CliOptions", "unknown option '--%1'")
+                     .arg(QString::fromUtf8(name)));
             return;
         }
         if (!known->takesValue) {
             if (equals >= 0)
-                fail(QStringLiteral("option '%1' takes no value").arg(optionName(*known)));
+                fail(QCoreApplication::translate("CliOptions", "option '%1' takes no value")
+                         .arg(optionName(*known)));
             else
                 apply(*known, {});
             return;
         }
         const std::optional<QByteArray> value = equals >= 0 ? text.mid(equals + 1) : next();
         if (!value)
-            fail(QStringLiteral("option '%1' needs a value").arg(optionName(*known)));
+            fail(QCoreApplication::translate("CliOptions", "option '%1' needs a value")
+                     .arg(optionName(*known)));
         else
             apply(*known, *value);
     }
@@ -201,7 +205,8 @@ private:
         for (qsizetype k = 0; k < cluster.size() && !done(); ++k) {
             const KnownOption* known = findShort(cluster[k]);
             if (!known) {
-                fail(QStringLiteral("unknown option '-%1'").arg(QString::fromUtf8(cluster.mid(k))));
+                fail(QCoreApplication::translate("CliOptions", "unknown option '-%1'")
+                         .arg(QString::fromUtf8(cluster.mid(k))));
                 return;
             }
             if (!known->takesValue) {
@@ -211,7 +216,7 @@ private:
             const std::optional<QByteArray> value
                 = k + 1 < cluster.size() ? std::optional(cluster.mid(k + 1)) : next();
             if (!value)
-                fail(QStringLiteral("option '-%1' needs a value")
+                fail(QCoreApplication::translate("CliOptions", "option '-%1' needs a value")
                          .arg(QLatin1Char(known->shortName)));
             else
                 apply(*known, *value);
@@ -235,7 +240,8 @@ private:
             for (const QString& name : CompressionPresetNames())
                 listed = listed || name.toLower() == word;
             if (!listed)
-                fail(QStringLiteral("unknown preset '%1': choose %2").arg(value, presetWords()));
+                fail(QCoreApplication::translate("CliOptions", "unknown preset '%1': choose %2")
+                         .arg(value, presetWords()));
             o.preset = word;
             break;
         }
@@ -250,8 +256,9 @@ private:
                     dpis.append(dpi);
             }
             if (parts.size() > 3 || dpis.size() != parts.size()) {
-                fail(QStringLiteral("option '--dpi' needs one to three resolutions from %1 to "
-                                    "%2, as 150 or 150,150,300")
+                fail(QCoreApplication::translate(
+                         "CliOptions", "option '--dpi' needs one to three resolutions from %1 to "
+                                       "%2, as 150 or 150,150,300")
                          .arg(kMinimumDpi)
                          .arg(kMaximumDpi));
                 break;
@@ -265,7 +272,8 @@ private:
             bool number = false;
             const int quality = value.toInt(&number);
             if (!number || quality < 1 || quality > 100)
-                fail(QStringLiteral("option '--jpeg-quality' needs a whole number from 1 to 100"));
+                fail(QCoreApplication::translate(
+                    "CliOptions", "option '--jpeg-quality' needs a whole number from 1 to 100"));
             else
                 o.images.jpegQuality = quality;
             break;
@@ -283,14 +291,15 @@ private:
             break;
         case Option::Output:
             if (value.isEmpty())
-                fail(QStringLiteral("option '--output' needs a folder"));
+                fail(QCoreApplication::translate("CliOptions", "option '--output' needs a folder"));
             else if (!NameRoundTrips(raw))
-                fail(QStringLiteral("the output folder's name is not valid text"));
+                fail(QCoreApplication::translate("CliOptions",
+                                                 "the output folder's name is not valid text"));
             o.outputFolder = value;
             break;
         case Option::Suffix:
             if (value.contains(QLatin1Char('/')))
-                fail(QStringLiteral("the suffix must not contain '/'"));
+                fail(QCoreApplication::translate("CliOptions", "the suffix must not contain '/'"));
             o.suffix = value;
             m_suffixGiven = true;
             break;
@@ -317,7 +326,8 @@ private:
             break;
         case Option::FilesFrom:
             if (value.isEmpty())
-                fail(QStringLiteral("option '--files-from' needs a file, or - for standard input"));
+                fail(QCoreApplication::translate(
+                    "CliOptions", "option '--files-from' needs a file, or - for standard input"));
             o.filesFrom = value;
             break;
         case Option::Null:
@@ -330,14 +340,16 @@ private:
             bool ok = false;
             const double percent = value.toDouble(&ok);
             if (!ok || percent < 0 || percent > 100)
-                fail(QStringLiteral("option '--min-saving' needs a percentage from 0 to 100"));
+                fail(QCoreApplication::translate(
+                    "CliOptions", "option '--min-saving' needs a percentage from 0 to 100"));
             o.minSaving = percent;
             break;
         }
         case Option::Extension: {
             const QString extension = ExtensionFromAnswer(value);
             if (extension.isEmpty() || extension.contains(QLatin1Char('/')))
-                fail(QStringLiteral("option '--extension' needs an extension such as pdf"));
+                fail(QCoreApplication::translate(
+                    "CliOptions", "option '--extension' needs an extension such as pdf"));
             o.extension = extension;
             break;
         }
@@ -345,14 +357,16 @@ private:
             if (const auto jobs = wholeNumber(value, 1, 1024))
                 o.jobs = *jobs;
             else
-                fail(QStringLiteral("option '--jobs' needs a whole number from 1 to 1024"));
+                fail(QCoreApplication::translate(
+                    "CliOptions", "option '--jobs' needs a whole number from 1 to 1024"));
             break;
         case Option::Timeout:
             if (const auto seconds = wholeNumber(value, 1, kMaxTimeoutSeconds))
                 o.timeout = std::chrono::seconds(*seconds);
             else
-                fail(QStringLiteral("option '--timeout' needs a whole number of seconds from 1 "
-                                    "to %1")
+                fail(QCoreApplication::translate(
+                         "CliOptions", "option '--timeout' needs a whole number of seconds from 1 "
+                                       "to %1")
                          .arg(kMaxTimeoutSeconds));
             break;
         case Option::NoSqueeze:
@@ -382,29 +396,35 @@ private:
         CliOptions& o = m_line.options;
         const bool toFolder = !o.outputFolder.isEmpty();
         if (o.paths.isEmpty() && o.filesFrom.isEmpty())
-            fail(QStringLiteral("no PATH given"));
+            fail(QCoreApplication::translate("CliOptions", "no PATH given"));
         else if (!toFolder && !o.inPlace && !o.beside)
-            fail(QStringLiteral("say where results go: -o DIR, --beside, or --in-place"));
+            fail(QCoreApplication::translate(
+                "CliOptions", "say where results go: -o DIR, --beside, or --in-place"));
         else if (toFolder && o.inPlace)
-            fail(QStringLiteral("-o and --in-place exclude each other"));
+            fail(QCoreApplication::translate("CliOptions", "-o and --in-place exclude each other"));
         else if (o.beside && (toFolder || o.inPlace))
-            fail(QStringLiteral("--beside excludes -o and --in-place"));
+            fail(QCoreApplication::translate("CliOptions", "--beside excludes -o and --in-place"));
         else if (o.beside && m_sameName)
-            fail(QStringLiteral("--same-name with --beside would replace each input; use "
-                                "--in-place for that"));
+            fail(QCoreApplication::translate(
+                "CliOptions", "--same-name with --beside would replace each input; use "
+                              "--in-place for that"));
         else if (o.inPlace && (m_suffixGiven || m_sameName))
-            fail(QStringLiteral("--suffix and --same-name go with -o or --beside, not with "
-                                "--in-place"));
+            fail(QCoreApplication::translate(
+                "CliOptions", "--suffix and --same-name go with -o or --beside, not with "
+                              "--in-place"));
         else if (m_suffixGiven && m_sameName)
-            fail(QStringLiteral("--suffix and --same-name exclude each other"));
+            fail(QCoreApplication::translate("CliOptions",
+                                             "--suffix and --same-name exclude each other"));
         else if (o.skipExisting && o.overwrite)
-            fail(QStringLiteral("--skip-existing and --overwrite exclude each other"));
+            fail(QCoreApplication::translate("CliOptions",
+                                             "--skip-existing and --overwrite exclude each other"));
         else if (o.skipExisting && o.inPlace)
-            fail(QStringLiteral("--skip-existing goes with -o or --beside, not with --in-place"));
+            fail(QCoreApplication::translate(
+                "CliOptions", "--skip-existing goes with -o or --beside, not with --in-place"));
         else if (o.breakLinks && !o.inPlace)
-            fail(QStringLiteral("--break-links goes with --in-place"));
+            fail(QCoreApplication::translate("CliOptions", "--break-links goes with --in-place"));
         else if (o.nulSeparated && o.filesFrom.isEmpty())
-            fail(QStringLiteral("-0 goes with --files-from"));
+            fail(QCoreApplication::translate("CliOptions", "-0 goes with --files-from"));
         if (m_sameName || o.inPlace)
             o.suffix.clear();
     }
@@ -423,8 +443,8 @@ CommandLine ParseCommandLine(const QList<QByteArray>& arguments, int defaultJobs
 
 QString HelpText()
 {
-    return QStringLiteral(
-               R"(Usage: tollhaven-cli [OPTION]... -o DIR PATH...
+    return QCoreApplication::translate("CliOptions",
+                                       R"(Usage: tollhaven-cli [OPTION]... -o DIR PATH...
   or:  tollhaven-cli [OPTION]... --beside PATH...
   or:  tollhaven-cli [OPTION]... --in-place PATH...
 Make PDF files smaller with Ghostscript. A result is kept only when it is a
@@ -532,16 +552,18 @@ Examples:
 
 QString VersionText()
 {
-    return QStringLiteral("tollhaven-cli " TOLLHAVEN_VERSION "\n"
-                          "Copyright (C) the Tollhaven developers.\n"
-                          "License GPLv3+: GNU GPL version 3 or later "
-                          "<https://gnu.org/licenses/gpl.html>.\n"
-                          "This is free software: you are free to change and redistribute it.\n"
-                          "There is NO WARRANTY, to the extent permitted by law.\n")
+    return QStringLiteral("tollhaven-cli " TOLLHAVEN_VERSION "\n")
+           + QCoreApplication::translate(
+               "CliOptions", "Copyright (C) the Tollhaven developers.\n"
+                             "License GPLv3+: GNU GPL version 3 or later "
+                             "<https://gnu.org/licenses/gpl.html>.\n"
+                             "This is free software: you are free to change and redistribute it.\n"
+                             "There is NO WARRANTY, to the extent permitted by law.\n")
            + (UnconfinedNotice().isEmpty() ? QString() : UnconfinedNotice() + QLatin1Char('\n'));
 }
 
 QString UsageErrorText(const QString& error)
 {
-    return QStringLiteral("%1: %2 (see '%1 --help')\n").arg(QLatin1String(kCliName), error);
+    return QCoreApplication::translate("CliOptions", "%1: %2 (see '%1 --help')\n")
+        .arg(QLatin1String(kCliName), error);
 }

@@ -1,23 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliPlan.h"
 
-#include "platform/FileHelpers.h"
-#include "results/SaveResults.h"
-
-#include <QDir>
+#include <QCoreApplication>
 #include <QHash>
-
-QString OutputPathFor(const QString& outputFolder, const QString& relativeFolder,
-                      const QString& inputPath, const QString& suffix)
-{
-    return WithTrailingSeparator(QDir::cleanPath(outputFolder)) + relativeFolder
-           + MakeOutputName(FileNameOf(inputPath), suffix);
-}
 
 QString ExistingOutputReason(const QString& output, bool skipExisting)
 {
-    return skipExisting ? QStringLiteral("%1 exists already").arg(output)
-                        : QStringLiteral("%1 exists; use --overwrite to replace it").arg(output);
+    return skipExisting
+               ? QCoreApplication::translate("CliPlan", "%1 exists already").arg(output)
+               : QCoreApplication::translate("CliPlan", "%1 exists; use --overwrite to replace it")
+                     .arg(output);
 }
 
 QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& options)
@@ -53,11 +45,13 @@ QList<PlannedFile> PlanOutputs(const QList<CliInput>& inputs, const CliOptions& 
         plannedOf.append(int(planned.size()));
         file.save = plan[next++];
         file.output = file.save.destination;
-        if (file.save.refusal == kReplacesItsInput)
-            file.refusal = file.save.refusal + QStringLiteral("; use --in-place for that");
-        else if (file.save.refusal == kHasOtherLinks)
+        if (file.save.refused == Refusal::ReplacesItsInput)
             file.refusal = file.save.refusal
-                           + QStringLiteral("; use --break-links to replace it all the same");
+                           + QCoreApplication::translate("CliPlan", "; use --in-place for that");
+        else if (file.save.refused == Refusal::HasOtherLinks)
+            file.refusal = file.save.refusal
+                           + QCoreApplication::translate(
+                               "CliPlan", "; use --break-links to replace it all the same");
         else if (!file.save.refusal.isEmpty())
             file.refusal = file.save.refusal;
         else if (!options.inPlace && !options.overwrite && file.save.existed) {

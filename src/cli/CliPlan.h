@@ -23,11 +23,6 @@ struct PlannedFile
     PlannedOutput save; // what the saver does with its result
 };
 
-// Where the result of `inputPath`, found `relativeFolder` below a folder
-// PATH ("" for a file PATH), goes in the output folder.
-QString OutputPathFor(const QString& outputFolder, const QString& relativeFolder,
-                      const QString& inputPath, const QString& suffix);
-
 // Each input's destination, planned by the saver's planner with the command
 // line's policy (subfolders kept, clashes skipped), and the inputs that must
 // not run: refused ones fail; with an output folder, a file whose output

@@ -5,6 +5,7 @@
 #include "platform/Confinement.h"
 #include "platform/FileSize.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -55,29 +56,15 @@ void Tally::add(const FileReport& report)
         ++existing;
         return;
     }
-    switch (report.status) {
-    case JobOutcome::Reduced:
-        ++reduced;
-        break;
-    case JobOutcome::Kept:
-        ++kept;
-        break;
-    case JobOutcome::Failed:
-        ++failed;
-        break;
-    case JobOutcome::Skipped:
-        ++skipped;
-        break;
-    case JobOutcome::Pending:
-    case JobOutcome::Stopped:
-        return; // not done: not counted
-    }
-    if (report.status == JobOutcome::Reduced || report.status == JobOutcome::Kept) {
-        sizeBefore += report.bytesBefore;
-        sizeAfter += report.bytesAfter;
-    } else {
+    // Counted as the windows count.
+    JobResult result;
+    result.index = done();
+    result.outcome = report.status;
+    result.sizeBefore = report.bytesBefore;
+    result.sizeAfter = report.bytesAfter;
+    CountResult(*this, result);
+    if (report.status == JobOutcome::Failed || report.status == JobOutcome::Skipped)
         problems.append(report);
-    }
 }
 
 int ExitStatus(const Tally& tally, int stopSignal)
@@ -140,10 +127,11 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
     QString text;
     if (!quiet) {
         if (tally.files == 0) {
-            text += QStringLiteral("No files to reduce.\n");
+            text += QCoreApplication::translate("CliReport", "No files to reduce.\n");
         } else {
-            text += QStringLiteral("Reduced %1, kept %2 as they were, failed %3, skipped %4 of "
-                                   "%5 files in %6 s.\n")
+            text += QCoreApplication::translate(
+                        "CliReport", "Reduced %1, kept %2 as they were, failed %3, skipped %4 of "
+                                     "%5 files in %6 s.\n")
                         .arg(tally.reduced)
                         .arg(tally.kept)
                         .arg(tally.failed)
@@ -152,22 +140,24 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
                         .arg(QString::number(seconds, 'f', 1));
         }
         if (tally.existing > 0)
-            text += QStringLiteral("Done by an earlier run: %1 files (their results exist).\n")
+            text += QCoreApplication::translate(
+                        "CliReport", "Done by an earlier run: %1 files (their results exist).\n")
                         .arg(tally.existing);
         if (tally.reduced + tally.kept > 0)
-            text += QStringLiteral("Size: %1 before, %2 after%3.\n")
+            text += QCoreApplication::translate("CliReport", "Size: %1 before, %2 after%3.\n")
                         .arg(sizeText(tally.sizeBefore), sizeText(tally.sizeAfter),
                              savedOf(tally.sizeBefore, tally.sizeAfter));
         if (tally.notDone() > 0)
-            text += QStringLiteral("Stopped: %1 of %2 files not done.\n")
+            text += QCoreApplication::translate("CliReport", "Stopped: %1 of %2 files not done.\n")
                         .arg(tally.notDone())
                         .arg(tally.files);
         if (tally.leftOut > 0)
-            text += QStringLiteral("Left out of the walk: %1 files or folders.\n")
+            text += QCoreApplication::translate("CliReport",
+                                                "Left out of the walk: %1 files or folders.\n")
                         .arg(tally.leftOut);
     }
     if (!tally.leftOutLines.isEmpty()) {
-        text += QStringLiteral("Left out:\n");
+        text += QCoreApplication::translate("CliReport", "Left out:\n");
         for (const QString& line : tally.leftOutLines)
             text += QStringLiteral("  %1\n").arg(TerminalSafe(line));
     }
@@ -179,8 +169,9 @@ QString SummaryText(const Tally& tally, double seconds, bool quiet)
                             .arg(TerminalSafe(report.input), TerminalSafe(report.reason));
         }
         if (!list.isEmpty())
-            text += (status == JobOutcome::Failed ? QStringLiteral("Failed:\n")
-                                                  : QStringLiteral("Skipped:\n"))
+            text += (status == JobOutcome::Failed
+                         ? QCoreApplication::translate("CliReport", "Failed:\n")
+                         : QCoreApplication::translate("CliReport", "Skipped:\n"))
                     + list;
     }
     return text;

@@ -120,7 +120,7 @@ void CliRun::startRun(const Found& found)
     const QString leftOut = LeftOutText(found.skipped);
     if (!leftOut.isEmpty()) {
         m_tally.leftOut += found.skipped.total();
-        warn(QStringLiteral("in the folders, ") + leftOut);
+        warn(QCoreApplication::translate("CliRun", "in the folders, ") + leftOut);
         for (const QString& line : LeftOutLines(found.skipped))
             m_tally.leftOutLines.append(line);
     }
@@ -252,7 +252,7 @@ void CliRun::stopSignal(int signal)
     m_saver.cancel();
     if (m_walker.isBusy()) {
         m_walker.cancel();
-        warn(QStringLiteral("stopped while looking for files"));
+        warn(QCoreApplication::translate("CliRun", "stopped while looking for files"));
         QCoreApplication::exit(finish());
         return;
     }
@@ -415,7 +415,7 @@ int CliRun::finish()
     if (m_options.notify
         && !SendDesktopNotice(QStringLiteral("Tollhaven"),
                               SummaryText(m_tally, seconds, false).trimmed()))
-        warn(QStringLiteral("no desktop notification could be shown"));
+        warn(QCoreApplication::translate("CliRun", "no desktop notification could be shown"));
     return status;
 }
 

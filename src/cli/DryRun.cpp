@@ -3,6 +3,7 @@
 
 #include "TerminalText.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -25,10 +26,10 @@ QString DryRunLine(const QList<PlannedFile>& planned, int index)
     QString line = action(file).leftJustified(8) + TerminalSafe(file.input);
     if (!file.refusal.isEmpty())
         return line + QStringLiteral(": ") + TerminalSafe(file.refusal) + QLatin1Char('\n');
-    line += file.output == file.input ? QStringLiteral(" in place")
+    line += file.output == file.input ? QCoreApplication::translate("DryRun", " in place")
                                       : QStringLiteral(" -> ") + TerminalSafe(file.output);
     if (file.sameFileAs >= 0)
-        line += QStringLiteral(" (the same file as %1, reduced once)")
+        line += QCoreApplication::translate("DryRun", " (the same file as %1, reduced once)")
                     .arg(TerminalSafe(planned[file.sameFileAs].input));
     return line + QLatin1Char('\n');
 }

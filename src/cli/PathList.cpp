@@ -4,6 +4,7 @@
 #include "platform/FileHelpers.h"
 #include "platform/ShownName.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 QList<PathArgument> PathsFromList(const QByteArray& list, bool nulSeparated)
@@ -25,11 +26,13 @@ QByteArray ReadPathList(const QString& file, QString& error)
                             ? list.open(stdin, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)
                             : list.open(QIODevice::ReadOnly);
     if (!opened) {
-        error = QStringLiteral("cannot read the list %1: %2").arg(file, list.errorString());
+        error = QCoreApplication::translate("PathList", "cannot read the list %1: %2")
+                    .arg(file, list.errorString());
         return {};
     }
     const QByteArray bytes = list.readAll();
     if (list.error() != QFileDevice::NoError)
-        error = QStringLiteral("cannot read the list %1: %2").arg(file, list.errorString());
+        error = QCoreApplication::translate("PathList", "cannot read the list %1: %2")
+                    .arg(file, list.errorString());
     return bytes;
 }

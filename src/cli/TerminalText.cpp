@@ -3,6 +3,7 @@
 
 #include "progress/RunProgress.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -134,16 +135,19 @@ QString TailInColumns(const QString& text, int columns)
 
 QString ProgressLine(const TerminalProgress& progress, int columns)
 {
-    const QString count = QStringLiteral("%1 of %2").arg(progress.done).arg(progress.files);
+    const QString count = QCoreApplication::translate("TerminalText", "%1 of %2")
+                              .arg(progress.done)
+                              .arg(progress.files);
     QString time = ClockText(progress.elapsedMs / 1000);
-    const QString estimate
-        = progress.secondsLeft >= 0
-              ? QStringLiteral(", about %1 left").arg(ClockText(progress.secondsLeft))
-              : QString();
-    const QString page
-        = progress.page > 0 && progress.pageCount > 0
-              ? QStringLiteral("page %1 of %2").arg(progress.page).arg(progress.pageCount)
-              : QString();
+    const QString estimate = progress.secondsLeft >= 0
+                                 ? QCoreApplication::translate("TerminalText", ", about %1 left")
+                                       .arg(ClockText(progress.secondsLeft))
+                                 : QString();
+    const QString page = progress.page > 0 && progress.pageCount > 0
+                             ? QCoreApplication::translate("TerminalText", "page %1 of %2")
+                                   .arg(progress.page)
+                                   .arg(progress.pageCount)
+                             : QString();
     const QString name = TerminalSafe(progress.current);
 
     // What is left out first goes first.

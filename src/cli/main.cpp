@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliOptions.h"
 #include "CliRun.h"
+#include "platform/Translation.h"
 #include "reduce/ProgramFiles.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,9 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const QString programFolder = ProgramFolder(QCoreApplication::applicationDirPath());
+    const Translations translations(programFolder,
+                                    MessageLanguages(QProcessEnvironment::systemEnvironment()));
     // The raw bytes: a name that is not valid text must be told from one that is.
     QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)
@@ -29,6 +33,6 @@ int main(int argc, char** argv)
     case CommandLine::Action::Run:
         break;
     }
-    CliRun run(line.options, ProgramFolder(QCoreApplication::applicationDirPath()));
+    CliRun run(line.options, programFolder);
     return run.exec();
 }

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// tollhaven-squeeze [OPTION ...] IN OUT [IN OUT ...]
 // tollhaven-squeeze [OPTION ...]  (serves requests on its input, one JSON
 //                                  object a line, and answers each with one)
 // Options:
@@ -29,14 +28,14 @@
 #include "CpuPhases.h"
 #include "FontPrograms.h"
 #include "MergeDuplicates.h"
+#include "PdfCheck.h"
+#include "Protection.h"
 #include "Recompress.h"
+#include "RestoreFeatures.h"
+#include "TakeInventory.h"
+#include "TextLayer.h"
 #include "reduce/Candidates.h"
 #include "reduce/HelperProtocol.h"
-#include "reduce/Inventory.h"
-#include "reduce/PdfCheck.h"
-#include "reduce/Protection.h"
-#include "reduce/RestoreFeatures.h"
-#include "reduce/TextLayer.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -374,8 +373,8 @@ HelperProtocol::Answer serve(Documents& documents, const HelperProtocol::What& w
     return answer;
 }
 
-// Reads the options before the names; returns the index of the first name,
-// or 0 when an option is not known.
+// Reads the options; returns the index of the first argument that is not
+// one of them.
 int readOptions(int argc, char** argv, Options& options)
 {
     int i = 1;
@@ -392,42 +391,28 @@ int readOptions(int argc, char** argv, Options& options)
 int main(int argc, char** argv)
 {
     Options options;
-    const int first = readOptions(argc, argv, options);
-    if (first == 0 || (argc - first) % 2 != 0) {
-        std::fprintf(stderr, "usage: tollhaven-squeeze [--no-merge] [IN OUT ...]\n");
+    if (readOptions(argc, argv, options) != argc) {
+        std::fprintf(stderr, "usage: tollhaven-squeeze [--no-merge]\n");
         return 2;
     }
     // What the writer deflates itself (object streams, cross-reference
     // streams) it deflates as tightly as zlib can: they are small.
     Pl_Flate::setCompressionLevel(9);
     Documents documents;
-    if (first == argc) {
-        // One process serves a whole job, so that no request waits for a
-        // process to start, and no document is read twice.
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            const std::optional<HelperProtocol::Request> request
-                = HelperProtocol::RequestFromLine(QByteArray::fromStdString(line));
-            CpuPhases spent;
-            HelperProtocol::Answer answer
-                = request ? serve(documents, request->what, options, spent)
-                          : HelperProtocol::Failed(-1, HelperProtocol::Failure::Unreadable,
-                                                   QStringLiteral("unknown request"));
-            answer.id = request ? request->id : -1;
-            answer.cpu = spent.milliseconds();
-            std::cout << HelperProtocol::ToLine(answer).toStdString() << std::flush;
-        }
-        return 0;
-    }
-    bool allDone = true;
-    for (int i = first; i + 1 < argc; i += 2) {
+    // One process serves a whole job, so that no request waits for a
+    // process to start, and no document is read twice.
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const std::optional<HelperProtocol::Request> request
+            = HelperProtocol::RequestFromLine(QByteArray::fromStdString(line));
         CpuPhases spent;
-        try {
-            rewrite(documents, argv[i], argv[i + 1], options, spent);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s: %s\n", argv[i], error.what());
-            allDone = false;
-        }
+        HelperProtocol::Answer answer
+            = request ? serve(documents, request->what, options, spent)
+                      : HelperProtocol::Failed(-1, HelperProtocol::Failure::Unreadable,
+                                               QStringLiteral("unknown request"));
+        answer.id = request ? request->id : -1;
+        answer.cpu = spent.milliseconds();
+        std::cout << HelperProtocol::ToLine(answer).toStdString() << std::flush;
     }
-    return allDone ? 0 : 1;
+    return 0;
 }

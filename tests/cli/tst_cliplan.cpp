@@ -53,8 +53,6 @@ class TestCliPlan : public QObject
     Q_OBJECT
 
 private slots:
-    void outputPath_data();
-    void outputPath();
     void folderWalk_keepsSubfolders_leavesOutWhatTheWindowLeavesOut();
     void nameThatIsNotText_isRefused();
     void outputs_thatWouldLoseAFile_areSkipped();
@@ -64,44 +62,6 @@ private slots:
     void reports_sayWhatTheWindowSays();
     void reducedLine_saysWhatWasNotReached();
 };
-
-void TestCliPlan::outputPath_data()
-{
-    QTest::addColumn<QString>("folder");
-    QTest::addColumn<QString>("relative");
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("suffix");
-    QTest::addColumn<QString>("output");
-    QTest::newRow("file PATH") << "out"
-                               << ""
-                               << "docs/a.pdf"
-                               << "-reduced"
-                               << "out/a-reduced.pdf";
-    QTest::newRow("found in a subfolder") << "out/"
-                                          << "sub/deeper/"
-                                          << "docs/sub/deeper/Scan.PDF"
-                                          << "_small"
-                                          << "out/sub/deeper/Scan_small.PDF";
-    QTest::newRow("same name") << "/srv//out/."
-                               << "x/"
-                               << "in/x/a.b.pdf"
-                               << ""
-                               << "/srv/out/x/a.b.pdf";
-    QTest::newRow("no dot") << "/"
-                            << ""
-                            << "README"
-                            << "-reduced"
-                            << "/README-reduced";
-}
-
-void TestCliPlan::outputPath()
-{
-    QFETCH(QString, folder);
-    QFETCH(QString, relative);
-    QFETCH(QString, input);
-    QFETCH(QString, suffix);
-    QTEST(OutputPathFor(folder, relative, input, suffix), "output");
-}
 
 void TestCliPlan::folderWalk_keepsSubfolders_leavesOutWhatTheWindowLeavesOut()
 {

@@ -78,6 +78,7 @@ private slots:
     void icons_areTheScalableOneAndItsPictures();
     void manPage_readsWithoutWarnings_data();
     void manPage_readsWithoutWarnings();
+    void installedCommandLine_speaksGerman();
     void installedProgram_startsAndEndsOnASignal_data();
     void installedProgram_startsAndEndsOnASignal();
 
@@ -114,6 +115,7 @@ void TestInstall::layout_data()
     QTest::newRow("style sheet") << "lib/tollhaven/x/o.cjs" << false;
     QTest::newRow("hand pointer") << "lib/tollhaven/HAND-M.CUR" << false;
     QTest::newRow("drag pointer") << "lib/tollhaven/drag.ico" << false;
+    QTest::newRow("German translation") << "lib/tollhaven/translations/tollhaven_de.qm" << false;
     for (const char* sample : {"Annual-Report.pdf", "Brochure.pdf", "Scanned-Letter.pdf"})
         QTest::newRow(sample) << QStringLiteral("lib/tollhaven/Samples/") + QLatin1String(sample)
                               << false;
@@ -281,6 +283,21 @@ void TestInstall::manPage_readsWithoutWarnings()
                    installed(QStringLiteral("share/man/man1/") + page)});
     QCOMPARE(check.exitCode, 0);
     QCOMPARE(check.output, QString());
+}
+
+void TestInstall::installedCommandLine_speaksGerman()
+{
+    // The installed program finds its translation in the installed layout.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("de"));
+    const ToolRun help
+        = RunTool(installed(QStringLiteral("bin/tollhaven-cli")), {QStringLiteral("--help")},
+                  environment);
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(help.output.startsWith(QLatin1String("Aufruf: tollhaven-cli")),
+             qPrintable(help.output));
 }
 
 void TestInstall::installedProgram_startsAndEndsOnASignal_data()

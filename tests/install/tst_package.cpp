@@ -91,6 +91,7 @@ void TestPackage::contents_data()
     QTest::newRow("command line") << "usr/bin/tollhaven-cli";
     QTest::newRow("squeeze helper") << "usr/lib/tollhaven/tollhaven-squeeze";
     QTest::newRow("a sample") << "usr/lib/tollhaven/Samples/Brochure.pdf";
+    QTest::newRow("German translation") << "usr/lib/tollhaven/translations/tollhaven_de.qm";
     QTest::newRow("launcher") << "usr/share/applications/example.brackwater.Tollhaven.desktop";
     QTest::newRow("file manager's entry")
         << "usr/share/applications/example.brackwater.Tollhaven.Reduce.desktop";

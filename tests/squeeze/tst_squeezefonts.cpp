@@ -3,6 +3,7 @@
 // page looks as it did, in poppler and in Ghostscript; a program is left as it
 // was where slimming it could change what a reader does with it.
 #include "CffProgram.h"
+#include "reduce/HelperProtocol.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -374,13 +376,19 @@ QList<QImage> ghostscript(const QString& path, const QString& folder)
                   folder);
 }
 
+// The helper as the program runs it: a rewrite request on its input.
 bool runHelper(const QString& in, const QString& out)
 {
     QProcess helper;
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(kSqueeze, {in, out});
-    return helper.waitForFinished(300000) && helper.exitStatus() == QProcess::NormalExit
-           && helper.exitCode() == 0;
+    helper.start(kSqueeze, {});
+    helper.write(HelperProtocol::ToLine({0, HelperProtocol::Rewrite{in, out}}));
+    helper.closeWriteChannel();
+    if (!helper.waitForFinished(300000) || helper.exitStatus() != QProcess::NormalExit)
+        return false;
+    const std::optional<HelperProtocol::Answer> answer
+        = HelperProtocol::AnswerFromLine(helper.readAllStandardOutput());
+    return answer && answer->ok();
 }
 
 using Maker = std::function<bool(const QString& path)>;

@@ -59,17 +59,9 @@ int pageCount(const QString& path)
     return static_cast<int>(QPDFPageDocumentHelper(pdf).getAllPages().size());
 }
 
-bool squeeze(QStringList arguments, const QString& in, const QString& out)
-{
-    QProcess helper;
-    helper.start(kSqueeze, arguments << in << out);
-    return helper.waitForFinished(60000) && helper.exitStatus() == QProcess::NormalExit
-        && helper.exitCode() == 0;
-}
-
 // The helper as the program runs it: a request a line on its input, an
 // answer a line.
-bool squeezeThroughInput(const QStringList& arguments, const QString& in, const QString& out)
+bool squeeze(const QStringList& arguments, const QString& in, const QString& out)
 {
     QProcess helper;
     helper.start(kSqueeze, arguments);
@@ -211,19 +203,14 @@ private:
 void TestSqueezeMerge::copiesOnEveryPage_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<bool>("namesOnInput");
     QTest::addColumn<int>("copiesLeft");
-    QTest::newRow("merged") << QStringList{} << false << 1;
-    QTest::newRow("merged, names on input") << QStringList{} << true << 1;
-    QTest::newRow("--no-merge") << QStringList{QStringLiteral("--no-merge")} << false << 50;
-    QTest::newRow("--no-merge, names on input")
-        << QStringList{QStringLiteral("--no-merge")} << true << 50;
+    QTest::newRow("merged") << QStringList{} << 1;
+    QTest::newRow("--no-merge") << QStringList{QStringLiteral("--no-merge")} << 50;
 }
 
 void TestSqueezeMerge::copiesOnEveryPage()
 {
     QFETCH(QStringList, options);
-    QFETCH(bool, namesOnInput);
     QFETCH(int, copiesLeft);
     const QString page = path(QStringLiteral("page.pdf"));
     const QString in = path(QStringLiteral("fifty.pdf"));
@@ -233,7 +220,7 @@ void TestSqueezeMerge::copiesOnEveryPage()
     }
     const QString out = path(QStringLiteral("%1.pdf").arg(QTest::currentDataTag()));
 
-    QVERIFY(namesOnInput ? squeezeThroughInput(options, in, out) : squeeze(options, in, out));
+    QVERIFY(squeeze(options, in, out));
 
     QCOMPARE(pageCount(out), 50);
     const int images = countObjects(page, kImage);
@@ -437,7 +424,9 @@ void TestSqueezeMerge::badOptions_areRefused()
     b.write(in);
     const QString out = path(QStringLiteral("bad.out.pdf"));
     QProcess helper;
-    helper.start(kSqueeze, {option, in, out});
+    helper.start(kSqueeze, {option});
+    helper.write(HelperProtocol::ToLine({0, HelperProtocol::Rewrite{in, out}}));
+    helper.closeWriteChannel();
     QVERIFY(helper.waitForFinished(60000));
     QCOMPARE(helper.exitCode(), 2);
     QVERIFY(!QFileInfo::exists(out));

@@ -6,6 +6,8 @@
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <vector>
 
@@ -19,7 +21,7 @@ bool isGoneOrDenied(int error)
 
 QString listingErrorText(const QString& folder, int error)
 {
-    return QStringLiteral("The folder %1 could not be listed: %2")
+    return QCoreApplication::translate("AddFolder", "The folder %1 could not be listed: %2")
         .arg(folder, qt_error_string(error));
 }
 
@@ -28,12 +30,12 @@ QString listingErrorText(const QString& folder, int error)
 QString SkippedReasonText(int SkippedEntries::*reason)
 {
     if (reason == &SkippedEntries::tooLong)
-        return QStringLiteral("path too long");
+        return QCoreApplication::translate("AddFolder", "path too long");
     if (reason == &SkippedEntries::unreadable)
-        return QStringLiteral("folder could not be read");
+        return QCoreApplication::translate("AddFolder", "folder could not be read");
     if (reason == &SkippedEntries::invalidNames)
-        return QStringLiteral("name is not valid text");
-    return QStringLiteral("name holds \"?\" or a control character");
+        return QCoreApplication::translate("AddFolder", "name is not valid text");
+    return QCoreApplication::translate("AddFolder", "name holds \"?\" or a control character");
 }
 
 void SkippedEntries::add(int SkippedEntries::*reason, const QString& path)

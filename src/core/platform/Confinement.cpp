@@ -3,8 +3,8 @@
 
 #include "platform/ProgramError.h"
 
+#include <QCoreApplication>
 #include <QFile>
-
 #include <QScopeGuard>
 
 #include <cerrno>
@@ -94,8 +94,8 @@ void addRule(int ruleset, const QString& path, std::uint64_t access, std::uint64
     const int error = errno;
     ::close(fd);
     if (added != 0)
-        throw ProgramError(
-            QStringLiteral("%1 could not be allowed: %2").arg(path, qt_error_string(error)));
+        throw ProgramError(QCoreApplication::translate("Confinement", "%1 could not be allowed: %2")
+                               .arg(path, qt_error_string(error)));
 }
 
 void setLimit(int resource, rlim_t soft, rlim_t hard)
@@ -179,7 +179,8 @@ std::vector<std::uint64_t> systemCallFilter()
 {
     const scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
     if (!filter)
-        throw ProgramError(QStringLiteral("The system-call filter could not be prepared."));
+        throw ProgramError(QCoreApplication::translate(
+            "Confinement", "The system-call filter could not be prepared."));
     const auto release = qScopeGuard([filter] { seccomp_release(filter); });
     int failed = seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_KILL_PROCESS);
     for (const Refused& call : kRefused) {
@@ -197,7 +198,8 @@ std::vector<std::uint64_t> systemCallFilter()
         failed = seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0);
     const int memory = failed == 0 ? ::memfd_create("tollhaven-filter", MFD_CLOEXEC) : -1;
     if (memory < 0)
-        throw ProgramError(QStringLiteral("The system-call filter could not be prepared."));
+        throw ProgramError(QCoreApplication::translate(
+            "Confinement", "The system-call filter could not be prepared."));
     const auto closeMemory = qScopeGuard([memory] { ::close(memory); });
     std::vector<std::uint64_t> program;
     static_assert(sizeof(sock_filter) == sizeof(std::uint64_t));
@@ -209,7 +211,8 @@ std::vector<std::uint64_t> systemCallFilter()
         if (::pread(memory, program.data(), size_t(wanted), 0) == wanted)
             return program;
     }
-    throw ProgramError(QStringLiteral("The system-call filter could not be prepared."));
+    throw ProgramError(QCoreApplication::translate(
+        "Confinement", "The system-call filter could not be prepared."));
 }
 
 // Every capability gone for good, as root has them: the bounding set (so that
@@ -403,11 +406,13 @@ bool ConfinementWanted()
 QString UnconfinedNotice()
 {
     if (LandlockVersion() == 0)
-        return QStringLiteral("This system's kernel offers no Landlock, so documents are read "
-                              "unconfined: Ghostscript can reach whatever you can.");
+        return QCoreApplication::translate(
+            "Confinement", "This system's kernel offers no Landlock, so documents are read "
+                           "unconfined: Ghostscript can reach whatever you can.");
     if (!ConfinementWanted())
-        return QStringLiteral("TOLLHAVEN_UNCONFINED is set, so documents are read unconfined: "
-                              "Ghostscript can reach whatever you can.");
+        return QCoreApplication::translate(
+            "Confinement", "TOLLHAVEN_UNCONFINED is set, so documents are read unconfined: "
+                           "Ghostscript can reach whatever you can.");
     return QString();
 }
 
@@ -435,7 +440,8 @@ Confinement::Confinement(const ConfinementRules& rules)
     const long ruleset = createRuleset(&attr, size, 0);
     if (ruleset < 0)
         throw ProgramError(
-            QStringLiteral("Confinement could not be prepared: %1").arg(qt_error_string(errno)));
+            QCoreApplication::translate("Confinement", "Confinement could not be prepared: %1")
+                .arg(qt_error_string(errno)));
     m_ruleset = int(ruleset);
     try {
         const std::uint64_t read = kExecute | kReadFile | kReadDir;

@@ -3,6 +3,7 @@
 
 #include "platform/ProgramError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -37,8 +38,10 @@ ExtendedAttributes ReadExtendedAttributes(const QString& path)
 {
     const QByteArray file = QFile::encodeName(path);
     const auto fail = [&path] {
-        throw ProgramError(QStringLiteral("cannot read the extended attributes of %1: %2")
-                               .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw ProgramError(
+            QCoreApplication::translate("ExtendedAttributes",
+                                        "cannot read the extended attributes of %1: %2")
+                .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     };
     QByteArray names;
     if (!readGrowing(names, [&](char* data, size_t size) {
@@ -76,9 +79,11 @@ void SetExtendedAttributes(int fd, const ExtendedAttributes& attributes, const Q
                 continue;
         }
         if (::fsetxattr(fd, key.constData(), value.constData(), size_t(value.size()), 0) != 0)
-            throw ProgramError(QStringLiteral("%1 was left as it is: its extended attribute %2 "
-                                              "could not be kept: %3")
-                                   .arg(name, QString::fromLatin1(key),
-                                        QString::fromLocal8Bit(std::strerror(errno))));
+            throw ProgramError(
+                QCoreApplication::translate("ExtendedAttributes",
+                                            "%1 was left as it is: its extended attribute %2 "
+                                            "could not be kept: %3")
+                    .arg(name, QString::fromLatin1(key),
+                         QString::fromLocal8Bit(std::strerror(errno))));
     }
 }

@@ -3,6 +3,7 @@
 
 #include "platform/ProgramError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -49,11 +50,12 @@ void ForceDeleteFile(const QString& path)
     const QFileInfo info(path);
     // Only files: a folder or a link to one is never removed from here.
     if (!info.isFile() && !info.isSymLink())
-        throw ProgramError(QStringLiteral("File not found"));
+        throw ProgramError(QCoreApplication::translate("FileHelpers", "File not found"));
     if (!info.isSymLink())
         file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
     if (!file.remove())
-        throw ProgramError(QStringLiteral("Permission denied: %1").arg(file.errorString()));
+        throw ProgramError(QCoreApplication::translate("FileHelpers", "Permission denied: %1")
+                               .arg(file.errorString()));
 }
 
 void WriteTextFile(const QString& path, const QString& text)
@@ -65,10 +67,12 @@ void WriteTextFile(const QString& path, const QString& text)
 #endif
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ProgramError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        throw ProgramError(QCoreApplication::translate("FileHelpers", "Cannot write %1: %2")
+                               .arg(path, file.errorString()));
     const QByteArray bytes = text.toUtf8() + lineEnd;
     if (file.write(bytes) != bytes.size() || !file.flush())
-        throw ProgramError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        throw ProgramError(QCoreApplication::translate("FileHelpers", "Cannot write %1: %2")
+                               .arg(path, file.errorString()));
 }
 
 QString FileNameOf(const QString& path)

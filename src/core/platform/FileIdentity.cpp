@@ -3,6 +3,7 @@
 
 #include "platform/ProgramError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -93,6 +94,7 @@ void ReplaceWithHardLink(const QString& existing, const QString& path)
         errno = error;
         break;
     }
-    throw ProgramError(QStringLiteral("cannot make %1 a link to %2: %3")
-                           .arg(path, existing, QString::fromLocal8Bit(std::strerror(errno))));
+    throw ProgramError(
+        QCoreApplication::translate("FileIdentity", "cannot make %1 a link to %2: %3")
+            .arg(path, existing, QString::fromLocal8Bit(std::strerror(errno))));
 }

@@ -3,6 +3,7 @@
 
 #include "platform/FileHelpers.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -159,26 +160,31 @@ QString RunProgress::text() const
     for (qsizetype i = std::max<qsizetype>(0, underWay.size() - kNamesShown); i < underWay.size();
          ++i)
         names << FileNameOf(underWay[i]->input);
-    QString text = QStringLiteral("Processing %1 of %2: %3")
+    QString text = QCoreApplication::translate("RunProgress", "Processing %1 of %2: %3")
                        .arg(job - m_jobs.constData() + 1)
                        .arg(m_jobs.size())
                        .arg(names.join(QStringLiteral(", ")));
     const Shown page = shown();
     if (page.page > 0)
-        text += QStringLiteral(" (page %1 of %2)").arg(page.page).arg(page.pageCount);
+        text += QCoreApplication::translate("RunProgress", " (page %1 of %2)")
+                    .arg(page.page)
+                    .arg(page.pageCount);
     return text;
 }
 
 QString RunProgress::statusText(qint64 elapsedMs) const
 {
     const QString what
-        = onlyChecksLeft() ? QStringLiteral("Checking the last results…") : m_lastText;
+        = onlyChecksLeft()
+              ? QCoreApplication::translate("RunProgress", "Checking the last results…")
+              : m_lastText;
     if (what.isEmpty())
         return QString();
-    QStringList parts{what, ClockText(elapsedMs / 1000) + QStringLiteral(" elapsed")};
+    QStringList parts{what, ClockText(elapsedMs / 1000)
+                                + QCoreApplication::translate("RunProgress", " elapsed")};
     const qint64 left = secondsLeft(elapsedMs);
     if (left >= 0 && !onlyChecksLeft())
-        parts << QStringLiteral("about %1 left").arg(ClockText(left));
+        parts << QCoreApplication::translate("RunProgress", "about %1 left").arg(ClockText(left));
     return parts.join(QStringLiteral(" · "));
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reduce/Candidates.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 const QList<Recipe>& JobRecipes()
@@ -40,7 +42,8 @@ CandidateChoice ChooseCandidate(const QList<CandidateReport>& reports, qint64 in
         if (saved < minimumSaving) {
             choice.best = 0;
             choice.reason
-                = QStringLiteral("it would save only %1 %, less than the %2 % asked for")
+                = QCoreApplication::translate(
+                      "Candidates", "it would save only %1 %, less than the %2 % asked for")
                       .arg(QString::number(saved, 'f', 1), QString::number(minimumSaving));
             return choice;
         }
@@ -88,5 +91,7 @@ QString LostFeaturesReason(const QStringList& missing)
     for (int i = 1; i < missing.size(); ++i)
         features += (i + 1 == missing.size() ? QStringLiteral(" and ") : QStringLiteral(", "))
                     + missing[i];
-    return QStringLiteral("kept the %1: Ghostscript's output would have lost them").arg(features);
+    return QCoreApplication::translate("Candidates",
+                                       "kept the %1: Ghostscript's output would have lost them")
+        .arg(features);
 }

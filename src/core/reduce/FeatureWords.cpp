@@ -6,28 +6,31 @@
 const std::vector<FeatureEntry>& FeatureTable()
 {
     // Entries whose inventory or restoring needs more than a copy (pages,
-    // annotations, marked content, information, images) name no keys here.
+    // annotations, marked content, information) name no keys here.
+    constexpr bool kItemised = true;
     static const std::vector<FeatureEntry> table{
         {Feature::Pages, "pages", {}, {}, {}},
         {Feature::PageOrientation, "page orientation", {}, {}, {}},
         {Feature::PageSizes, "page sizes", {}, {}, {}},
-        {Feature::Bookmarks, "bookmarks", {"/Outlines"}, {}, {}},
+        {Feature::Bookmarks, "bookmarks", {"/Outlines"}, {}, {}, {}, kItemised},
         {Feature::Links, "links", {}, {}, {}},
         {Feature::FormFields, "form fields", {}, {}, {}},
         {Feature::Comments, "comments", {}, {}, {}},
-        {Feature::NamedDestinations, "named destinations", {"/Dests"}, {"/Dests"}, {}},
-        {Feature::PageLabels, "page labels", {"/PageLabels"}, {}, {}},
-        {Feature::Attachments, "attachments", {}, {"/EmbeddedFiles"}, {}},
+        {Feature::NamedDestinations, "named destinations", {"/Dests"}, {"/Dests"}, {}, {}, kItemised},
+        {Feature::PageLabels, "page labels", {"/PageLabels"}, {}, {}, {}, kItemised},
+        {Feature::Attachments, "attachments", {}, {"/EmbeddedFiles"}, {}, {}, kItemised},
         {Feature::Tags, "tags", {}, {}, {}},
         {Feature::Layers, "layers", {}, {}, {}},
-        {Feature::Language, "document language", {"/Lang"}, {}, {}},
+        {Feature::Language, "document language", {"/Lang"}, {}, {}, {}, kItemised},
         {Feature::Information, "document information", {}, {}, {}},
-        {Feature::Metadata, "XMP metadata", {"/Metadata"}, {}, {}},
+        {Feature::Metadata, "XMP metadata", {"/Metadata"}, {}, {}, {}, kItemised},
         {Feature::OpeningView,
          "opening view",
          {"/OpenAction", "/PageMode", "/PageLayout", "/ViewerPreferences"},
          {},
-         {}},
+         {},
+         {},
+         kItemised},
         {Feature::OutputIntents, "output intents", {"/OutputIntents"}, {}, {}},
         {Feature::IntentColours, "output intent's colours", {}, {}, {}},
         {Feature::Scripts, "scripts", {}, {"/JavaScript"}, {}},
@@ -38,8 +41,8 @@ const std::vector<FeatureEntry>& FeatureTable()
         {Feature::Thumbnails, "thumbnails", {}, {}, {"/Thumb"}},
         {Feature::ApplicationData, "application data", {}, {}, {"/PieceInfo"}},
         {Feature::PageMetadata, "page metadata", {}, {}, {"/Metadata"}},
-        {Feature::ImageMetadata, "image metadata", {}, {}, {}},
-        {Feature::AlternateImages, "alternate images", {}, {}, {}},
+        {Feature::ImageMetadata, "image metadata", {}, {}, {}, {"/Metadata"}},
+        {Feature::AlternateImages, "alternate images", {}, {}, {}, {"/Alternates"}},
         {Feature::TabOrder, "tab order", {}, {}, {"/Tabs"}},
     };
     return table;

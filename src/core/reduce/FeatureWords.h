@@ -54,10 +54,40 @@ struct FeatureEntry
     std::vector<const char*> catalogKeys;
     std::vector<const char*> nameTrees;
     std::vector<const char*> pageKeys;
+    // Entries of the images each page draws, taken together a page.
+    std::vector<const char*> imageKeys = {};
+    // The inventory reads the feature's catalog entries and name trees item
+    // by item, into fields of its own, rather than as digests.
+    bool itemised = false;
 };
 
 // The table, in the order of `Feature`.
 const std::vector<FeatureEntry>& FeatureTable();
+
+// Where an entry of the table sits.
+enum class EntryPlace { Catalog, NameTree, Page, PageImages };
+
+// Calls `visit(entry, place, key, name)` for every entry key of the table,
+// in its order: `key` as the document spells it ("/Outlines", "/JavaScript",
+// "/Thumb", "/Metadata"), `name` what the inventory keeps its digest under
+// ("/Outlines", "/Names/JavaScript", "/Thumb" among a page's entries,
+// "images/Metadata").
+template <typename Visit>
+void VisitFeatureEntries(Visit&& visit)
+{
+    for (const FeatureEntry& entry : FeatureTable()) {
+        for (const char* key : entry.catalogKeys)
+            visit(entry, EntryPlace::Catalog, key, QString::fromLatin1(key));
+        for (const char* key : entry.nameTrees)
+            visit(entry, EntryPlace::NameTree, key,
+                  QStringLiteral("/Names") + QString::fromLatin1(key));
+        for (const char* key : entry.pageKeys)
+            visit(entry, EntryPlace::Page, key, QString::fromLatin1(key));
+        for (const char* key : entry.imageKeys)
+            visit(entry, EntryPlace::PageImages, key,
+                  QStringLiteral("images") + QString::fromLatin1(key));
+    }
+}
 
 const FeatureEntry& FeatureOf(Feature feature);
 

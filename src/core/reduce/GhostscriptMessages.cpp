@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reduce/GhostscriptMessages.h"
 
+#include <QCoreApplication>
+
 #include <map>
 
 namespace {
@@ -53,28 +55,35 @@ const char* const kHarmless[] = {
     "Error setting a halftone",
 };
 
-const QString kContent = QStringLiteral(
+const char* const kContent = QT_TRANSLATE_NOOP(
+    "GhostscriptMessages",
     "Ghostscript met damage in the file's content, so its output may lack part of it");
-const QString kImage = QStringLiteral(
+const char* const kImage = QT_TRANSLATE_NOOP(
+    "GhostscriptMessages",
     "Ghostscript could not read an image of the file whole, so its output may lack part of it");
-const QString kColour = QStringLiteral(
+const char* const kColour = QT_TRANSLATE_NOOP(
+    "GhostscriptMessages",
     "Ghostscript could not read the file's colours as they are, so its output may look "
     "different");
-const QString kPainting = QStringLiteral(
+const char* const kPainting = QT_TRANSLATE_NOOP(
+    "GhostscriptMessages",
     "Ghostscript could not read a shading or pattern of the file, so its output may look "
     "different");
-const QString kTransparency = QStringLiteral(
+const char* const kTransparency = QT_TRANSLATE_NOOP(
+    "GhostscriptMessages",
     "Ghostscript read a transparency group of the file its own way, so its output may look "
     "different");
-const QString kPage = QStringLiteral(
-    "Ghostscript could not read a page's size, so its output may have another");
-const QString kUnknown
-    = QStringLiteral("Ghostscript reported errors in the file, so its output may lack content");
+const char* const kPage
+    = QT_TRANSLATE_NOOP("GhostscriptMessages",
+                        "Ghostscript could not read a page's size, so its output may have another");
+const char* const kUnknown
+    = QT_TRANSLATE_NOOP("GhostscriptMessages",
+                        "Ghostscript reported errors in the file, so its output may lack content");
 
 // Problems that may change what a page shows, and why the output is not kept.
-const std::map<QByteArray, QString>& disqualifying()
+const std::map<QByteArray, const char*>& disqualifying()
 {
-    static const std::map<QByteArray, QString> table{
+    static const std::map<QByteArray, const char*> table{
         {"recoverable image error", kImage},
         {"recoverable error in image dictionary", kImage},
         {"error in image colour", kImage},
@@ -151,8 +160,11 @@ QString GhostscriptProblem(const QList<QByteArray>& problems, bool hadErrors)
         if (harmless(problem))
             continue;
         const auto known = disqualifying().find(problem);
-        return known != disqualifying().end() ? known->second : kUnknown;
+        return QCoreApplication::translate(
+            "GhostscriptMessages", known != disqualifying().end() ? known->second : kUnknown);
     }
     // Errors it did not name may be anything.
-    return hadErrors && problems.isEmpty() ? kUnknown : QString();
+    return hadErrors && problems.isEmpty()
+               ? QCoreApplication::translate("GhostscriptMessages", kUnknown)
+               : QString();
 }

@@ -4,6 +4,7 @@
 #include "platform/ChildProcess.h"
 #include "reduce/GhostscriptMessages.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <algorithm>
@@ -56,15 +57,15 @@ QString GhostscriptLog::problem() const
 QString GhostscriptLog::failure(bool crashed) const
 {
     if (crashed)
-        return QStringLiteral("Ghostscript failed (it crashed)");
+        return QCoreApplication::translate("ReductionEngine", "Ghostscript failed (it crashed)");
     // The line of its messages that says what went wrong, if any.
     const QList<QByteArray> lines = m_messages.split('\n');
     for (const QByteArray& line : lines) {
         const QString text = QString::fromUtf8(line).simplified();
         if (text.contains(QLatin1String("Error")) || text.contains(QLatin1String("Unable")))
-            return QStringLiteral("Ghostscript failed: ") + text.left(100);
+            return QCoreApplication::translate("ReductionEngine", "Ghostscript failed: ") + text.left(100);
     }
-    return QStringLiteral("Ghostscript failed");
+    return QCoreApplication::translate("ReductionEngine", "Ghostscript failed");
 }
 
 GhostscriptRun::GhostscriptRun(QObject* parent)

@@ -4,6 +4,7 @@
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -40,9 +41,11 @@ QString ClaimHoldingCopy(const std::function<double()>& random, const QString& f
             return path;
         }
         if (errno != EEXIST)
-            throw ProgramError(QStringLiteral("The holding copy %1 could not be made: %2")
+            throw ProgramError(QCoreApplication::translate(
+                                   "HoldingCopy", "The holding copy %1 could not be made: %2")
                                    .arg(path, qt_error_string(errno)));
     }
-    throw ProgramError(
-        QStringLiteral("No free name for a holding copy was found in %1.").arg(folder));
+    throw ProgramError(QCoreApplication::translate(
+                           "HoldingCopy", "No free name for a holding copy was found in %1.")
+                           .arg(folder));
 }

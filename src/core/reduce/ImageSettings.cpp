@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reduce/ImageSettings.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace {
@@ -40,11 +42,13 @@ QString ImageSettingsRefusal(const ImageSettings& settings)
 {
     if (!dpiValid(settings.colourDpi) || !dpiValid(settings.greyDpi)
         || !dpiValid(settings.monoDpi))
-        return QStringLiteral("an image resolution must be from %1 to %2 dpi")
+        return QCoreApplication::translate("ImageSettings",
+                                           "an image resolution must be from %1 to %2 dpi")
             .arg(kMinimumDpi)
             .arg(kMaximumDpi);
     if (settings.jpegQuality < 0 || settings.jpegQuality > 100)
-        return QStringLiteral("the JPEG quality must be from 1 to 100");
+        return QCoreApplication::translate("ImageSettings",
+                                           "the JPEG quality must be from 1 to 100");
     return QString();
 }
 

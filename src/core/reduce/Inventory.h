@@ -9,8 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-class QPDF;
-
 // What a PDF carries besides the look of its pages, as far as a reader can
 // tell: where its bookmarks, links and named destinations lead (by page
 // index and the point of the page as it shows, so that two documents
@@ -114,10 +112,55 @@ struct PdfInventory
     bool coloursFitIntent = true;
 };
 
-// Reads what `pdf` carries. Every walk is bounded and guarded against loops,
-// so that a hostile file cannot hang or overflow it; qpdf throws when the
-// file cannot be read at all.
-PdfInventory TakeInventory(QPDF& pdf);
+// How a candidate's field must compare with its input's for its feature to
+// count as kept.
+namespace Kept {
+struct Alike {};
+// What the input has, the candidate has alike: a flag the input sets, a
+// text it has, each entry of its map.
+struct WhatInputHas {};
+// Feature by feature, by rules of their own (LackedFeatures): the pages, the
+// annotations and the entries of the feature table.
+struct ByFeature {};
+} // namespace Kept
+
+// Every field of the inventory, listed once: calls `visit(key, feature,
+// kept, field...)` for each with its name in the JSON, the feature a
+// candidate lacks when the field is not kept as `kept` says (the first of
+// them for one compared by feature) and the field of each of `inventories`:
+// of one to write or read it, of the input and the candidate to compare.
+template <typename Visit, typename... Inventories>
+void VisitInventoryFields(Visit&& visit, Inventories&... inventories)
+{
+    visit("pages", Feature::Pages, Kept::ByFeature(), inventories.pages...);
+    visit("bookmarks", Feature::Bookmarks, Kept::Alike(), inventories.bookmarks...);
+    visit("links", Feature::Links, Kept::Alike(), inventories.links...);
+    visit("fillable", Feature::FormFields, Kept::Alike(), inventories.fillable...);
+    visit("fieldCount", Feature::FormFields, Kept::Alike(), inventories.fieldCount...);
+    visit("widgetCount", Feature::FormFields, Kept::Alike(), inventories.widgetCount...);
+    visit("fieldNames", Feature::FormFields, Kept::Alike(), inventories.fieldNames...);
+    visit("annotations", Feature::FormFields, Kept::ByFeature(), inventories.annotations...);
+    visit("destinations", Feature::NamedDestinations, Kept::Alike(),
+          inventories.destinations...);
+    visit("pageLabels", Feature::PageLabels, Kept::Alike(), inventories.pageLabels...);
+    visit("attachments", Feature::Attachments, Kept::Alike(), inventories.attachments...);
+    visit("structureTree", Feature::Tags, Kept::Alike(), inventories.structureTree...);
+    visit("structureElements", Feature::Tags, Kept::Alike(), inventories.structureElements...);
+    visit("marked", Feature::Tags, Kept::Alike(), inventories.marked...);
+    visit("layers", Feature::Layers, Kept::Alike(), inventories.layers...);
+    visit("language", Feature::Language, Kept::Alike(), inventories.language...);
+    visit("information", Feature::Information, Kept::WhatInputHas(), inventories.information...);
+    visit("metadata", Feature::Metadata, Kept::WhatInputHas(), inventories.metadata...);
+    visit("openAction", Feature::OpeningView, Kept::Alike(), inventories.openAction...);
+    visit("openTarget", Feature::OpeningView, Kept::Alike(), inventories.openTarget...);
+    visit("pageMode", Feature::OpeningView, Kept::Alike(), inventories.pageMode...);
+    visit("pageLayout", Feature::OpeningView, Kept::Alike(), inventories.pageLayout...);
+    visit("viewerPreferences", Feature::OpeningView, Kept::Alike(),
+          inventories.viewerPreferences...);
+    visit("entries", Feature::OutputIntents, Kept::ByFeature(), inventories.entries...);
+    visit("coloursFitIntent", Feature::IntentColours, Kept::WhatInputHas(),
+          inventories.coloursFitIntent...);
+}
 
 QJsonObject InventoryToJson(const PdfInventory& inventory);
 PdfInventory InventoryFromJson(const QJsonObject& json);

@@ -3,6 +3,7 @@
 
 #include "platform/FileHelpers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -33,7 +34,8 @@ bool GhostscriptFound(const QString& programFolder)
 
 QString NoGhostscriptMessage()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "ProgramFiles",
         "Ghostscript is not installed. Tollhaven needs Ghostscript to make PDF files smaller.\n\n"
         "Install it with your system's package manager, for example:\n"
         "sudo apt install ghostscript");
@@ -48,7 +50,7 @@ QStringList StageSystemGhostscript(const QString& target)
     QFile::remove(to);
     QFile file(from);
     if (!file.copy(to))
-        return {
-            QStringLiteral("%1 could not be copied to %2: %3").arg(from, to, file.errorString())};
+        return {QCoreApplication::translate("ProgramFiles", "%1 could not be copied to %2: %3")
+                    .arg(from, to, file.errorString())};
     return {};
 }

@@ -5,17 +5,17 @@
 #include "platform/Confinement.h"
 #include "platform/ProgramError.h"
 #include "reduce/BatchScript.h"
+#include "reduce/DocumentReasons.h"
 #include "reduce/GhostscriptRun.h"
 #include "reduce/HoldingCopy.h"
 #include "reduce/InputCopy.h"
 #include "reduce/JobCandidates.h"
 #include "reduce/PdfHelper.h"
 #include "reduce/ProgramFiles.h"
-#include "reduce/Protection.h"
 #include "reduce/TargetSearch.h"
-#include "reduce/TextLayer.h"
 #include "reduce/WorkArea.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,7 +66,7 @@ QString durationText(std::chrono::milliseconds duration)
 // Why a job whose reading of the input stopped moving was cut short.
 QString stallReason(std::chrono::milliseconds limit)
 {
-    return QStringLiteral("timed out: reading it made no progress for %1").arg(durationText(limit));
+    return QCoreApplication::translate("ReductionEngine", "timed out: reading it made no progress for %1").arg(durationText(limit));
 }
 
 qint64 memoryShare(qint64 limit, int slots)
@@ -255,12 +255,12 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
 {
     Start start;
     if (m_running) {
-        start.refusal = QStringLiteral("A run is already under way.");
+        start.refusal = QCoreApplication::translate("ReductionEngine", "A run is already under way.");
         return start;
     }
     for (const ReductionJob& job : jobs) {
         if (!IsPresetWord(job.preset)) {
-            start.refusal = QStringLiteral("\"%1\" is not a compression method.").arg(job.preset);
+            start.refusal = QCoreApplication::translate("ReductionEngine", "\"%1\" is not a compression method.").arg(job.preset);
             return start;
         }
     }
@@ -411,7 +411,7 @@ void ReductionEngine::launch(int index)
             = ClaimHoldingCopy([] { return QRandomGenerator::global()->generateDouble(); },
                                m_runFolder->holding(), job.job.input);
         if (!QDir().mkpath(m_runFolder->jobWork(index)))
-            throw ProgramError(QStringLiteral("its work folder could not be made"));
+            throw ProgramError(QCoreApplication::translate("ReductionEngine", "its work folder could not be made"));
     } catch (const ProgramError& error) {
         finish(job, JobOutcome::Failed, error.description());
         return;
@@ -441,7 +441,7 @@ void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure, qint64 s
     job.candidates.emplace(size, m_settings.losslessSqueeze);
     job.candidates->inputCopied(QFileInfo(m_runFolder->jobInput(job.index)).size());
     if (!m_helperBroken.isEmpty()) {
-        finish(job, JobOutcome::Failed, QStringLiteral("could not be checked: ") + m_helperBroken);
+        finish(job, JobOutcome::Failed, QCoreApplication::translate("ReductionEngine", "could not be checked: ") + m_helperBroken);
         return;
     }
     if (!startHelper(job))
@@ -451,7 +451,7 @@ void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure, qint64 s
         HelperProtocol::Check{helperName(RecipeIndex(Recipe::Step::Input)), true});
     job.tickets[id] = {true, false, 0};
     armBound(job, m_settings.readTimeLimit,
-             QStringLiteral("timed out after %1 while reading it")
+             QCoreApplication::translate("ReductionEngine", "timed out after %1 while reading it")
                  .arg(durationText(m_settings.readTimeLimit)),
              stallReason(m_settings.stallTimeLimit));
 }
@@ -536,8 +536,8 @@ void ReductionEngine::afterInputCheck(ActiveJob& job, const HelperProtocol::Answ
         if (answer.failure != HelperProtocol::Failure::NeedsPassword
             && answer.failure != HelperProtocol::Failure::Unreadable)
             reason = m_helperBroken.isEmpty()
-                         ? QStringLiteral("could not be read: its structure made the reader fail")
-                         : QStringLiteral("could not be checked: ") + m_helperBroken;
+                         ? QCoreApplication::translate("ReductionEngine", "could not be read: its structure made the reader fail")
+                         : QCoreApplication::translate("ReductionEngine", "could not be checked: ") + m_helperBroken;
         finish(job, JobOutcome::Failed, reason);
         return;
     }
@@ -595,11 +595,11 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
             });
     connect(job.ghostscript, &GhostscriptRun::failedToStart, this, [this, index] {
         if (ActiveJob* failed = active(index))
-            finish(*failed, JobOutcome::Failed, QStringLiteral("Ghostscript could not be started"));
+            finish(*failed, JobOutcome::Failed, QCoreApplication::translate("ReductionEngine", "Ghostscript could not be started"));
     });
     armBound(job, m_settings.jobTimeLimit,
-             QStringLiteral("timed out after %1").arg(durationText(m_settings.jobTimeLimit)),
-             QStringLiteral("timed out: Ghostscript made no progress for %1")
+             QCoreApplication::translate("ReductionEngine", "timed out after %1").arg(durationText(m_settings.jobTimeLimit)),
+             QCoreApplication::translate("ReductionEngine", "timed out: Ghostscript made no progress for %1")
                  .arg(durationText(m_settings.stallTimeLimit)));
     job.ghostscript->start(GhostscriptArguments(job.job.preset, job.images), folder,
                            confinement, m_runFolder->groups());
@@ -650,9 +650,9 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
     emit jobChecking(job.index);
     // Past the bound the helper is ended; the job keeps what it has.
     armBound(job, m_settings.squeezeTimeLimit,
-             QStringLiteral("its last steps were stopped after %1")
+             QCoreApplication::translate("ReductionEngine", "its last steps were stopped after %1")
                  .arg(durationText(m_settings.squeezeTimeLimit)),
-             QStringLiteral("its last steps were stopped: they made no progress for %1")
+             QCoreApplication::translate("ReductionEngine", "its last steps were stopped: they made no progress for %1")
                  .arg(durationText(m_settings.stallTimeLimit)));
     askForCandidates(job);
 }
@@ -779,7 +779,7 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
             if (keptReason.isEmpty())
                 keptReason = active.candidates->cutShort()
                                  ? active.cutReason
-                                 : QStringLiteral("nothing smaller was possible");
+                                 : QCoreApplication::translate("ReductionEngine", "nothing smaller was possible");
             // Larger than the target size: what the person asked about,
             // unless the search was cut short.
             const qint64 target = m_settings.targetSize;
@@ -791,7 +791,7 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
             if (!missed.isEmpty())
                 keptReason = missed;
             if (!kept.ok)
-                finish(active, JobOutcome::Failed, QStringLiteral("no usable result"));
+                finish(active, JobOutcome::Failed, QCoreApplication::translate("ReductionEngine", "no usable result"));
             else if (input)
                 finish(active, JobOutcome::Kept, keptReason, kept.size);
             else

@@ -9,6 +9,7 @@
 #include "reduce/BatchScript.h"
 #include "reduce/ProgramFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,8 +29,9 @@ const QString kRunPrefix = QStringLiteral("run-");
 
 QString refusal(const QString& folder, const QString& why)
 {
-    return QStringLiteral("The temporary folder %1 %2, so nothing is run from it. "
-                          "Remove it or set TEMP to a folder of your own.")
+    return QCoreApplication::translate("WorkArea",
+                                       "The temporary folder %1 %2, so nothing is run from it. "
+                                       "Remove it or set TEMP to a folder of your own.")
         .arg(folder, why);
 }
 
@@ -78,7 +80,8 @@ QByteArray earlierFreshFolder(int parent, const QByteArray& name)
 int openOwnFolder(int parent, const QByteArray& name, QString* why)
 {
     if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST) {
-        *why = QStringLiteral("could not be made (%1)").arg(qt_error_string(errno));
+        *why = QCoreApplication::translate("WorkArea", "could not be made (%1)")
+                   .arg(qt_error_string(errno));
         return -1;
     }
     const int own
@@ -87,18 +90,19 @@ int openOwnFolder(int parent, const QByteArray& name, QString* why)
         struct stat what;
         const bool link = ::fstatat(parent, name.constData(), &what, AT_SYMLINK_NOFOLLOW) == 0
                           && S_ISLNK(what.st_mode);
-        *why = link ? QStringLiteral("is a link") : QStringLiteral("is not a folder");
+        *why = link ? QCoreApplication::translate("WorkArea", "is a link")
+                    : QCoreApplication::translate("WorkArea", "is not a folder");
         return -1;
     }
     struct stat info;
     if (::fstat(own, &info) != 0 || info.st_uid != ::geteuid()) {
         ::close(own);
-        *why = QStringLiteral("belongs to another user");
+        *why = QCoreApplication::translate("WorkArea", "belongs to another user");
         return -1;
     }
     if (info.st_mode & (S_IWGRP | S_IWOTH)) {
         ::close(own);
-        *why = QStringLiteral("can be written by other users");
+        *why = QCoreApplication::translate("WorkArea", "can be written by other users");
         return -1;
     }
     // Ours, and nobody else could have written into it: it need not be shown either.
@@ -138,7 +142,8 @@ PrivateFolder::PrivateFolder(const QString& folder)
     char* resolved = ::realpath(QFile::encodeName(parent).constData(), nullptr);
     if (!resolved)
         throw ProgramError(
-            refusal(folder, QStringLiteral("could not be made (%1)").arg(qt_error_string(errno))));
+            refusal(folder, QCoreApplication::translate("WorkArea", "could not be made (%1)")
+                                .arg(qt_error_string(errno))));
     const QByteArray real(resolved);
     ::free(resolved);
 
@@ -151,13 +156,15 @@ PrivateFolder::PrivateFolder(const QString& folder)
     const auto checkAbove = [&] {
         struct stat info;
         if (fd < 0 || ::fstat(fd, &info) != 0)
-            throw ProgramError(refusal(folder, QStringLiteral("could not be checked")));
+            throw ProgramError(
+                refusal(folder, QCoreApplication::translate("WorkArea", "could not be checked")));
         const bool othersMayChange
             = (info.st_mode & (S_IWGRP | S_IWOTH)) && !(info.st_mode & S_ISVTX);
         if (othersMayChange || (info.st_uid != 0 && info.st_uid != ::geteuid()))
             throw ProgramError(
-                QStringLiteral("The temporary folder %1 lies in %2, which other users can change, "
-                               "so nothing is run from it. Set TEMP to a folder of your own.")
+                QCoreApplication::translate(
+                    "WorkArea", "The temporary folder %1 lies in %2, which other users can change, "
+                                "so nothing is run from it. Set TEMP to a folder of your own.")
                     .arg(folder, QFile::decodeName(walked)));
     };
     checkAbove();
@@ -191,9 +198,10 @@ PrivateFolder::PrivateFolder(const QString& folder)
         QByteArray fresh
             = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd) + '/' + name + "-XXXXXX";
         if (!::mkdtemp(fresh.data()))
-            throw ProgramError(refusal(folder, QStringLiteral("%1, and no folder could be made "
-                                                              "beside it (%2)")
-                                                   .arg(taken, qt_error_string(errno))));
+            throw ProgramError(refusal(
+                folder, QCoreApplication::translate("WorkArea", "%1, and no folder could be made "
+                                                                "beside it (%2)")
+                            .arg(taken, qt_error_string(errno))));
         const QByteArray freshName = fresh.mid(fresh.lastIndexOf('/') + 1);
         own = openOwnFolder(fd, freshName, &taken);
         if (own < 0)
@@ -221,7 +229,8 @@ RunFolder::RunFolder(const QString& privateFolder)
         QByteArray name
             = QFile::encodeName(WithTrailingSeparator(privateFolder) + kRunPrefix + "XXXXXX");
         if (!::mkdtemp(name.data()))
-            throw ProgramError(QStringLiteral("A folder for the run could not be made in %1: %2")
+            throw ProgramError(QCoreApplication::translate(
+                                   "WorkArea", "A folder for the run could not be made in %1: %2")
                                    .arg(privateFolder, qt_error_string(errno)));
         const int fd = lockFolder(QFile::decodeName(name));
         struct stat info;
@@ -236,7 +245,8 @@ RunFolder::RunFolder(const QString& privateFolder)
             ::close(fd);
     }
     throw ProgramError(
-        QStringLiteral("A folder for the run could not be locked in %1.").arg(privateFolder));
+        QCoreApplication::translate("WorkArea", "A folder for the run could not be locked in %1.")
+            .arg(privateFolder));
 }
 
 RunFolder::~RunFolder()
@@ -279,14 +289,14 @@ void RunFolder::stageGhostscript(int index, const QStringList& staged, const QSt
 {
     const QString folder = ghostscript(index);
     if (!QDir().mkdir(folder))
-        throw ProgramError(QStringLiteral("could not be staged"));
+        throw ProgramError(QCoreApplication::translate("ReductionEngine", "could not be staged"));
     for (const QString& name : staged)
         QFile::link(QStringLiteral("../") + name, folder + QLatin1Char('/') + name);
     // Ghostscript reads the private copy where it lies, and may write only
     // in its own folder.
     if (!QFile::link(QStringLiteral("../job-%1/input.pdf").arg(index),
                      folder + QStringLiteral("/current.pdf")))
-        throw ProgramError(QStringLiteral("could not be staged"));
+        throw ProgramError(QCoreApplication::translate("ReductionEngine", "could not be staged"));
     const QString scriptFile = folder + QLatin1Char('.') + BatchScriptName();
     WriteTextFile(scriptFile, script);
     QFile::setPermissions(scriptFile, QFileDevice::ReadOwner);
@@ -350,8 +360,9 @@ QStringList CopyPSFiles(const QString& programFolder, const QString& target)
         QFile::remove(to);
         QFile file(from);
         if (!file.copy(to))
-            failures.append(QStringLiteral("%1 could not be copied to %2: %3")
-                                .arg(from, to, file.errorString()));
+            failures.append(
+                QCoreApplication::translate("WorkArea", "%1 could not be copied to %2: %3")
+                    .arg(from, to, file.errorString()));
     }
     return failures;
 }

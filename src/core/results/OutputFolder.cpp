@@ -4,6 +4,7 @@
 #include "platform/FileSize.h"
 #include "results/SaveResults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,10 @@
 
 namespace {
 
-const QString kSelectAnother = QStringLiteral("Please select another folder.");
+QString selectAnother()
+{
+    return QCoreApplication::translate("OutputFolder", "Please select another folder.");
+}
 
 QString shown(const QString& path)
 {
@@ -36,17 +40,21 @@ QString ExpandHome(const QString& text)
 QString OutputFolderProblem(const QString& folder)
 {
     if (folder.isEmpty())
-        return QStringLiteral("Folder does not exist. ") + kSelectAnother;
+        return QCoreApplication::translate("OutputFolder", "Folder does not exist. ")
+               + selectAnother();
     if (!QDir::isAbsolutePath(folder))
-        return QStringLiteral("The folder %1 cannot be used: it is not a full path (one that "
-                              "starts with / or ~). ")
+        return QCoreApplication::translate(
+                   "OutputFolder", "The folder %1 cannot be used: it is not a full path (one that "
+                                   "starts with / or ~). ")
                    .arg(folder)
-               + kSelectAnother;
+               + selectAnother();
     const QFileInfo info(folder);
     if (info.isDir())
         return QString();
     if (DestinationExists(folder))
-        return QStringLiteral("%1 is a file, not a folder. ").arg(shown(folder)) + kSelectAnother;
+        return QCoreApplication::translate("OutputFolder", "%1 is a file, not a folder. ")
+                   .arg(shown(folder))
+               + selectAnother();
     // The nearest folder above that exists decides whether this one can be
     // made; a file in its place cannot hold folders.
     for (QString above = QFileInfo(QDir::cleanPath(folder)).path();;
@@ -55,9 +63,10 @@ QString OutputFolderProblem(const QString& folder)
         if (aboveInfo.isDir())
             return QString();
         if (DestinationExists(above))
-            return QStringLiteral("The folder %1 cannot be made: %2 is a file. ")
+            return QCoreApplication::translate("OutputFolder",
+                                               "The folder %1 cannot be made: %2 is a file. ")
                        .arg(shown(folder), shown(above))
-                   + kSelectAnother;
+                   + selectAnother();
         if (QDir(above).isRoot())
             return QString();
     }
@@ -92,21 +101,23 @@ QString FolderWriteProblem(const QString& folder, int error, qint64 bytes)
     QString why;
     switch (error) {
     case EROFS:
-        why = QStringLiteral("it is on a disk that can only be read");
+        why = QCoreApplication::translate("OutputFolder", "it is on a disk that can only be read");
         break;
     case EACCES:
     case EPERM:
-        why = QStringLiteral("you may not write in it");
+        why = QCoreApplication::translate("OutputFolder", "you may not write in it");
         break;
     case ENOSPC:
     case EDQUOT:
-        why = QStringLiteral("its disk is full (%1 needed)").arg(FormatFileSize(bytes));
+        why = QCoreApplication::translate("OutputFolder", "its disk is full (%1 needed)")
+                  .arg(FormatFileSize(bytes));
         break;
     default:
         why = qt_error_string(error);
         break;
     }
-    return QStringLiteral("Nothing was saved: the folder %1 cannot be written, because %2. ")
+    return QCoreApplication::translate(
+               "OutputFolder", "Nothing was saved: the folder %1 cannot be written, because %2. ")
                .arg(shown(folder), why)
-           + kSelectAnother;
+           + selectAnother();
 }

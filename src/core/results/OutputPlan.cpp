@@ -6,6 +6,7 @@
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -80,9 +81,13 @@ OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& p
             item.sameFileAs = first[i];
             if (identities[i].exists)
                 item.refusal = notTheUsersToReplace(source.input);
+            if (!item.refusal.isEmpty())
+                item.refused = Refusal::NotTheUsers;
             if (item.refusal.isEmpty() && !policy.breakLinks && identities[i].exists
-                && identities[i].links > quint64(names.value(first[i] < 0 ? i : first[i]).size()))
+                && identities[i].links > quint64(names.value(first[i] < 0 ? i : first[i]).size())) {
                 item.refusal = kHasOtherLinks;
+                item.refused = Refusal::HasOtherLinks;
+            }
             plan.append(item);
         }
         return plan;
@@ -135,16 +140,20 @@ OutputPlan PlanOutputs(const QList<OutputSource>& sources, const OutputPolicy& p
         const QString key = keyOf(item.destination);
         const QString earlierResultOf = resultOf.value(keyOf(source.input));
         if (!policy.mayReplaceInputs && item.existed
-            && identities[i].isSameFile(IdentityOf(item.destination)))
+            && identities[i].isSameFile(IdentityOf(item.destination))) {
             item.refusal = kReplacesItsInput;
-        else if (!policy.mayReplaceInputs && !earlierResultOf.isEmpty()
-                 && earlierResultOf != source.input)
-            item.refusal = QStringLiteral("it is the result of %1").arg(earlierResultOf);
-        else if (claimed.contains(key))
-            item.refusal = QStringLiteral("%1 is the result of %2 already")
+            item.refused = Refusal::ReplacesItsInput;
+        } else if (!policy.mayReplaceInputs && !earlierResultOf.isEmpty()
+                   && earlierResultOf != source.input) {
+            item.refusal = QCoreApplication::translate("OutputPlan", "it is the result of %1").arg(earlierResultOf);
+            item.refused = Refusal::ResultOfAnother;
+        } else if (claimed.contains(key)) {
+            item.refusal = QCoreApplication::translate("OutputPlan", "%1 is the result of %2 already")
                                .arg(item.destination, claimed[key]);
-        else
+            item.refused = Refusal::NameTaken;
+        } else {
             claimed.insert(key, item.input);
+        }
         plan.append(item);
     }
     return plan;
@@ -223,7 +232,8 @@ void replaceInPlace(const OutputPlan& plan, int leader, const QList<int>& others
             if (!now.isSameFile(replaced)) {
                 if (other.inputIdentity.isLink)
                     throw ProgramError(
-                        QStringLiteral("a symbolic link to another name of %1; left as it is")
+                        QCoreApplication::translate(
+                            "OutputPlan", "a symbolic link to another name of %1; left as it is")
                             .arg(item.destination));
                 ReplaceWithHardLink(item.destination, other.destination);
             }

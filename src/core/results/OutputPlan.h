@@ -43,6 +43,16 @@ struct OutputSource
     QString holding;        // the file to save; may be named only later
 };
 
+// Why an output is not saved, for a front end that gives advice of its own.
+enum class Refusal {
+    None,
+    NotTheUsers,      // in place: the file is not the user's to replace
+    HasOtherLinks,    // in place: names not among the sources lead to it
+    ReplacesItsInput, // the result would replace its own input
+    ResultOfAnother,  // the input is another input's result
+    NameTaken,        // another input's result has the name
+};
+
 struct PlannedOutput
 {
     QString input;
@@ -55,6 +65,7 @@ struct PlannedOutput
     bool existed = false; // something was at the destination when planned
     ExistingFile existing = ExistingFile::Keep;
     QString refusal; // why it is not saved; empty when it is
+    Refusal refused = Refusal::None;
     bool keepTime = false;
     // The input as it was planned. In place it must be the same file,
     // unchanged, when it is replaced, or a change made meanwhile would be

@@ -3,39 +3,45 @@
 
 #include "platform/FileSize.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 RunTotals TotalsOf(const QList<JobResult>& results)
 {
     RunTotals totals;
-    for (const JobResult& result : results) {
-        if (result.index < 0)
-            continue;
-        switch (result.outcome) {
-        case JobOutcome::Reduced:
-            ++totals.reduced;
-            break;
-        case JobOutcome::Kept:
-            ++totals.kept;
-            break;
-        case JobOutcome::Failed:
-            ++totals.failed;
-            break;
-        case JobOutcome::Stopped:
-            ++totals.stopped;
-            break;
-        case JobOutcome::Skipped:
-            ++totals.skipped;
-            break;
-        case JobOutcome::Pending:
-            break;
-        }
-        if (result.hasResult()) {
-            totals.sizeBefore += result.sizeBefore;
-            totals.sizeAfter += result.sizeAfter;
-        }
-    }
+    for (const JobResult& result : results)
+        CountResult(totals, result);
     return totals;
+}
+
+void CountResult(RunTotals& totals, const JobResult& result)
+{
+    if (result.index < 0)
+        return;
+    switch (result.outcome) {
+    case JobOutcome::Reduced:
+        ++totals.reduced;
+        break;
+    case JobOutcome::Kept:
+        ++totals.kept;
+        break;
+    case JobOutcome::Failed:
+        ++totals.failed;
+        break;
+    case JobOutcome::Stopped:
+        ++totals.stopped;
+        break;
+    case JobOutcome::Skipped:
+        ++totals.skipped;
+        break;
+    case JobOutcome::Pending:
+        break;
+    }
+    if (result.hasResult()) {
+        totals.sizeBefore += result.sizeBefore;
+        totals.sizeAfter += result.sizeAfter;
+    }
 }
 
 QString SavedText(qint64 before, qint64 after)
@@ -43,7 +49,7 @@ QString SavedText(qint64 before, qint64 after)
     if (before <= 0)
         return QString();
     if (after == before)
-        return QStringLiteral("same size");
+        return QCoreApplication::translate("ResultSummary", "same size");
     const qint64 difference = after < before ? before - after : after - before;
     qint64 percent = (difference * 100 + before / 2) / before;
     const QString word = after < before ? QStringLiteral(" smaller") : QStringLiteral(" larger");
@@ -57,12 +63,12 @@ QString SavedText(qint64 before, qint64 after)
 
 QString TotalsText(const RunTotals& totals)
 {
-    QString text = QStringLiteral("%1 reduced, %2 kept, %3 failed")
+    QString text = QCoreApplication::translate("ResultSummary", "%1 reduced, %2 kept, %3 failed")
                        .arg(totals.reduced)
                        .arg(totals.kept)
                        .arg(totals.failed);
     if (totals.stopped > 0)
-        text += QStringLiteral(", %1 stopped").arg(totals.stopped);
+        text += QCoreApplication::translate("ResultSummary", ", %1 stopped").arg(totals.stopped);
     if (totals.reduced + totals.kept > 0)
         text += QStringLiteral(" \u00b7 %1 \u2192 %2 (%3)")
                     .arg(FormatFileSize(totals.sizeBefore), FormatFileSize(totals.sizeAfter),
@@ -87,7 +93,7 @@ QString LeftOutText(const SkippedEntries& skipped)
          {&SkippedEntries::tooLong, &SkippedEntries::unreadable, &SkippedEntries::invalidNames,
           &SkippedEntries::badCharacters}) {
         if (skipped.*reason > 0)
-            parts.append(QStringLiteral("%1 skipped: %2")
+            parts.append(QCoreApplication::translate("ResultSummary", "%1 skipped: %2")
                              .arg(skipped.*reason)
                              .arg(SkippedReasonText(reason)));
     }

@@ -24,6 +24,8 @@ struct RunTotals
 
 // Jobs that have not ended (index below 0) are not counted.
 RunTotals TotalsOf(const QList<JobResult>& results);
+// Counts one more job into `totals` as TotalsOf counts each.
+void CountResult(RunTotals& totals, const JobResult& result);
 
 // How much smaller the after size is, in words that read the same in the
 // results window and on the command line: "38 % smaller", "<1 % smaller"

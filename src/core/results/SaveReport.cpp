@@ -4,6 +4,7 @@
 #include "platform/FileHelpers.h"
 #include "results/SaveResults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -14,19 +15,24 @@ QString SaveReportText(const SaveTally& tally, const QString& folder)
     const QString shown = QDir::toNativeSeparators(QDir::cleanPath(folder));
     QStringList lines;
     if (tally.written > 0)
-        lines << QStringLiteral("Done.")
-              << QStringLiteral("Saved %1 file(s) in %2").arg(tally.written).arg(shown);
+        lines << QCoreApplication::translate("SaveReport", "Done.")
+              << QCoreApplication::translate("SaveReport", "Saved %n file(s) in %1", nullptr,
+                                             tally.written)
+                     .arg(shown);
     else
-        lines << QStringLiteral("Nothing was saved in %1.").arg(shown);
+        lines << QCoreApplication::translate("SaveReport", "Nothing was saved in %1.").arg(shown);
     lines << tally.numbered;
     if (tally.leftAlone > 0)
-        lines << QStringLiteral("%1 left as they were").arg(tally.leftAlone);
+        lines << QCoreApplication::translate("SaveReport", "%1 left as they were")
+                     .arg(tally.leftAlone);
     if (tally.failed > 0)
-        lines << QStringLiteral("%1 could not be saved").arg(tally.failed)
-                     + (tally.failures.isEmpty() ? QString() : QStringLiteral(":"));
+        lines
+            << QCoreApplication::translate("SaveReport", "%1 could not be saved").arg(tally.failed)
+                   + (tally.failures.isEmpty() ? QString() : QStringLiteral(":"));
     lines << tally.failures.mid(0, kListedFailures);
     if (tally.failures.size() > kListedFailures)
-        lines << QStringLiteral("and %1 more").arg(tally.failures.size() - kListedFailures);
+        lines << QCoreApplication::translate("SaveReport", "and %1 more")
+                     .arg(tally.failures.size() - kListedFailures);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -81,7 +87,8 @@ QStringList NumberedNameLines(const OutputPlan& plan, const QList<SaveReport>& s
                 break;
             }
         }
-        lines << QStringLiteral("%1 from %2 saved as %3").arg(name, from, savedAs);
+        lines << QCoreApplication::translate("SaveReport", "%1 from %2 saved as %3")
+                     .arg(name, from, savedAs);
     }
     return lines;
 }
@@ -91,16 +98,20 @@ QString DiscardQuestion(int unsaved)
     if (unsaved <= 0)
         return QString();
     if (unsaved == 1)
-        return QStringLiteral("1 result is not saved. Discard it?");
-    return QStringLiteral("%1 results are not saved. Discard them?").arg(unsaved);
+        return QCoreApplication::translate("SaveReport", "1 result is not saved. Discard it?");
+    return QCoreApplication::translate("SaveReport", "%1 results are not saved. Discard them?")
+        .arg(unsaved);
 }
 
 QString StopRunQuestion(int unsaved)
 {
     if (unsaved <= 0)
-        return QStringLiteral("Reducing is still under way. Stop it?");
-    return QStringLiteral("Reducing is still under way, and %1 not saved. Stop and discard %2?")
-        .arg(unsaved == 1 ? QStringLiteral("1 result is")
-                          : QStringLiteral("%1 results are").arg(unsaved),
-             unsaved == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+        return QCoreApplication::translate("SaveReport", "Reducing is still under way. Stop it?");
+    return QCoreApplication::translate(
+               "SaveReport", "Reducing is still under way, and %1 not saved. Stop and discard %2?")
+        .arg(unsaved == 1
+                 ? QCoreApplication::translate("SaveReport", "1 result is")
+                 : QCoreApplication::translate("SaveReport", "%1 results are").arg(unsaved),
+             unsaved == 1 ? QCoreApplication::translate("SaveReport", "it")
+                          : QCoreApplication::translate("SaveReport", "them"));
 }

@@ -5,6 +5,7 @@
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -112,7 +113,9 @@ bool linkIsTheUsers(int folder, const struct stat& link)
 Descriptor openFolderBelow(int parent, const QByteArray& name, const QString& shown)
 {
     if (name == "." || name == "..")
-        throw ProgramError(QStringLiteral("%1 leads out of the output folder.").arg(shown));
+        throw ProgramError(
+            QCoreApplication::translate("SaveResults", "%1 leads out of the output folder.")
+                .arg(shown));
     for (int attempt = 0; attempt < 2; ++attempt) {
         Descriptor folder(::openat(parent, name.constData(),
                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -120,8 +123,9 @@ Descriptor openFolderBelow(int parent, const QByteArray& name, const QString& sh
             return folder;
         if (errno == ENOENT) {
             if (::mkdirat(parent, name.constData(), 0777) != 0 && errno != EEXIST)
-                throw ProgramError(
-                    QStringLiteral("The folder %1 could not be made: %2").arg(shown, lastError()));
+                throw ProgramError(QCoreApplication::translate(
+                                       "SaveResults", "The folder %1 could not be made: %2")
+                                       .arg(shown, lastError()));
             continue;
         }
         if (errno != ELOOP && errno != ENOTDIR)
@@ -129,20 +133,27 @@ Descriptor openFolderBelow(int parent, const QByteArray& name, const QString& sh
         struct stat link;
         if (::fstatat(parent, name.constData(), &link, AT_SYMLINK_NOFOLLOW) != 0
             || !S_ISLNK(link.st_mode))
-            throw ProgramError(QStringLiteral("%1 is not a folder.").arg(shown));
+            throw ProgramError(
+                QCoreApplication::translate("SaveResults", "%1 is not a folder.").arg(shown));
         if (!linkIsTheUsers(parent, link))
-            throw ProgramError(QStringLiteral("%1 is a link that another user could have made or "
-                                              "changed, so nothing was saved through it.")
-                                   .arg(shown));
+            throw ProgramError(
+                QCoreApplication::translate("SaveResults",
+                                            "%1 is a link that another user could have made or "
+                                            "changed, so nothing was saved through it.")
+                    .arg(shown));
         Descriptor target(::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat info;
         if (!target.valid() || ::fstat(target.get(), &info) != 0 || info.st_uid != ::geteuid())
-            throw ProgramError(QStringLiteral("%1 is a link to something that is not a folder of "
-                                              "your own, so nothing was saved through it.")
-                                   .arg(shown));
+            throw ProgramError(
+                QCoreApplication::translate("SaveResults",
+                                            "%1 is a link to something that is not a folder of "
+                                            "your own, so nothing was saved through it.")
+                    .arg(shown));
         return target;
     }
-    throw ProgramError(QStringLiteral("The folder %1 could not be opened: %2").arg(shown, lastError()));
+    throw ProgramError(
+        QCoreApplication::translate("SaveResults", "The folder %1 could not be opened: %2")
+            .arg(shown, lastError()));
 }
 
 // Where the copy goes: a folder and a name in it, with what is there now.
@@ -159,8 +170,9 @@ struct Destination
 Destination followedLink(const Destination& link, const QString& shown)
 {
     if (!linkIsTheUsers(link.folder.get(), link.old))
-        throw ProgramError(QStringLiteral("%1 is a link that another user could have made or "
-                                          "changed, so it was left alone.")
+        throw ProgramError(QCoreApplication::translate(
+                               "SaveResults", "%1 is a link that another user could have made or "
+                                              "changed, so it was left alone.")
                                .arg(shown));
     // The kernel names the folder the descriptor holds; the link is resolved
     // from there, as the user made it.
@@ -168,8 +180,9 @@ Destination followedLink(const Destination& link, const QString& shown)
                                + QByteArray::number(link.folder.get()) + '/' + link.name;
     char* resolved = ::realpath(through.constData(), nullptr);
     if (!resolved)
-        throw ProgramError(QStringLiteral("%1 is a link to something that is not a file of "
-                                          "your own, so it was not replaced.")
+        throw ProgramError(QCoreApplication::translate(
+                               "SaveResults", "%1 is a link to something that is not a file of "
+                                              "your own, so it was not replaced.")
                                .arg(shown));
     const QByteArray path(resolved);
     std::free(resolved);
@@ -182,8 +195,9 @@ Destination followedLink(const Destination& link, const QString& shown)
                                 AT_SYMLINK_NOFOLLOW)
                           == 0;
     if (!target.there || !S_ISREG(target.old.st_mode) || target.old.st_uid != ::geteuid())
-        throw ProgramError(QStringLiteral("%1 is a link to something that is not a file of "
-                                          "your own, so it was not replaced.")
+        throw ProgramError(QCoreApplication::translate(
+                               "SaveResults", "%1 is a link to something that is not a file of "
+                                              "your own, so it was not replaced.")
                                .arg(shown));
     return target;
 }
@@ -191,12 +205,17 @@ Destination followedLink(const Destination& link, const QString& shown)
 void refuseUnlessReplaceable(const struct stat& info, const QString& shown)
 {
     if (S_ISDIR(info.st_mode))
-        throw ProgramError(QStringLiteral("%1 is a folder, so it was not replaced.").arg(shown));
-    if (!S_ISREG(info.st_mode))
         throw ProgramError(
-            QStringLiteral("%1 is not a regular file, so it was not replaced.").arg(shown));
+            QCoreApplication::translate("SaveResults", "%1 is a folder, so it was not replaced.")
+                .arg(shown));
+    if (!S_ISREG(info.st_mode))
+        throw ProgramError(QCoreApplication::translate(
+                               "SaveResults", "%1 is not a regular file, so it was not replaced.")
+                               .arg(shown));
     if (!(info.st_mode & S_IWUSR))
-        throw ProgramError(QStringLiteral("%1 is read-only, so it was not replaced.").arg(shown));
+        throw ProgramError(
+            QCoreApplication::translate("SaveResults", "%1 is read-only, so it was not replaced.")
+                .arg(shown));
 }
 
 constexpr char kHiddenPrefix[] = ".tollhaven-";
@@ -267,7 +286,9 @@ public:
             return;
         // Only a file system that has no unnamed files is a reason for a name.
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
-            throw ProgramError(QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
+            throw ProgramError(
+                QCoreApplication::translate("SaveResults", "%1 could not be written: %2")
+                    .arg(shown, lastError()));
         constexpr int kAttempts = 100;
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             const QByteArray name = hiddenName();
@@ -280,7 +301,8 @@ public:
             if (errno != EEXIST)
                 break;
         }
-        throw ProgramError(QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
+        throw ProgramError(QCoreApplication::translate("SaveResults", "%1 could not be written: %2")
+                               .arg(shown, lastError()));
     }
     ~PartialFile()
     {
@@ -302,18 +324,21 @@ public:
                 if (errno == EEXIST)
                     return false;
                 throw ProgramError(
-                    QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
+                    QCoreApplication::translate("SaveResults", "%1 could not be written: %2")
+                        .arg(shown, lastError()));
             }
         } else {
             if (m_name.isEmpty())
                 nameUnnamed(shown);
             if (!closeChecked())
                 throw ProgramError(
-                    QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
+                    QCoreApplication::translate("SaveResults", "%1 could not be written: %2")
+                        .arg(shown, lastError()));
             if (replace) {
                 if (::renameat(m_folder, m_name.constData(), m_folder, name.constData()) != 0)
                     throw ProgramError(
-                        QStringLiteral("%1 could not be replaced: %2").arg(shown, lastError()));
+                        QCoreApplication::translate("SaveResults", "%1 could not be replaced: %2")
+                            .arg(shown, lastError()));
             } else if (!renameIfFree(name, shown)) {
                 return false;
             }
@@ -351,7 +376,8 @@ private:
             if (errno != EEXIST)
                 break;
         }
-        throw ProgramError(QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
+        throw ProgramError(QCoreApplication::translate("SaveResults", "%1 could not be written: %2")
+                               .arg(shown, lastError()));
     }
 
     // False (with errno) when the last of the data could not be written.
@@ -384,7 +410,8 @@ private:
             if (::renameat(m_folder, from, m_folder, to.constData()) == 0)
                 return true;
         }
-        throw ProgramError(QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
+        throw ProgramError(QCoreApplication::translate("SaveResults", "%1 could not be written: %2")
+                               .arg(shown, lastError()));
     }
 
     int m_folder;
@@ -401,7 +428,8 @@ void writeAll(int fd, const char* data, qint64 size, const QString& destination)
             continue;
         if (written <= 0)
             throw ProgramError(
-                QStringLiteral("%1 could not be written: %2").arg(destination, lastError()));
+                QCoreApplication::translate("SaveResults", "%1 could not be written: %2")
+                    .arg(destination, lastError()));
         data += written;
         size -= written;
     }
@@ -413,7 +441,8 @@ void applyExtras(int fd, const CopyExtras& extras, const QString& destination)
     if (extras.modified) {
         const timespec times[2] = {{0, UTIME_OMIT}, *extras.modified};
         if (::futimens(fd, times) != 0)
-            throw ProgramError(QStringLiteral("%1 could not be given its input's time: %2")
+            throw ProgramError(QCoreApplication::translate(
+                                   "SaveResults", "%1 could not be given its input's time: %2")
                                    .arg(destination, lastError()));
     }
 }
@@ -488,8 +517,9 @@ void CreateOutputFolder(const QString& folder)
     std::error_code error;
     std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
     if (error)
-        throw ProgramError(QStringLiteral("The folder %1 could not be made: %2")
-                               .arg(folder, QString::fromStdString(error.message())));
+        throw ProgramError(
+            QCoreApplication::translate("SaveResults", "The folder %1 could not be made: %2")
+                .arg(folder, QString::fromStdString(error.message())));
 }
 
 OutputRoot::OutputRoot(const QString& folder)
@@ -498,7 +528,8 @@ OutputRoot::OutputRoot(const QString& folder)
 {
     if (m_fd < 0)
         throw ProgramError(
-            QStringLiteral("The folder %1 could not be opened: %2").arg(folder, lastError()));
+            QCoreApplication::translate("SaveResults", "The folder %1 could not be opened: %2")
+                .arg(folder, lastError()));
 }
 
 OutputRoot::~OutputRoot()
@@ -513,16 +544,19 @@ SaveOutcome OutputRoot::save(QIODevice& source, const QString& sourceName,
     const QString shown = WithTrailingSeparator(m_folder) + relative;
     QList<QByteArray> parts = partsOf(relative);
     if (parts.isEmpty())
-        throw ProgramError(QStringLiteral("%1 is not a file name.").arg(shown));
+        throw ProgramError(
+            QCoreApplication::translate("SaveResults", "%1 is not a file name.").arg(shown));
     Destination at;
     at.name = parts.takeLast();
     if (at.name == "." || at.name == "..")
-        throw ProgramError(QStringLiteral("%1 is not a file name.").arg(shown));
+        throw ProgramError(
+            QCoreApplication::translate("SaveResults", "%1 is not a file name.").arg(shown));
     // Each folder on the way is opened from the one above it.
     QString walked = WithTrailingSeparator(m_folder);
     at.folder = Descriptor(::fcntl(m_fd, F_DUPFD_CLOEXEC, 0));
     if (!at.folder.valid())
-        throw ProgramError(QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
+        throw ProgramError(QCoreApplication::translate("SaveResults", "%1 could not be written: %2")
+                               .arg(shown, lastError()));
     for (const QByteArray& part : std::as_const(parts)) {
         walked += QFile::decodeName(part);
         at.folder = openFolderBelow(at.folder.get(), part, walked);
@@ -531,7 +565,9 @@ SaveOutcome OutputRoot::save(QIODevice& source, const QString& sourceName,
 
     at.there = ::fstatat(at.folder.get(), at.name.constData(), &at.old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!at.there && errno != ENOENT)
-        throw ProgramError(QStringLiteral("%1 could not be examined: %2").arg(shown, lastError()));
+        throw ProgramError(
+            QCoreApplication::translate("SaveResults", "%1 could not be examined: %2")
+                .arg(shown, lastError()));
     if (at.there && existing == ExistingFile::Keep)
         return SaveOutcome::LeftAlone;
     const bool throughLink = at.there && S_ISLNK(at.old.st_mode);
@@ -568,20 +604,26 @@ SaveOutcome OutputRoot::save(QIODevice& source, const QString& sourceName,
         const qint64 got = source.read(buffer.data(), buffer.size());
         if (got < 0)
             throw ProgramError(
-                QStringLiteral("%1 could not be read: %2").arg(sourceName, source.errorString()));
+                QCoreApplication::translate("SaveResults", "%1 could not be read: %2")
+                    .arg(sourceName, source.errorString()));
         if (got == 0)
             break;
         if (cancel && cancel->isCancelled())
-            throw ProgramError(QStringLiteral("%1 was not saved: stopped.").arg(shown));
+            throw ProgramError(
+                QCoreApplication::translate("SaveResults", "%1 was not saved: stopped.")
+                    .arg(shown));
         writeAll(partial.fd(), buffer.constData(), got, shown);
         copied += got;
     }
     if (!source.isSequential() && copied != source.size())
-        throw ProgramError(QStringLiteral("%1 could not be read to its end.").arg(sourceName));
+        throw ProgramError(
+            QCoreApplication::translate("SaveResults", "%1 could not be read to its end.")
+                .arg(sourceName));
     if (extras)
         applyExtras(partial.fd(), *extras, shown);
     if (::fsync(partial.fd()) != 0)
-        throw ProgramError(QStringLiteral("%1 could not be written: %2").arg(shown, lastError()));
+        throw ProgramError(QCoreApplication::translate("SaveResults", "%1 could not be written: %2")
+                               .arg(shown, lastError()));
     if (extras && extras->beforePlacing)
         extras->beforePlacing();
 
@@ -597,11 +639,12 @@ SaveOutcome OutputRoot::save(const QString& source, const QString& relative,
                              const CopyExtras* extras)
 {
     if (!QFileInfo(source).isFile())
-        throw ProgramError(QStringLiteral("File not found: %1").arg(source));
+        throw ProgramError(
+            QCoreApplication::translate("SaveResults", "File not found: %1").arg(source));
     QFile file(source);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw ProgramError(
-            QStringLiteral("%1 could not be read: %2").arg(source, file.errorString()));
+        throw ProgramError(QCoreApplication::translate("SaveResults", "%1 could not be read: %2")
+                               .arg(source, file.errorString()));
     return save(file, source, relative, existing, newFileMode, cancel, extras);
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QSettings>
 
@@ -30,10 +31,12 @@ void tellProblem(const QSettings& store, const char* what)
         return;
     problemTold() = true;
     const QString message
-        = QStringLiteral("The settings file %1 could not be %2. Tollhaven goes on with its "
-                         "defaults and will not remember your choices until the file is mended "
-                         "or removed.")
-              .arg(store.fileName(), QLatin1String(what));
+        = QCoreApplication::translate(
+              "SettingsStore",
+              "The settings file %1 could not be %2. Tollhaven goes on with its "
+              "defaults and will not remember your choices until the file is mended "
+              "or removed.")
+              .arg(store.fileName(), QCoreApplication::translate("SettingsStore", what));
     if (problemHandler())
         problemHandler()(message);
     else
@@ -53,7 +56,7 @@ QString ReadSetting(const QString& key, const QString& defaultValue)
     QSettings store(QSettings::IniFormat, QSettings::UserScope, kOrganisation, kSection);
     store.beginGroup(kSection);
     if (store.status() != QSettings::NoError) {
-        tellProblem(store, "read");
+        tellProblem(store, QT_TRANSLATE_NOOP("SettingsStore", "read"));
         return defaultValue;
     }
     if (!store.contains(key))
@@ -68,7 +71,7 @@ void WriteSetting(const QString& key, const QString& value)
     store.setValue(key, value);
     store.sync();
     if (store.status() != QSettings::NoError)
-        tellProblem(store, "written");
+        tellProblem(store, QT_TRANSLATE_NOOP("SettingsStore", "written"));
 }
 
 } // namespace SettingsStore

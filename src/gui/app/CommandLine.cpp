@@ -4,27 +4,32 @@
 #include "platform/Confinement.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 CommandLine ParseCommandLine(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Show this help and exit."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Show the version and exit."));
+    const QCommandLineOption help(
+        {QStringLiteral("h"), QStringLiteral("help")},
+        QCoreApplication::translate("CommandLine", "Show this help and exit."));
+    const QCommandLineOption version(
+        {QStringLiteral("v"), QStringLiteral("version")},
+        QCoreApplication::translate("CommandLine", "Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);
 
     CommandLine command;
     if (!parser.parse(arguments)) {
         command.action = CommandLine::Action::Error;
-        command.text = QStringLiteral("tollhaven: %1 Try 'tollhaven --help'.\n")
-                           .arg(parser.errorText().simplified());
+        command.text
+            = QCoreApplication::translate("CommandLine", "tollhaven: %1 Try 'tollhaven --help'.\n")
+                  .arg(parser.errorText().simplified());
         return command;
     }
     if (parser.isSet(help)) {
         command.action = CommandLine::Action::Help;
-        command.text = QStringLiteral(
+        command.text = QCoreApplication::translate(
+            "CommandLine",
             "Usage: tollhaven [OPTION]... [FILE|FOLDER]...\n"
             "Make PDF files smaller in batches with Ghostscript.\n"
             "\n"

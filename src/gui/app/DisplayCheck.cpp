@@ -2,6 +2,7 @@
 #include "app/DisplayCheck.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 
 #include <cstdio>
@@ -40,8 +41,9 @@ QString MissingDisplayText(const QProcessEnvironment& environment)
         if (!environment.value(QLatin1String(name)).isEmpty())
             return {};
     }
-    return QStringLiteral("tollhaven: no display to open the window on (neither DISPLAY nor "
-                          "WAYLAND_DISPLAY is set); tollhaven-cli works without one\n");
+    return QCoreApplication::translate(
+        "DisplayCheck", "tollhaven: no display to open the window on (neither DISPLAY nor "
+                        "WAYLAND_DISPLAY is set); tollhaven-cli works without one\n");
 }
 
 DisplayStartGuard::DisplayStartGuard()

@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 #include "platform/ProgramError.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 #include <exception>
@@ -16,17 +17,20 @@ QString SupportEmailAddress()
 
 QString ErrorReportText(const QString& location, int line, const QString& description)
 {
-    return description + QStringLiteral("\r\n") + location + QStringLiteral("at line ")
-           + QString::number(line) + QStringLiteral("\r\r")
-           + QStringLiteral("Please email screenshot of this message to ") + SupportEmailAddress();
+    return description + QStringLiteral("\r\n") + location
+           + QCoreApplication::translate("ErrorReport", "at line ") + QString::number(line)
+           + QStringLiteral("\r\r")
+           + QCoreApplication::translate("ErrorReport",
+                                         "Please email screenshot of this message to ")
+           + SupportEmailAddress();
 }
 
 void ErrorReport(Platform& platform, QWidget* owner, const QString& location, int line,
                  const QString& description)
 {
     platform.messageBox(owner, ErrorReportText(location, line, description),
-                        QStringLiteral("Application Error"), Platform::Buttons::Ok,
-                        Platform::Icon::Warning);
+                        QCoreApplication::translate("ErrorReport", "Application Error"),
+                        Platform::Buttons::Ok, Platform::Icon::Warning);
 }
 
 GuardedProcedure::GuardedProcedure(Platform& platform, QWidget* owner, QString location)

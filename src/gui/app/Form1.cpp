@@ -57,7 +57,8 @@
 
 namespace {
 
-const QString kListTip = QStringLiteral(
+const char* const kListTip = QT_TRANSLATE_NOOP(
+    "Form1",
     "Drag and drop files here. Double-click item to remove it. Move | line to right and out of "
     "window to reveal full names.");
 
@@ -74,9 +75,9 @@ int toWholeNumber16(const QString& text)
     bool isNumber = false;
     const qlonglong value = text.trimmed().toLongLong(&isNumber);
     if (!isNumber)
-        throw ProgramError(QStringLiteral("Type mismatch"));
+        throw ProgramError(Form1::tr("Type mismatch"));
     if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
-        throw ProgramError(QStringLiteral("Overflow"));
+        throw ProgramError(Form1::tr("Overflow"));
     return static_cast<int>(value);
 }
 
@@ -166,8 +167,7 @@ OwnSettings storedOwnSettings()
 // What the "?" button tells: each method and what it does to images.
 QString presetHelp()
 {
-    QStringList lines{QStringLiteral("What each compression method does to the images:"),
-                      QString()};
+    QStringList lines{Form1::tr("What each compression method does to the images:"), QString()};
     for (const QString& name : CompressionPresetNames())
         lines << name + QStringLiteral(": ") + PresetTip(name);
     return lines.join(QLatin1Char('\n'));
@@ -180,7 +180,7 @@ void selectListPosition(QComboBox* combo, int position)
 {
     // -1 clears the selection; anything else must name an entry.
     if (position < -1 || position >= combo->count())
-        throw ProgramError(QStringLiteral("Invalid property value"));
+        throw ProgramError(Form1::tr("Invalid property value"));
     combo->setCurrentIndex(position);
 }
 
@@ -227,7 +227,7 @@ JobList& Form1::jobList()
 void Form1::setupControls()
 {
     setObjectName(QStringLiteral("Form1"));
-    NameWindow(this, QStringLiteral("Tollhaven: files to reduce"));
+    NameWindow(this, tr("Tollhaven: files to reduce"));
     // Drawn at this size, and never smaller.
     setMinimumSize(Twips(8040), Twips(5580));
     resize(minimumSize());
@@ -235,8 +235,8 @@ void Form1::setupControls()
     paintWhite(this);
 
     ListView1 = MakeControl<QTreeWidget>(this, "ListView1", TwipsRect(120, 120, 7800, 2385));
-    ListView1->setToolTip(kListTip);
-    ListView1->setAccessibleName(QStringLiteral("Job list"));
+    ListView1->setToolTip(tr(kListTip));
+    ListView1->setAccessibleName(tr("Job list"));
     ListView1->setRootIsDecorated(false);
     ListView1->setUniformRowHeights(true);
     ListView1->setColumnCount(0);
@@ -252,21 +252,19 @@ void Form1::setupControls()
     showProgressText(QString());
 
     // Each button has a letter of its own for Alt.
-    PushButton1 = MakeCommandButton(this, "PushButton1", QStringLiteral("&Add PDF File(s)"),
+    PushButton1 = MakeCommandButton(this, "PushButton1", tr("&Add PDF File(s)"),
                                     TwipsRect(120, 2610, 3840, 405));
-    PushButton4
-        = MakeCommandButton(this, "PushButton4", QStringLiteral("Add All PDF File(s) In &Folder"),
-                            TwipsRect(4080, 2610, 3840, 405));
-    PushButton2 = MakeCommandButton(this, "PushButton2", QStringLiteral("&Start Reducing"),
+    PushButton4 = MakeCommandButton(this, "PushButton4", tr("Add All PDF File(s) In &Folder"),
+                                    TwipsRect(4080, 2610, 3840, 405));
+    PushButton2 = MakeCommandButton(this, "PushButton2", tr("&Start Reducing"),
                                     TwipsRect(120, 4530, 7800, 405));
-    PushButton3 = MakeCommandButton(this, "PushButton3", QStringLiteral("&Clear List"),
+    PushButton3 = MakeCommandButton(this, "PushButton3", tr("&Clear List"),
                                     TwipsRect(120, 3135, 3840, 405));
-    PushButton5
-        = MakeCommandButton(this, "PushButton5", QStringLiteral("&Load Sample/Example Files"),
-                            TwipsRect(4080, 3135, 3840, 405));
+    PushButton5 = MakeCommandButton(this, "PushButton5", tr("&Load Sample/Example Files"),
+                                    TwipsRect(4080, 3135, 3840, 405));
 
     Frame1 = MakeControl<QGroupBox>(this, "Frame1", TwipsRect(120, 3600, 7800, 800));
-    Frame1->setTitle(QStringLiteral("Compression Method"));
+    Frame1->setTitle(tr("Compression Method"));
     paintWhite(Frame1);
     Combo1 = MakeControl<QComboBox>(Frame1, "Combo1", TwipsRect(240, 300, 3735, 345));
     Combo1->setAccessibleName(Frame1->title());
@@ -289,14 +287,14 @@ void Form1::setupControls()
     // options.
     Frame2 = MakeControl<QGroupBox>(this, "Frame2", TwipsRect(120, 5790, 7800, 795));
     Frame2->hide();
-    Frame2->setTitle(QStringLiteral("Reduction Options"));
+    Frame2->setTitle(tr("Reduction Options"));
     paintWhite(Frame2);
     Option2 = MakeControl<QRadioButton>(Frame2, "Option2", TwipsRect(240, 360, 2295, 255));
-    Option2->setText(QStringLiteral("Acrobat Not Installed"));
+    Option2->setText(tr("Acrobat Not Installed"));
     Option2->setChecked(true);
     paintWhite(Option2);
     Option1 = MakeControl<QRadioButton>(Frame2, "Option1", TwipsRect(2760, 360, 4095, 255));
-    Option1->setText(QStringLiteral("Acrobat Installed"));
+    Option1->setText(tr("Acrobat Installed"));
     paintWhite(Option1);
 
     // Top to bottom, left to right.
@@ -407,7 +405,7 @@ void Form1::Form_Load()
     load.step(114,
               [&] { CaptureSampleListIfNeeded(m_session.directoryReader(), m_programFolder); });
     load.step(116, [&] {
-        ListView1->setHeaderLabels({QStringLiteral("PDF File(s)")});
+        ListView1->setHeaderLabels({tr("PDF File(s)")});
         ListView1->setColumnWidth(0, int(std::lround(Twips(7000) * m_scale)));
     });
     load.step(118, [&] {
@@ -460,7 +458,7 @@ void Form1::PushButton2_Click()
     GuardedProcedure run(m_platform, this,
                          QStringLiteral("in Ferncliffe2021/08/31.Form1.PushButton2_Click "));
     if (run.test(100, [&] { return jobList().JobCount() == 0; })) {
-        run.step(102, [&] { ShowMessage(m_platform, this, QStringLiteral("No files added.")); });
+        run.step(102, [&] { ShowMessage(m_platform, this, tr("No files added.")); });
         return;
     }
     Form2* results = nullptr;
@@ -510,8 +508,8 @@ void Form1::PushButton2_Click()
     // The user's files are not at fault: told plainly, once.
     if (!start.stagingFailures.isEmpty())
         m_platform.messageBox(this,
-                              QStringLiteral("Some of Ghostscript's files could not be made ready, "
-                                             "so reducing may fail:\n")
+                              tr("Some of Ghostscript's files could not be made ready, "
+                                 "so reducing may fail:\n")
                                   + start.stagingFailures.join(QLatin1Char('\n')),
                               AppTitle(), Platform::Buttons::Ok, Platform::Icon::Warning);
 }
@@ -562,7 +560,7 @@ void Form1::showProgressText(const QString& text)
     ProgressBar1->setFormat(text);
     ProgressBar1->setToolTip(text);
     // A screen reader reads the bar by its name.
-    ProgressBar1->setAccessibleName(text.isEmpty() ? QStringLiteral("Progress") : text);
+    ProgressBar1->setAccessibleName(text.isEmpty() ? tr("Progress") : text);
 }
 
 void Form1::runFinished(bool stopped)
@@ -589,8 +587,8 @@ void Form1::runFinished(bool stopped)
                 m_platform.requestAttention(this);
             // Why each job failed is one click away.
             m_platform.messageBox(
-                this, QStringLiteral("Failed to convert pdf files."), AppTitle(),
-                Platform::Buttons::Ok, Platform::Icon::None,
+                this, tr("Failed to convert pdf files."), AppTitle(), Platform::Buttons::Ok,
+                Platform::Icon::None,
                 FailureLines(reductionEngine().results()).join(QLatin1Char('\n')));
         }
     });
@@ -605,8 +603,7 @@ void Form1::setBusy(Busy busy)
                              static_cast<QWidget*>(Option1), static_cast<QWidget*>(Option2)})
         control->setEnabled(idle);
     PushButton2->setEnabled(busy != Busy::Walking);
-    PushButton2->setText(busy == Busy::Running ? QStringLiteral("&Stop")
-                                               : QStringLiteral("&Start Reducing"));
+    PushButton2->setText(busy == Busy::Running ? tr("&Stop") : tr("&Start Reducing"));
     Combo1->setEnabled(idle && !Option1->isChecked());
     Check1->setEnabled(idle);
     SpinBox1->setEnabled(idle && Check1->isChecked());
@@ -640,8 +637,8 @@ void Form1::PushButton4_Click()
         // "pdf", ".pdf" and "*.pdf" all mean the PDF files.
         extension = ExtensionFromAnswer(m_platform.inputBox(
             this,
-            QStringLiteral("Enter file extension to load:\r\r"
-                           "(* for all files, txt for all txt files, doc for all doc files, etc.)"),
+            tr("Enter file extension to load:\r\r"
+               "(* for all files, txt for all txt files, doc for all doc files, etc.)"),
             AppTitle(),
             SettingsStore::ReadSetting(SettingsStore::Key::Extension, QStringLiteral("pdf"))));
     });
@@ -651,7 +648,7 @@ void Form1::PushButton4_Click()
 
     QString folder;
     add.step(106, [&] {
-        folder = BrowseForFolder(m_platform, this, QStringLiteral("Please select folder:"),
+        folder = BrowseForFolder(m_platform, this, tr("Please select folder:"),
                                  SettingsStore::ReadSetting(SettingsStore::Key::LastFolder));
     });
     if (add.test(108, [&] { return folder.isEmpty(); }))
@@ -682,8 +679,8 @@ void Form1::filesFound(const FoundFiles& found)
     // A folder the user picked that cannot be read is told plainly, once.
     if (!found.errors.isEmpty())
         m_platform.messageBox(this,
-                              QStringLiteral("Some folders could not be searched, so their files "
-                                             "were not added:\n")
+                              tr("Some folders could not be searched, so their files "
+                                 "were not added:\n")
                                   + found.errors.join(QLatin1Char('\n')),
                               AppTitle(), Platform::Buttons::Ok, Platform::Icon::Warning);
     AddingTally tally;
@@ -843,8 +840,7 @@ void Form1::PushButton1_Click()
     QStringList picked;
     add.step(100, [&] {
         picked = m_platform.openFiles(
-            this, QStringLiteral("Add File(s) - Hold Ctrl to select multiple files"),
-            QStringLiteral("PDF Files (*.pdf)"),
+            this, tr("Add File(s) - Hold Ctrl to select multiple files"), tr("PDF Files (*.pdf)"),
             SettingsStore::ReadSetting(SettingsStore::Key::LastFileFolder));
     });
     if (add.test(102, [&] { return picked.isEmpty(); }))
@@ -857,8 +853,8 @@ void Form1::PushButton1_Click()
     if (add.test(104, [&] { return TooManyPickedFiles(picked); })) {
         add.step(106, [&] {
             ShowMessage(m_platform, this,
-                        QStringLiteral("You've selected too many files to add.\r\r"
-                                       "Please try adding via the \"Add All\" button."));
+                        tr("You've selected too many files to add.\r\r"
+                           "Please try adding via the \"Add All\" button."));
         });
         return;
     }

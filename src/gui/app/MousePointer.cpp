@@ -4,6 +4,7 @@
 #include "platform/IconFile.h"
 #include "platform/ProgramError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -78,9 +79,11 @@ QCursor LoadCursorFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ProgramError(QStringLiteral("File not found: %1").arg(path));
+        throw ProgramError(
+            QCoreApplication::translate("MousePointer", "File not found: %1").arg(path));
     const PointerImage pointer = DecodePointerImage(file.readAll());
     if (pointer.image.isNull())
-        throw ProgramError(QStringLiteral("Invalid picture: %1").arg(path));
+        throw ProgramError(
+            QCoreApplication::translate("MousePointer", "Invalid picture: %1").arg(path));
     return QCursor(QPixmap::fromImage(pointer.image), pointer.hotSpot.x(), pointer.hotSpot.y());
 }

@@ -1,30 +1,38 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/PresetTips.h"
 
+#include <QCoreApplication>
+
 QString PresetTip(const QString& shownName)
 {
     if (shownName == QLatin1String("Default"))
-        return QStringLiteral("Keeps most images as they are: the document looks the same and "
-                              "often shrinks least.");
+        return QCoreApplication::translate(
+            "PresetTips", "Keeps most images as they are: the document looks the same and "
+                          "often shrinks least.");
     if (shownName == QLatin1String("Screen"))
-        return QStringLiteral("Brings images down to 72 dpi: the smallest files, for reading on "
-                              "screen and sending by e-mail.");
+        return QCoreApplication::translate(
+            "PresetTips", "Brings images down to 72 dpi: the smallest files, for reading on "
+                          "screen and sending by e-mail.");
     if (shownName == QLatin1String("eBook"))
-        return QStringLiteral("Brings images down to 150 dpi: small files that read well on "
-                              "screen and print acceptably.");
+        return QCoreApplication::translate(
+            "PresetTips", "Brings images down to 150 dpi: small files that read well on "
+                          "screen and print acceptably.");
     if (shownName == QLatin1String("Printer"))
-        return QStringLiteral("Brings images down to 300 dpi: for printing on an office "
-                              "printer.");
+        return QCoreApplication::translate(
+            "PresetTips", "Brings images down to 300 dpi: for printing on an office "
+                          "printer.");
     if (shownName == QLatin1String("Prepress"))
-        return QStringLiteral("Brings images down to 300 dpi and keeps their colour as it is: "
-                              "for professional print; the largest files.");
+        return QCoreApplication::translate(
+            "PresetTips", "Brings images down to 300 dpi and keeps their colour as it is: "
+                          "for professional print; the largest files.");
     if (shownName == OwnSettingsEntry())
-        return QStringLiteral("Your own image resolutions, JPEG quality and grey, on top of a "
-                              "preset: chosen when you pick this entry.");
+        return QCoreApplication::translate(
+            "PresetTips", "Your own image resolutions, JPEG quality and grey, on top of a "
+                          "preset: chosen when you pick this entry.");
     return QString();
 }
 
 QString OwnSettingsEntry()
 {
-    return QStringLiteral("Own settings\u2026");
+    return QCoreApplication::translate("PresetTips", "Own settings\u2026");
 }

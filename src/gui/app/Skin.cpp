@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -48,8 +49,8 @@ QString SkinStyleSheet(const QString& programFolder)
         return QString();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ProgramError(
-            QStringLiteral("The skin %1 could not be read: %2").arg(path, file.errorString()));
+        throw ProgramError(QCoreApplication::translate("Skin", "The skin %1 could not be read: %2")
+                               .arg(path, file.errorString()));
     return QString::fromUtf8(file.readAll());
 }
 

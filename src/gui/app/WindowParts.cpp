@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QScreen>
@@ -17,9 +18,9 @@ namespace {
 QString spokenName(const QString& caption)
 {
     if (caption == QLatin1String("?"))
-        return QStringLiteral("Compression method help");
+        return QCoreApplication::translate("WindowParts", "Compression method help");
     if (caption == QLatin1String("..."))
-        return QStringLiteral("Choose output folder");
+        return QCoreApplication::translate("WindowParts", "Choose output folder");
     return QString();
 }
 

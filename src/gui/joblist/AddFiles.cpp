@@ -4,6 +4,7 @@
 #include "platform/FileHelpers.h"
 #include "results/ResultSummary.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -70,23 +71,27 @@ QString AddingSummary(const AddingTally& tally)
 {
     QStringList parts;
     if (tally.duplicates > 0)
-        parts.append(QStringLiteral("%1 skipped: already in the list").arg(tally.duplicates));
+        parts.append(QCoreApplication::translate("AddFiles", "%1 skipped: already in the list")
+                         .arg(tally.duplicates));
     if (tally.missing > 0)
-        parts.append(QStringLiteral("%1 skipped: not found").arg(tally.missing));
+        parts.append(
+            QCoreApplication::translate("AddFiles", "%1 skipped: not found").arg(tally.missing));
     const QString leftOutText = LeftOutText(tally.skipped);
     if (!leftOutText.isEmpty())
         parts.append(leftOutText);
     if (parts.isEmpty())
         return QString();
-    const QString added = tally.added == 1 ? QStringLiteral("Added 1 file")
-                                           : QStringLiteral("Added %1 files").arg(tally.added);
+    const QString added
+        = tally.added == 1
+              ? QCoreApplication::translate("AddFiles", "Added 1 file")
+              : QCoreApplication::translate("AddFiles", "Added %1 files").arg(tally.added);
     QString line
         = added + QStringLiteral("; ") + parts.join(QStringLiteral("; ")) + QLatin1Char('.');
     const QList<LeftOutEntry>& leftOut = tally.skipped.entries;
     if (leftOut.size() == 1)
-        line += QStringLiteral(" Left out: %1").arg(leftOut.first().path);
+        line += QCoreApplication::translate("AddFiles", " Left out: %1").arg(leftOut.first().path);
     else if (leftOut.size() > 1)
-        line += QStringLiteral(" Left out: %1 and %2 more")
+        line += QCoreApplication::translate("AddFiles", " Left out: %1 and %2 more")
                     .arg(leftOut.first().path)
                     .arg(leftOut.size() - 1);
     return line;

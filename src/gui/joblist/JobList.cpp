@@ -3,6 +3,7 @@
 
 #include "platform/ProgramError.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSet>
@@ -42,15 +43,16 @@ QString stateWords(JobOutcome outcome, const QString& reason)
 {
     switch (outcome) {
     case JobOutcome::Reduced:
-        return QStringLiteral("reduced");
+        return QCoreApplication::translate("JobList", "reduced");
     case JobOutcome::Kept:
-        return QStringLiteral("kept");
+        return QCoreApplication::translate("JobList", "kept");
     case JobOutcome::Failed:
-        return reason.isEmpty() ? QStringLiteral("failed") : QStringLiteral("failed: ") + reason;
+        return reason.isEmpty() ? QCoreApplication::translate("JobList", "failed")
+                                : QCoreApplication::translate("JobList", "failed: ") + reason;
     case JobOutcome::Stopped:
-        return QStringLiteral("stopped");
+        return QCoreApplication::translate("JobList", "stopped");
     case JobOutcome::Skipped:
-        return QStringLiteral("skipped");
+        return QCoreApplication::translate("JobList", "skipped");
     case JobOutcome::Pending:
         break;
     }
@@ -153,7 +155,7 @@ QString JobList::JobText(int position) const
 {
     const QTreeWidgetItem* row = m_view->topLevelItem(position - 1);
     if (!row)
-        throw ProgramError(QStringLiteral("Index out of bounds"));
+        throw ProgramError(QCoreApplication::translate("JobList", "Index out of bounds"));
     return row->text(0);
 }
 
@@ -174,7 +176,7 @@ void JobList::ExchangeJobs(int first, int second)
     QTreeWidgetItem* a = m_view->topLevelItem(first - 1);
     QTreeWidgetItem* b = m_view->topLevelItem(second - 1);
     if (!a || !b)
-        throw ProgramError(QStringLiteral("Index out of bounds"));
+        throw ProgramError(QCoreApplication::translate("JobList", "Index out of bounds"));
     for (int role : {int(Qt::DisplayRole), int(Qt::DecorationRole), kStateRole}) {
         const QVariant value = a->data(0, role);
         a->setData(0, role, b->data(0, role));
@@ -186,7 +188,7 @@ void JobList::SetJobState(int position, JobOutcome outcome, const QString& reaso
 {
     QTreeWidgetItem* row = m_view->topLevelItem(position - 1);
     if (!row)
-        throw ProgramError(QStringLiteral("Index out of bounds"));
+        throw ProgramError(QCoreApplication::translate("JobList", "Index out of bounds"));
     const QString words = stateWords(outcome, reason);
     row->setData(0, kStateRole, words.isEmpty() ? QVariant() : QVariant(words));
     // As large as a line of the list's text.
@@ -202,7 +204,7 @@ QString JobList::JobState(int position) const
 {
     const QTreeWidgetItem* row = m_view->topLevelItem(position - 1);
     if (!row)
-        throw ProgramError(QStringLiteral("Index out of bounds"));
+        throw ProgramError(QCoreApplication::translate("JobList", "Index out of bounds"));
     return row->data(0, kStateRole).toString();
 }
 

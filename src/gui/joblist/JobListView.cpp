@@ -123,7 +123,7 @@ void JobListView::paintEmptyListHint()
     painter.setFont(font);
     painter.setPen(m_view->palette().color(QPalette::PlaceholderText));
     painter.drawText(m_view->viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap,
-                     kEmptyListHint);
+                     tr(kEmptyListHint));
 }
 
 void JobListView::ListView1_ItemClick()

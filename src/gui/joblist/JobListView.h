@@ -14,7 +14,8 @@ class QTreeWidget;
 class WindowPointer;
 
 // The faint text an empty list shows.
-inline const QString kEmptyListHint = QStringLiteral("Drop PDF files or folders here");
+inline const char* const kEmptyListHint
+    = QT_TRANSLATE_NOOP("JobListView", "Drop PDF files or folders here");
 
 // The row a drag reveals when the pointer is at this height on the screen:
 // the row above the one under the pointer when higher than 305, the row below

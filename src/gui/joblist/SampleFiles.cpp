@@ -2,12 +2,13 @@
 #include "joblist/SampleFiles.h"
 
 #include "app/Message.h"
-#include "settings/SettingsStore.h"
 #include "joblist/AddFolder.h"
 #include "joblist/JobList.h"
 #include "platform/FileHelpers.h"
 #include "platform/ProgramError.h"
+#include "settings/SettingsStore.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 namespace {
@@ -22,7 +23,8 @@ public:
         : m_key(key.toUtf8())
     {
         if (m_key.isEmpty())
-            throw ProgramError(QStringLiteral("The cipher key is empty."));
+            throw ProgramError(
+                QCoreApplication::translate("SampleFiles", "The cipher key is empty."));
     }
 
     int next()
@@ -115,9 +117,10 @@ void LoadSampleFiles(const DirectoryReader& reader, JobList& jobs, Platform& pla
 {
     const QString folder = SampleFolder(programFolder);
     if (!IsFolder(folder)) {
-        ShowMessage(
-            platform, owner,
-            QStringLiteral("No sample files were found: the folder %1 is missing.").arg(folder));
+        ShowMessage(platform, owner,
+                    QCoreApplication::translate(
+                        "SampleFiles", "No sample files were found: the folder %1 is missing.")
+                        .arg(folder));
         return;
     }
     QString list = StoredSampleList();
@@ -131,8 +134,10 @@ void LoadSampleFiles(const DirectoryReader& reader, JobList& jobs, Platform& pla
     }
     const Platform::Answer answer = ShowMessage(
         platform, owner,
-        QStringLiteral("Would you like this software to open the folder where these sample files "
-                       "are stored (so that you can view them before working with them)?"),
+        QCoreApplication::translate(
+            "SampleFiles",
+            "Would you like this software to open the folder where these sample files "
+            "are stored (so that you can view them before working with them)?"),
         Platform::Buttons::YesNo);
     if (answer == Platform::Answer::Yes)
         platform.openUrl(QUrl::fromLocalFile(WithTrailingSeparator(folder)));

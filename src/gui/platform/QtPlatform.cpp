@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -103,7 +104,7 @@ QStringList QtPlatform::openFiles(QWidget* owner, const QString& title, const QS
 std::optional<OwnSettings> QtPlatform::ownSettings(QWidget* owner, const OwnSettings& current)
 {
     QDialog dialog(owner);
-    dialog.setWindowTitle(QStringLiteral("Own settings"));
+    dialog.setWindowTitle(QCoreApplication::translate("OwnSettingsDialog", "Own settings"));
     auto* form = new QFormLayout(&dialog);
     auto* preset = new QComboBox(&dialog);
     preset->addItems(CompressionPresetNames());
@@ -111,12 +112,12 @@ std::optional<OwnSettings> QtPlatform::ownSettings(QWidget* owner, const OwnSett
         if (PresetWord(preset->itemText(i)) == current.preset)
             preset->setCurrentIndex(i);
     }
-    form->addRow(QStringLiteral("Start from:"), preset);
+    form->addRow(QCoreApplication::translate("OwnSettingsDialog", "Start from:"), preset);
     // 0 leaves a value to the preset; the list shows that as words.
     const auto spin = [&dialog](int value, int maximum, const QString& suffix) {
         auto* box = new QSpinBox(&dialog);
         box->setRange(0, maximum);
-        box->setSpecialValueText(QStringLiteral("as the preset"));
+        box->setSpecialValueText(QCoreApplication::translate("OwnSettingsDialog", "as the preset"));
         box->setSuffix(suffix);
         box->setValue(value);
         return box;
@@ -126,12 +127,15 @@ std::optional<OwnSettings> QtPlatform::ownSettings(QWidget* owner, const OwnSett
     auto* grey = spin(current.images.greyDpi, kMaximumDpi, dpi);
     auto* mono = spin(current.images.monoDpi, kMaximumDpi, dpi);
     auto* quality = spin(current.images.jpegQuality, 100, QString());
-    auto* greyOnly = new QCheckBox(QStringLiteral("Turn every colour grey"), &dialog);
+    auto* greyOnly = new QCheckBox(
+        QCoreApplication::translate("OwnSettingsDialog", "Turn every colour grey"), &dialog);
     greyOnly->setChecked(current.images.grey);
-    form->addRow(QStringLiteral("Colour images at most:"), colour);
-    form->addRow(QStringLiteral("Grey images at most:"), grey);
-    form->addRow(QStringLiteral("Black-and-white images at most:"), mono);
-    form->addRow(QStringLiteral("JPEG quality:"), quality);
+    form->addRow(QCoreApplication::translate("OwnSettingsDialog", "Colour images at most:"),
+                 colour);
+    form->addRow(QCoreApplication::translate("OwnSettingsDialog", "Grey images at most:"), grey);
+    form->addRow(
+        QCoreApplication::translate("OwnSettingsDialog", "Black-and-white images at most:"), mono);
+    form->addRow(QCoreApplication::translate("OwnSettingsDialog", "JPEG quality:"), quality);
     form->addRow(greyOnly);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);

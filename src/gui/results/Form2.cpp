@@ -106,7 +106,7 @@ Form2::~Form2() = default;
 void Form2::setupControls()
 {
     setObjectName(QStringLiteral("Form2"));
-    NameWindow(this, QStringLiteral("Tollhaven: results"));
+    NameWindow(this, tr("Tollhaven: results"));
     // Drawn at this size, and never smaller.
     setMinimumSize(Twips(8040), Twips(5880));
     resize(minimumSize());
@@ -120,30 +120,30 @@ void Form2::setupControls()
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setColumnCount(0);
     ListView1->setItemDelegate(new ReasonDelegate(ListView1));
-    ListView1->setAccessibleName(QStringLiteral("Results"));
+    ListView1->setAccessibleName(tr("Results"));
     // The file name is what matters at the end of a long path.
     ListView1->setTextElideMode(Qt::ElideMiddle);
     Label1 = MakeControl<QLabel>(this, "Label1", TwipsRect(120, 2940, 7800, 300));
 
     Frame3 = MakeControl<QGroupBox>(this, "Frame3", TwipsRect(120, 3285, 7800, 1035));
-    Frame3->setTitle(QStringLiteral("Output Filename"));
+    Frame3->setTitle(tr("Output Filename"));
     Option1 = MakeControl<QRadioButton>(Frame3, "Option1", TwipsRect(240, 300, 2895, 255));
-    Option1->setText(QStringLiteral("Save x.pdf as x.pdf"));
+    Option1->setText(tr("Save x.pdf as x.pdf"));
     Option1->setChecked(true);
     Option2 = MakeControl<QRadioButton>(Frame3, "Option2", TwipsRect(240, 650, 2895, 255));
-    Option2->setText(QStringLiteral("Save x.pdf as x-reduced.pdf"));
+    Option2->setText(tr("Save x.pdf as x-reduced.pdf"));
 
     Frame1 = MakeControl<QGroupBox>(this, "Frame1", TwipsRect(120, 4410, 7800, 810));
-    Frame1->setTitle(QStringLiteral("Save File(s) To This Folder"));
+    Frame1->setTitle(tr("Save File(s) To This Folder"));
     Text1 = MakeControl<QLineEdit>(Frame1, "Text1", TwipsRect(240, 300, 6540, 345));
     Text1->setAccessibleName(Frame1->title());
     PushButton7 = MakeCommandButton(Frame1, "PushButton7", QStringLiteral("..."),
                                     TwipsRect(6840, 300, 720, 345));
-    PushButton8 = MakeCommandButton(this, "PushButton8", QStringLiteral("< &Back"),
-                                    TwipsRect(120, 5355, 3720, 405));
-    PushButton6 = MakeCommandButton(this, "PushButton6", QStringLiteral("&Save Results"),
+    PushButton8
+        = MakeCommandButton(this, "PushButton8", tr("< &Back"), TwipsRect(120, 5355, 3720, 405));
+    PushButton6 = MakeCommandButton(this, "PushButton6", tr("&Save Results"),
                                     TwipsRect(3960, 5355, 2040, 405));
-    PushButton9 = MakeCommandButton(this, "PushButton9", QStringLiteral("&Open Folder"),
+    PushButton9 = MakeCommandButton(this, "PushButton9", tr("&Open Folder"),
                                     TwipsRect(6120, 5355, 1800, 405));
     PushButton9->setEnabled(false);
 
@@ -208,8 +208,8 @@ void Form2::Form_Load()
             SettingsStore::ReadSetting(SettingsStore::Key::OutputFolder, DefaultOutputFolder()));
     });
     load.step(112, [&] {
-        ListView1->setHeaderLabels({QStringLiteral("Preview"), QStringLiteral("Size Before"),
-                                    QStringLiteral("Size After"), QStringLiteral("Saved")});
+        ListView1->setHeaderLabels(
+            {tr("Preview"), tr("Size Before"), tr("Size After"), tr("Saved")});
         const auto scaled = [this](int twips) { return int(std::lround(Twips(twips) * m_scale)); };
         ListView1->setColumnWidth(SizeBeforeColumn, scaled(1200));
         ListView1->setColumnWidth(SizeAfterColumn, scaled(1200));
@@ -256,18 +256,18 @@ void Form2::setJobResult(const JobResult& result)
         row->setText(SizeBeforeColumn, FormatFileSize(result.sizeBefore));
         row->setText(SizeAfterColumn, FormatFileSize(result.sizeAfter));
         row->setText(SavedColumn, result.outcome == JobOutcome::Kept
-                                      ? QStringLiteral("kept")
+                                      ? tr("kept")
                                       : SavedText(result.sizeBefore, result.sizeAfter));
         // Why a result is what it is ("nothing smaller was possible", what a
         // candidate would have lost), on demand and to screen readers.
         row->setToolTip(SavedColumn, result.reason);
         row->setData(SavedColumn, Qt::AccessibleDescriptionRole, result.reason);
     } else {
-        const QString reason = result.reason.isEmpty() ? QStringLiteral("failed") : result.reason;
+        const QString reason = result.reason.isEmpty() ? tr("failed") : result.reason;
         row->setText(SizeBeforeColumn, reason);
         row->setData(SizeBeforeColumn, kReasonRole, true);
         // Read out as what it is, not under the column's "Size Before".
-        row->setData(SizeBeforeColumn, Qt::AccessibleTextRole, QStringLiteral("Reason: ") + reason);
+        row->setData(SizeBeforeColumn, Qt::AccessibleTextRole, tr("Reason: ") + reason);
         for (int column : {SizeBeforeColumn, SizeAfterColumn, SavedColumn})
             row->setToolTip(column, reason);
     }
@@ -310,7 +310,7 @@ void Form2::PushButton7_Click()
     GuardedProcedure browse(m_platform, this, location("PushButton7_Click"));
     QString folder;
     browse.step(100, [&] {
-        folder = BrowseForFolder(m_platform, this, QStringLiteral("Please select folder:"),
+        folder = BrowseForFolder(m_platform, this, tr("Please select folder:"),
                                  SettingsStore::ReadSetting(SettingsStore::Key::LastFolder));
     });
     if (browse.test(102, [&] { return folder.isEmpty(); }))
@@ -370,8 +370,8 @@ void Form2::PushButton6_Click()
         existing += plan.at(i).existed && !overInputs.value(i) ? 1 : 0;
     if (originals > 0
         && m_platform.messageBox(this,
-                                 QStringLiteral("%1 of these are the original files you reduced. "
-                                                "Replace the originals? This cannot be undone.")
+                                 tr("%1 of these are the original files you reduced. "
+                                    "Replace the originals? This cannot be undone.")
                                      .arg(originals),
                                  AppTitle(), Platform::Buttons::YesCancel, Platform::Icon::Warning,
                                  QString(), Platform::Answer::Cancel)
@@ -379,12 +379,12 @@ void Form2::PushButton6_Click()
         return;
     const bool replace
         = existing > 0
-          && m_platform.messageBox(this,
-                                   QStringLiteral("%1 file(s) already exist in %2. Replace them?")
-                                       .arg(existing)
-                                       .arg(shownFolder(folder)),
-                                   AppTitle(), Platform::Buttons::YesNo, Platform::Icon::Warning,
-                                   QString(), Platform::Answer::No)
+          && m_platform.messageBox(
+                 this,
+                 tr("%n file(s) already exist in %1. Replace them?", nullptr, existing)
+                     .arg(shownFolder(folder)),
+                 AppTitle(), Platform::Buttons::YesNo, Platform::Icon::Warning, QString(),
+                 Platform::Answer::No)
                  == Platform::Answer::Yes;
     for (qsizetype i = 0; i < plan.size(); ++i) {
         PlannedOutput& item = plan[i];
@@ -402,20 +402,17 @@ bool Form2::madeOutputFolder(const QString& folder)
         ShowMessage(m_platform, this, problem);
         return false;
     }
-    if (ShowMessage(
-            m_platform, this,
-            QStringLiteral("The folder %1 does not exist. Create it?").arg(shownFolder(folder)),
-            Platform::Buttons::YesNo)
+    if (ShowMessage(m_platform, this,
+                    tr("The folder %1 does not exist. Create it?").arg(shownFolder(folder)),
+                    Platform::Buttons::YesNo)
         != Platform::Answer::Yes) {
-        ShowMessage(m_platform, this,
-                    QStringLiteral("Folder does not exist. Please select another folder."));
+        ShowMessage(m_platform, this, tr("Folder does not exist. Please select another folder."));
         return false;
     }
     try {
         CreateOutputFolder(folder);
     } catch (const ProgramError& error) {
-        ShowMessage(m_platform, this,
-                    error.description() + QStringLiteral(". Please select another folder."));
+        ShowMessage(m_platform, this, error.description() + tr(". Please select another folder."));
         return false;
     }
     return true;
@@ -453,11 +450,11 @@ void Form2::savingEnded(const OutputPlan& plan, const QList<SaveReport>& saves,
             if (plan.at(i).existed)
                 ++tally.leftAlone;
             else
-                failure = QStringLiteral("appeared while saving and was left as it was");
+                failure = tr("appeared while saving and was left as it was");
             break;
         case SaveStatus::Failed:
         case SaveStatus::NotSaved:
-            failure = saved.reason.isEmpty() ? QStringLiteral("not saved") : saved.reason;
+            failure = saved.reason.isEmpty() ? tr("not saved") : saved.reason;
             break;
         }
         if (!failure.isEmpty()) {
@@ -493,9 +490,8 @@ void Form2::setSaving(bool saving)
 void Form2::PushButton9_Click()
 {
     if (!m_platform.openUrl(QUrl::fromLocalFile(m_savedFolder)))
-        ShowMessage(
-            m_platform, this,
-            QStringLiteral("The folder %1 could not be opened.").arg(shownFolder(m_savedFolder)));
+        ShowMessage(m_platform, this,
+                    tr("The folder %1 could not be opened.").arg(shownFolder(m_savedFolder)));
 }
 
 void Form2::PushButton8_Click()

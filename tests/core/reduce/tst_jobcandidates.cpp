@@ -2,8 +2,8 @@
 // A job's candidates without a helper: each request JobCandidates asks for is
 // answered by a fake, and the requests asked and the candidate chosen are
 // compared with what the job should do.
+#include "reduce/DocumentReasons.h"
 #include "reduce/JobCandidates.h"
-#include "reduce/TextLayer.h"
 
 #include <QMap>
 #include <QtTest>

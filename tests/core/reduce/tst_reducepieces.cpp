@@ -3,8 +3,6 @@
 #include "reduce/BatchScript.h"
 #include "reduce/HoldingCopy.h"
 #include "reduce/ImageSettings.h"
-#include "reduce/PdfCheck.h"
-#include "support/CorePdf.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -29,8 +27,6 @@ private slots:
     void holdingName();
     void claim_skipsTakenNames();
     void claim_neverGivesOneNameTwice();
-    void pdfCheck_data();
-    void pdfCheck();
 };
 
 void TestReducePieces::batchScript()
@@ -193,50 +189,6 @@ void TestReducePieces::claim_neverGivesOneNameTwice()
     QVERIFY(first != second);
     QVERIFY(QFileInfo::exists(first));
     QVERIFY(QFileInfo::exists(second));
-}
-
-void TestReducePieces::pdfCheck_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("outcome");
-    QTest::addColumn<int>("pages");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("three pages") << "good" << int(PdfCheck::Outcome::Readable) << 3 << "";
-    QTest::newRow("open password")
-        << "password" << int(PdfCheck::Outcome::NeedsPassword) << 0 << "needs a password";
-    QTest::newRow("zero bytes") << "empty" << int(PdfCheck::Outcome::Unreadable) << 0
-                                << "not a PDF file";
-    QTest::newRow("text named .pdf")
-        << "text" << int(PdfCheck::Outcome::Unreadable) << 0 << "not a PDF file";
-    QTest::newRow("cut in half") << "cut" << int(PdfCheck::Outcome::Unreadable) << 0 << "damaged: ";
-    QTest::newRow("missing") << "missing" << int(PdfCheck::Outcome::Unreadable) << 0
-                             << "not a PDF file";
-}
-
-void TestReducePieces::pdfCheck()
-{
-    QFETCH(QString, kind);
-    QFETCH(int, outcome);
-    QFETCH(int, pages);
-    QFETCH(QString, reason);
-    QTemporaryDir dir;
-    const QString good = dir.filePath(QStringLiteral("good.pdf"));
-    MakePlainPdf(good, 3);
-    const QString path = dir.filePath(kind + QStringLiteral(".pdf"));
-    if (kind == QLatin1String("password")) {
-        MakeEncryptedPdf(good, path, QStringLiteral("secret"));
-    } else if (kind == QLatin1String("cut")) {
-        MakeTruncatedCopy(good, path, QFileInfo(good).size() / 2);
-    } else if (kind != QLatin1String("good") && kind != QLatin1String("missing")) {
-        WriteFile(path, kind == QLatin1String("text")
-                            ? QByteArray("Dear reader,\nthis is not a PDF at all.\n")
-                            : QByteArray());
-    }
-    const PdfCheck check = CheckPdf(path);
-    QCOMPARE(int(check.outcome), outcome);
-    QCOMPARE(check.pageCount, pages);
-    QVERIFY2(reason.isEmpty() ? check.reason.isEmpty() : check.reason.startsWith(reason),
-             qPrintable(check.reason));
 }
 
 QTEST_GUILESS_MAIN(TestReducePieces)

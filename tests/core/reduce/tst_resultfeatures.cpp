@@ -2,7 +2,7 @@
 // A result is the same document, only smaller: whatever Ghostscript drops,
 // the kept result carries every feature of its input, leading to the same
 // pages, and its form can still be filled.
-#include "reduce/Inventory.h"
+#include "TakeInventory.h"
 #include "reduce/ReductionEngine.h"
 #include "support/FakeProgramFolder.h"
 #include "support/FeaturePdf.h"

@@ -2,10 +2,11 @@
 // What a result keeps besides the look of its pages: the text that can be
 // searched and copied, a signature, the input's encryption; and which of
 // Ghostscript's complaints cost its output.
+#include "Protection.h"
+#include "TextLayer.h"
+#include "reduce/DocumentReasons.h"
 #include "reduce/GhostscriptMessages.h"
-#include "reduce/Protection.h"
 #include "reduce/ReductionEngine.h"
-#include "reduce/TextLayer.h"
 #include "support/FakeProgramFolder.h"
 #include "support/TreeMaker.h"
 

@@ -2,7 +2,7 @@
 #include "joblist/JobList.h"
 #include "platform/Confinement.h"
 #include "platform/FileHelpers.h"
-#include "reduce/PdfCheck.h"
+#include "reduce/HelperProtocol.h"
 #include "reduce/ReductionEngine.h"
 #include "reduce/TargetSearch.h"
 #include "reduce/WorkArea.h"
@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -247,9 +248,7 @@ void TestForm1Run::threeJobs_secondDamaged_reducesAndSavesTheOthers()
     QStringList saved = QDir(f.output.path()).entryList(QDir::Files);
     saved.sort();
     QCOMPARE(saved, (QStringList{"a-reduced.pdf", "a.pdf", "c-reduced.PDF", "c.PDF"}));
-    const PdfCheck savedA = CheckPdf(f.output.path(QStringLiteral("a.pdf")));
-    QCOMPARE(int(savedA.outcome), int(PdfCheck::Outcome::Readable));
-    QCOMPARE(savedA.pageCount, 2);
+    QCOMPARE(PageCount(f.output.path(QStringLiteral("a.pdf"))), 2);
     QVERIFY(QFileInfo(f.output.path(QStringLiteral("a.pdf"))).size()
             < QFileInfo(f.input(QStringLiteral("a.pdf"))).size());
     QCOMPARE(digest(f.input(QStringLiteral("a.pdf"))), aBefore);
@@ -692,9 +691,13 @@ void TestForm1Run::documentGhostscriptEnlarges_comesBackAsTheOriginal()
     // tightly as the lossless rewrite packs it: nothing beats the original.
     const QString input = f.input(QStringLiteral("xfig-howto.pdf"));
     QProcess helper;
-    helper.start(f.squeezeHelper(), {kRealDocument, input});
+    helper.start(f.squeezeHelper(), {});
+    helper.write(HelperProtocol::ToLine({0, HelperProtocol::Rewrite{kRealDocument, input}}));
+    helper.closeWriteChannel();
     QVERIFY(helper.waitForFinished(60000));
-    QCOMPARE(helper.exitCode(), 0);
+    const std::optional<HelperProtocol::Answer> packed
+        = HelperProtocol::AnswerFromLine(helper.readAllStandardOutput());
+    QVERIFY(packed && packed->ok());
     QFile original(input);
     QVERIFY(original.open(QIODevice::ReadOnly));
     const QByteArray bytes = original.readAll();
@@ -764,9 +767,7 @@ void TestForm1Run::realDocuments_areNeverSavedLarger()
     for (const QString& name : names) {
         const QFileInfo saved(f.output.path(name));
         QVERIFY2(saved.size() <= QFileInfo(f.input(name)).size(), qPrintable(name));
-        const PdfCheck check = CheckPdf(saved.filePath());
-        QCOMPARE(int(check.outcome), int(PdfCheck::Outcome::Readable));
-        QCOMPARE(check.pageCount, CheckPdf(f.input(name)).pageCount);
+        QCOMPARE(PageCount(saved.filePath()), PageCount(f.input(name)));
     }
 }
 
@@ -789,8 +790,7 @@ void TestForm1Run::slowLosslessRewrite_isAbandoned()
     QVERIFY(f.start());
     QVERIFY(took.elapsed() < 60000);
     QCOMPARE(f.resultRows(), QStringList{QStringLiteral("a.pdf")});
-    const PdfCheck kept = CheckPdf(f.results().mColFiles.first());
-    QCOMPARE(int(kept.outcome), int(PdfCheck::Outcome::Readable));
+    QCOMPARE(PageCount(f.results().mColFiles.first()), 1);
     // Nothing of the abandoned rewrite is left behind: the holding copy alone.
     const QStringList left = FilesBelow(ProgramTempFolder());
     QCOMPARE(left.size(), 1);

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "reduce/RestoreFeatures.h"
+#include "RestoreFeatures.h"
 
-#include "reduce/Inventory.h"
-#include "reduce/PdfWalk.h"
+#include "PdfWalk.h"
+#include "TakeInventory.h"
 
 #include <qpdf/QPDF.hh>
 
@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -485,18 +486,26 @@ public:
         if (missing.isEmpty() || m_inPages.size() != m_outPages.size())
             return FeatureWords(missing);
         auto lacks = [&](Feature feature) { return missing.contains(feature); };
-        // What is given back as a whole entry.
-        for (const FeatureEntry& feature : FeatureTable()) {
-            if (!lacks(feature.feature))
-                continue;
-            for (const char* key : feature.catalogKeys)
+        // What is given back as a whole entry; images' entries follow below.
+        VisitFeatureEntries([&](const FeatureEntry& entry, EntryPlace place, const char* key,
+                                const QString&) {
+            if (!lacks(entry.feature))
+                return;
+            switch (place) {
+            case EntryPlace::Catalog:
                 restoreKey(m_input.getRoot(), m_output.getRoot(), key);
-            for (const char* key : feature.nameTrees)
+                break;
+            case EntryPlace::NameTree:
                 restoreKey(Entry(m_input.getRoot(), "/Names"), namesOfOutput(), key);
-            for (const char* key : feature.pageKeys)
+                break;
+            case EntryPlace::Page:
                 for (size_t i = 0; i < m_inPages.size(); ++i)
                     restoreKey(m_inPages[i].object, m_outPages[i].object, key);
-        }
+                break;
+            case EntryPlace::PageImages:
+                break;
+            }
+        });
         if (lacks(Feature::Information))
             restoreInformation();
         if (lacks(Feature::Tags) || lacks(Feature::Layers))
@@ -765,14 +774,22 @@ private:
     // or one output image stands for two of the input, that is refused.
     void restoreImages(const PdfInventory& before, const PdfInventory& rewritten)
     {
+        // The images' entries of the table: the feature, the key, its name in
+        // a page's inventory.
+        std::vector<std::tuple<Feature, const char*, QString>> entries;
+        VisitFeatureEntries([&entries](const FeatureEntry& entry, EntryPlace place,
+                                       const char* key, const QString& name) {
+            if (place == EntryPlace::PageImages)
+                entries.emplace_back(entry.feature, key, name);
+        });
         std::map<QPDFObjGen, QPDFObjGen> sourceOf;
         for (size_t i = 0; i < m_inPages.size(); ++i) {
             const auto& want = before.pages[int(i)].entries;
             const auto& have = rewritten.pages[int(i)].entries;
-            if (want.value(QStringLiteral("images/Metadata"))
-                    == have.value(QStringLiteral("images/Metadata"))
-                && want.value(QStringLiteral("images/Alternates"))
-                       == have.value(QStringLiteral("images/Alternates")))
+            const bool alike = std::all_of(entries.begin(), entries.end(), [&](const auto& entry) {
+                return want.value(std::get<2>(entry)) == have.value(std::get<2>(entry));
+            });
+            if (alike)
                 continue;
             std::vector<Handle> from = drawnImages(m_inPages[i].object);
             std::vector<Handle> to = drawnImages(m_outPages[i].object);
@@ -782,15 +799,15 @@ private:
                 faithful = source.first->second == from[k].getObjGen();
             }
             if (!faithful) {
-                if (want.contains(QStringLiteral("images/Metadata")))
-                    refuse(Feature::ImageMetadata);
-                if (want.contains(QStringLiteral("images/Alternates")))
-                    refuse(Feature::AlternateImages);
+                for (const auto& entry : entries) {
+                    if (want.contains(std::get<2>(entry)))
+                        refuse(std::get<0>(entry));
+                }
                 continue;
             }
             for (size_t k = 0; k < from.size(); ++k)
-                for (const char* key : {"/Metadata", "/Alternates"})
-                    restoreKey(from[k].getDict(), to[k].getDict(), key);
+                for (const auto& entry : entries)
+                    restoreKey(from[k].getDict(), to[k].getDict(), std::get<1>(entry));
         }
     }
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "reduce/Protection.h"
+#include "Protection.h"
 
-#include "reduce/PdfWalk.h"
+#include "PdfWalk.h"
 
+#include <QCoreApplication>
 #include <qpdf/QPDF.hh>
 
 #include <set>
@@ -89,9 +90,4 @@ QString EncryptionOf(QPDF& pdf)
         .arg(length.isInteger() ? length.getIntValueAsInt() : 40)
         .arg(metadata.isBool() && !metadata.getBoolValue() ? 0 : 1)
         .arg(version);
-}
-
-QString SignedReason()
-{
-    return QStringLiteral("signed: reducing would invalidate the signature");
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The inventory lists what a document carries besides the look of its pages,
 // and tells what a candidate lacks of it.
-#include "reduce/Inventory.h"
+#include "TakeInventory.h"
 #include "support/FeaturePdf.h"
 
 #include <QFile>
@@ -24,6 +24,8 @@ private slots:
     void initTestCase();
     void fixture_listsEverything();
     void json_roundTrip();
+    void everyField_travelsAndIsCompared_data();
+    void everyField_travelsAndIsCompared();
     void missingFeatures_data();
     void missingFeatures();
     void repeatedLink_countsOnceAndStaysSmall();
@@ -115,6 +117,79 @@ void TestInventory::json_roundTrip()
     QCOMPARE(InventoryToJson(read), InventoryToJson(inventory));
     QCOMPARE(MissingFeatures(inventory, read), QStringList());
     QCOMPARE(MissingFeatures(PdfInventory{}, InventoryFromJson({})), QStringList());
+}
+
+namespace {
+
+// A field as a candidate that lost it has it: a flag turned, a number moved,
+// a text gone, an item of a list or map gone.
+void takeAway(bool& value)
+{
+    value = !value;
+}
+
+void takeAway(int& value)
+{
+    ++value;
+}
+
+void takeAway(QString& value)
+{
+    value.clear();
+}
+
+void takeAway(PdfInventory::Target& target)
+{
+    ++target.page;
+}
+
+template <typename T>
+void takeAway(QList<T>& items)
+{
+    items.removeFirst();
+}
+
+template <typename T>
+void takeAway(QMap<QString, T>& map)
+{
+    map.erase(map.begin());
+}
+
+} // namespace
+
+void TestInventory::everyField_travelsAndIsCompared_data()
+{
+    QTest::addColumn<QString>("key");
+    PdfInventory inventory;
+    VisitInventoryFields(
+        [](const char* key, Feature, auto, const auto&) {
+            QTest::newRow(key) << QString::fromLatin1(key);
+        },
+        inventory);
+}
+
+// Each field of the inventory reaches the helper's answer and comes back
+// from it, and a candidate that lost it lacks the field's feature.
+void TestInventory::everyField_travelsAndIsCompared()
+{
+    QFETCH(QString, key);
+    PdfInventory input = fixtureInventory();
+    // The fixture's catalog has no entry the inventory takes whole.
+    input.entries.insert(QStringLiteral("/OutputIntents"), QStringLiteral("digest"));
+    PdfInventory candidate = input;
+    Feature lost = Feature::Pages;
+    VisitInventoryFields(
+        [&](const char* name, Feature feature, auto, auto& field) {
+            if (key != QLatin1String(name))
+                return;
+            takeAway(field);
+            lost = feature;
+        },
+        candidate);
+    const QJsonObject json = InventoryToJson(candidate);
+    QVERIFY(json != InventoryToJson(input));
+    QCOMPARE(InventoryToJson(InventoryFromJson(json)), json);
+    QCOMPARE(FeatureWords(LackedFeatures(input, candidate)), FeatureWords({lost}));
 }
 
 void TestInventory::missingFeatures_data()

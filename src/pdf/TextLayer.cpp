@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "reduce/TextLayer.h"
+#include "TextLayer.h"
 
-#include "reduce/GlyphNames.h"
-#include "reduce/PdfWalk.h"
+#include "GlyphNames.h"
+#include "PdfWalk.h"
 
+#include <QCoreApplication>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -1780,18 +1781,4 @@ PageContent ReadPageContent(QPDF& pdf)
             content.blackInGhostscript = int(content.textDigests.size()) - 1;
     }
     return content;
-}
-
-QString BlackInGhostscriptReason(int page)
-{
-    return QStringLiteral("Ghostscript's output would show page %1 black: a transparency group "
-                          "there paints with the colour it inherits, which Ghostscript takes "
-                          "for black")
-        .arg(page + 1);
-}
-
-QString TextChangedReason()
-{
-    return QStringLiteral(
-        "Ghostscript's output would have changed the text that can be searched and copied");
 }

@@ -22,14 +22,13 @@ struct PdfCheck
 // token with a system call each, which costs more than the parsing.
 void ReadPdfFile(QPDF& pdf, const QByteArray& fileName);
 
-// Opens the file with qpdf, repairing what qpdf can, and counts its pages. A
-// file that needs a password to open, or whose structure cannot be read or
-// has no pages, is not readable for the program's purpose. It runs in the
-// helper process, whose end bounds what a huge or hostile file costs.
-PdfCheck CheckPdf(const QString& path);
-// The same, opened into `pdf`, a document not yet read, which the caller may
-// keep; `alsoRead`, when given, reads more of a readable document, and what
-// it cannot read makes the document unreadable.
+// Opens the file with qpdf into `pdf`, a document not yet read, which the
+// caller may keep, repairing what qpdf can, and counts its pages. A file
+// that needs a password to open, or whose structure cannot be read or has no
+// pages, is not readable for the program's purpose; `alsoRead`, when given,
+// reads more of a readable document, and what it cannot read makes the
+// document unreadable. It runs in the helper process, whose end bounds what
+// a huge or hostile file costs.
 PdfCheck CheckPdf(const QString& path, QPDF& pdf, const std::function<void(QPDF&)>& alsoRead);
 // The same for a document already open.
 PdfCheck CheckOpenPdf(QPDF& pdf, const std::function<void(QPDF&)>& alsoRead);

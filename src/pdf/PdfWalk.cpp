@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "reduce/PdfWalk.h"
+#include "PdfWalk.h"
 
 #include <qpdf/QPDF.hh>
 

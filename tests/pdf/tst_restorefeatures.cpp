@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a rewrite dropped comes back where that is faithful, leading to the
 // same pages; what cannot come back is named, and nothing is drawn twice.
+#include "RestoreFeatures.h"
 #include "reduce/BatchScript.h"
-#include "reduce/Inventory.h"
-#include "reduce/RestoreFeatures.h"
 #include "support/FeaturePdf.h"
 
 #include <QFile>

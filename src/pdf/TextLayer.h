@@ -32,11 +32,3 @@ PageContent ReadPageContent(QPDF& pdf);
 // The digest of a page's words, in any order: two pages that yield the same
 // words have the same digest.
 QString WordsDigest(const QStringList& words);
-
-// Why a candidate whose words differ from its input's is not kept.
-QString TextChangedReason();
-
-// Why Ghostscript's output is not kept when the input, or that output,
-// paints page `page` (from 0) so: Ghostscript writes the black it sees, or
-// keeps what it will see as black.
-QString BlackInGhostscriptReason(int page);

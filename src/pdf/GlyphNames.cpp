@@ -29,7 +29,7 @@
 //
 // and the standard strings of the Compact Font Format. Both are generated
 // tables: edit the lists, not the code.
-#include "reduce/GlyphNames.h"
+#include "GlyphNames.h"
 
 #include <algorithm>
 #include <cstring>

@@ -16,6 +16,3 @@ bool IsSigned(QPDF& pdf);
 // encrypted; empty when it is not encrypted. Two documents with the same
 // words grant the same rights.
 QString EncryptionOf(QPDF& pdf);
-
-// Why a signed input is kept as it is.
-QString SignedReason();

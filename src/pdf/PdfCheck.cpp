@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "reduce/PdfCheck.h"
+#include "PdfCheck.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <qpdf/Buffer.hh>
 #include <qpdf/BufferInputSource.hh>
@@ -41,7 +42,8 @@ PdfCheck guarded(Read&& read)
         return read();
     } catch (const QPDFExc& error) {
         if (error.getErrorCode() == qpdf_e_password)
-            return {PdfCheck::Outcome::NeedsPassword, 0, QStringLiteral("needs a password")};
+            return {PdfCheck::Outcome::NeedsPassword, 0,
+                    QCoreApplication::translate("PdfCheck", "needs a password")};
         return {PdfCheck::Outcome::Unreadable, 0, QStringLiteral("damaged: ") + shortReason(error)};
     } catch (const std::exception& error) {
         return {PdfCheck::Outcome::Unreadable, 0, QStringLiteral("damaged: ") + shortReason(error)};
@@ -73,7 +75,7 @@ PdfCheck CheckOpenPdf(QPDF& pdf, const std::function<void(QPDF&)>& alsoRead)
         const auto pages = static_cast<int>(pdf.getAllPages().size());
         if (pages == 0)
             return PdfCheck{PdfCheck::Outcome::Unreadable, 0,
-                            QStringLiteral("damaged: it has no pages")};
+                            QCoreApplication::translate("PdfCheck", "damaged: it has no pages")};
         if (alsoRead)
             alsoRead(pdf);
         return PdfCheck{PdfCheck::Outcome::Readable, pages, QString()};
@@ -83,7 +85,8 @@ PdfCheck CheckOpenPdf(QPDF& pdf, const std::function<void(QPDF&)>& alsoRead)
 PdfCheck CheckPdf(const QString& path, QPDF& pdf, const std::function<void(QPDF&)>& alsoRead)
 {
     if (!looksLikePdf(path))
-        return {PdfCheck::Outcome::Unreadable, 0, QStringLiteral("not a PDF file")};
+        return {PdfCheck::Outcome::Unreadable, 0,
+                QCoreApplication::translate("PdfCheck", "not a PDF file")};
     const QByteArray fileName = QFile::encodeName(path);
     const PdfCheck opened = guarded([&pdf, &fileName] {
         pdf.setSuppressWarnings(true);
@@ -91,10 +94,4 @@ PdfCheck CheckPdf(const QString& path, QPDF& pdf, const std::function<void(QPDF&
         return PdfCheck{PdfCheck::Outcome::Readable, 0, QString()};
     });
     return opened.outcome == PdfCheck::Outcome::Readable ? CheckOpenPdf(pdf, alsoRead) : opened;
-}
-
-PdfCheck CheckPdf(const QString& path)
-{
-    QPDF pdf;
-    return CheckPdf(path, pdf, {});
 }
