@@ -189,8 +189,7 @@ void TestSqueezeRequests::job_data()
         made(rewrite("input.pdf", "input.rewritten.pdf", 100000000), true),
     };
     QTest::newRow("Ghostscript's output read for the restore is read again") << QList<Step>{
-        cpu(restore("input.pdf", "gs.pdf", "gs.restored.pdf"),
-            {inventory, read, restoring, write}),
+        cpu(restore("input.pdf", "gs.pdf", "gs.restored.pdf"), {inventory, read, restoring, write}),
         cpu(pages(check("gs.pdf", false, true), 3), {inventory, read}),
     };
 }

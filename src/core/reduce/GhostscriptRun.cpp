@@ -36,8 +36,7 @@ QList<int> GhostscriptLog::read(const QByteArray& output)
     for (const QByteArray& line : lines) {
         // Named once each, early, and judged at the end.
         const QByteArray problem = GhostscriptProblemIn(line);
-        if (!problem.isEmpty() && m_problems.size() < kMaxProblems
-            && !m_problems.contains(problem))
+        if (!problem.isEmpty() && m_problems.size() < kMaxProblems && !m_problems.contains(problem))
             m_problems.append(problem);
         if (!line.startsWith("Page "))
             continue;
@@ -63,7 +62,8 @@ QString GhostscriptLog::failure(bool crashed) const
     for (const QByteArray& line : lines) {
         const QString text = QString::fromUtf8(line).simplified();
         if (text.contains(QLatin1String("Error")) || text.contains(QLatin1String("Unable")))
-            return QCoreApplication::translate("ReductionEngine", "Ghostscript failed: ") + text.left(100);
+            return QCoreApplication::translate("ReductionEngine", "Ghostscript failed: ")
+                   + text.left(100);
     }
     return QCoreApplication::translate("ReductionEngine", "Ghostscript failed");
 }
@@ -93,8 +93,8 @@ void GhostscriptRun::start(const QStringList& arguments, const QString& folder,
     connect(m_child, &ChildProcess::finished, this, &GhostscriptRun::finished);
     connect(m_child, &ChildProcess::failedToStart, this, &GhostscriptRun::failedToStart);
     // Its messages on either channel: errors, warnings and page progress.
-    m_child->start(QStringLiteral("./gs"), arguments, folder, std::move(confinement),
-                   recordFolder, ChildProcess::Errors::WithOutput);
+    m_child->start(QStringLiteral("./gs"), arguments, folder, std::move(confinement), recordFolder,
+                   ChildProcess::Errors::WithOutput);
 }
 
 void GhostscriptRun::end()

@@ -28,9 +28,9 @@ public:
     QString failure(bool crashed) const;
 
 private:
-    QByteArray m_messages;         // the tail of everything it said
-    QByteArray m_pending;          // a line not yet complete
-    QList<QByteArray> m_problems;  // each kind of problem it named, once
+    QByteArray m_messages;        // the tail of everything it said
+    QByteArray m_pending;         // a line not yet complete
+    QList<QByteArray> m_problems; // each kind of problem it named, once
 };
 
 // One Ghostscript process at work on a job, in a process group of its own,

@@ -103,8 +103,7 @@ QByteArray ToLine(const Request& request)
                 if (what.beat >= 0)
                     rewrite.insert(kBeat, what.beat);
                 return rewrite;
-            }
-            else
+            } else
                 return {{kDo, kRestore}, {kFrom, what.from}, {kOnto, what.onto}, {kOut, what.out}};
         },
         request.what);
@@ -119,7 +118,8 @@ std::optional<Request> RequestFromLine(const QByteArray& text)
         return std::nullopt;
     const auto& [object, id] = *read;
     const QString verb = object.value(kDo).toString();
-    const auto name = [&object = object](const QString& key) { return object.value(key).toString(); };
+    const auto name
+        = [&object = object](const QString& key) { return object.value(key).toString(); };
     Request request;
     request.id = id;
     if (verb == kCheck)

@@ -86,7 +86,10 @@ struct Answer
 
     bool ok() const { return failure == Failure::None; }
     // Not the helper's word on the document: it was gone before it answered.
-    bool helperGone() const { return failure == Failure::HelperEnded || failure == Failure::GaveUp; }
+    bool helperGone() const
+    {
+        return failure == Failure::HelperEnded || failure == Failure::GaveUp;
+    }
 };
 
 // One line each, ended by a newline.

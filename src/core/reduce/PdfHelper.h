@@ -61,7 +61,7 @@ private:
     const std::shared_ptr<const Confinement> m_confinement;
     const QString m_recordFolder;
     ChildProcess* m_child = nullptr;
-    QString m_broken; // why the helper cannot be started
+    QString m_broken;      // why the helper cannot be started
     double m_cpuEnded = 0; // what the processes of it that ended used
     int m_nextId = 0;
     std::set<int> m_open; // ids asked and not yet answered

@@ -48,10 +48,10 @@ constexpr std::chrono::milliseconds kBoundTick{250};
 // the engine's own bound, which therefore ends it first and says why.
 constexpr std::chrono::milliseconds kCpuLimitMargin{std::chrono::seconds(10)};
 // The phases of the helper's work, as its answers name them.
-const QStringList kHelperPhases{
-    QStringLiteral("read"),  QStringLiteral("inventory"), QStringLiteral("text"),
-    QStringLiteral("restore"), QStringLiteral("merge"),   QStringLiteral("fonts"),
-    QStringLiteral("deflate"), QStringLiteral("write")};
+const QStringList kHelperPhases{QStringLiteral("read"),    QStringLiteral("inventory"),
+                                QStringLiteral("text"),    QStringLiteral("restore"),
+                                QStringLiteral("merge"),   QStringLiteral("fonts"),
+                                QStringLiteral("deflate"), QStringLiteral("write")};
 
 QString durationText(std::chrono::milliseconds duration)
 {
@@ -66,7 +66,9 @@ QString durationText(std::chrono::milliseconds duration)
 // Why a job whose reading of the input stopped moving was cut short.
 QString stallReason(std::chrono::milliseconds limit)
 {
-    return QCoreApplication::translate("ReductionEngine", "timed out: reading it made no progress for %1").arg(durationText(limit));
+    return QCoreApplication::translate("ReductionEngine",
+                                       "timed out: reading it made no progress for %1")
+        .arg(durationText(limit));
 }
 
 qint64 memoryShare(qint64 limit, int slots)
@@ -110,8 +112,8 @@ struct ReductionEngine::ActiveJob
     // Its copy and its last move, off the engine's thread; going, it cancels
     // the work and never waits for it.
     BackgroundTask task{std::chrono::milliseconds(0)};
-    InputFacts input;   // what every candidate must match
-    QString keptAsIs;   // why the input is kept without trying Ghostscript
+    InputFacts input; // what every candidate must match
+    QString keptAsIs; // why the input is kept without trying Ghostscript
     GhostscriptRun* ghostscript = nullptr;
     PdfHelper* helper = nullptr;
     // Looks at the progress of the job's step while a bound is armed.
@@ -255,12 +257,15 @@ ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
 {
     Start start;
     if (m_running) {
-        start.refusal = QCoreApplication::translate("ReductionEngine", "A run is already under way.");
+        start.refusal
+            = QCoreApplication::translate("ReductionEngine", "A run is already under way.");
         return start;
     }
     for (const ReductionJob& job : jobs) {
         if (!IsPresetWord(job.preset)) {
-            start.refusal = QCoreApplication::translate("ReductionEngine", "\"%1\" is not a compression method.").arg(job.preset);
+            start.refusal = QCoreApplication::translate("ReductionEngine",
+                                                        "\"%1\" is not a compression method.")
+                                .arg(job.preset);
             return start;
         }
     }
@@ -407,11 +412,11 @@ void ReductionEngine::launch(int index)
     m_active[index] = std::move(owned);
 
     try {
-        job.holding
-            = ClaimHoldingCopy([] { return QRandomGenerator::global()->generateDouble(); },
-                               m_runFolder->holding(), job.job.input);
+        job.holding = ClaimHoldingCopy([] { return QRandomGenerator::global()->generateDouble(); },
+                                       m_runFolder->holding(), job.job.input);
         if (!QDir().mkpath(m_runFolder->jobWork(index)))
-            throw ProgramError(QCoreApplication::translate("ReductionEngine", "its work folder could not be made"));
+            throw ProgramError(QCoreApplication::translate("ReductionEngine",
+                                                           "its work folder could not be made"));
     } catch (const ProgramError& error) {
         finish(job, JobOutcome::Failed, error.description());
         return;
@@ -421,10 +426,8 @@ void ReductionEngine::launch(int index)
     armBound(job, std::chrono::milliseconds(0), QString(), stallReason(m_settings.stallTimeLimit));
     job.task.run<CopiedInput>(
         this,
-        [input = job.job.input, copy = m_runFolder->jobInput(index),
-         copied = job.copied](const CancelToken& cancel) {
-            return CopyInput(input, copy, cancel, *copied);
-        },
+        [input = job.job.input, copy = m_runFolder->jobInput(index), copied = job.copied](
+            const CancelToken& cancel) { return CopyInput(input, copy, cancel, *copied); },
         [this, &job](CopiedInput copied) {
             job.result.cpu[QStringLiteral("copy")] = copied.cpu;
             afterCopy(job, copied.failure, copied.size);
@@ -441,7 +444,9 @@ void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure, qint64 s
     job.candidates.emplace(size, m_settings.losslessSqueeze);
     job.candidates->inputCopied(QFileInfo(m_runFolder->jobInput(job.index)).size());
     if (!m_helperBroken.isEmpty()) {
-        finish(job, JobOutcome::Failed, QCoreApplication::translate("ReductionEngine", "could not be checked: ") + m_helperBroken);
+        finish(job, JobOutcome::Failed,
+               QCoreApplication::translate("ReductionEngine", "could not be checked: ")
+                   + m_helperBroken);
         return;
     }
     if (!startHelper(job))
@@ -518,8 +523,7 @@ void ReductionEngine::helperAnswered(ActiveJob& job, const HelperProtocol::Answe
                              QFileInfo(candidatePath(job.index, what.recipe)).isFile());
     } else {
         job.candidates->checked(what.recipe, answer,
-                                QFileInfo(candidatePath(job.index, what.recipe)).size(),
-                                job.input);
+                                QFileInfo(candidatePath(job.index, what.recipe)).size(), job.input);
     }
     if (job.phase == Phase::Finishing)
         askForCandidates(job);
@@ -535,9 +539,11 @@ void ReductionEngine::afterInputCheck(ActiveJob& job, const HelperProtocol::Answ
         // answer.)
         if (answer.failure != HelperProtocol::Failure::NeedsPassword
             && answer.failure != HelperProtocol::Failure::Unreadable)
-            reason = m_helperBroken.isEmpty()
-                         ? QCoreApplication::translate("ReductionEngine", "could not be read: its structure made the reader fail")
-                         : QCoreApplication::translate("ReductionEngine", "could not be checked: ") + m_helperBroken;
+            reason = m_helperBroken.isEmpty() ? QCoreApplication::translate(
+                         "ReductionEngine", "could not be read: its structure made the reader fail")
+                                              : QCoreApplication::translate(
+                                                    "ReductionEngine", "could not be checked: ")
+                                                    + m_helperBroken;
         finish(job, JobOutcome::Failed, reason);
         return;
     }
@@ -595,14 +601,18 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
             });
     connect(job.ghostscript, &GhostscriptRun::failedToStart, this, [this, index] {
         if (ActiveJob* failed = active(index))
-            finish(*failed, JobOutcome::Failed, QCoreApplication::translate("ReductionEngine", "Ghostscript could not be started"));
+            finish(
+                *failed, JobOutcome::Failed,
+                QCoreApplication::translate("ReductionEngine", "Ghostscript could not be started"));
     });
     armBound(job, m_settings.jobTimeLimit,
-             QCoreApplication::translate("ReductionEngine", "timed out after %1").arg(durationText(m_settings.jobTimeLimit)),
-             QCoreApplication::translate("ReductionEngine", "timed out: Ghostscript made no progress for %1")
+             QCoreApplication::translate("ReductionEngine", "timed out after %1")
+                 .arg(durationText(m_settings.jobTimeLimit)),
+             QCoreApplication::translate("ReductionEngine",
+                                         "timed out: Ghostscript made no progress for %1")
                  .arg(durationText(m_settings.stallTimeLimit)));
-    job.ghostscript->start(GhostscriptArguments(job.job.preset, job.images), folder,
-                           confinement, m_runFolder->groups());
+    job.ghostscript->start(GhostscriptArguments(job.job.preset, job.images), folder, confinement,
+                           m_runFolder->groups());
     emit jobStarted(job.index, job.job.input);
 }
 
@@ -616,8 +626,7 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
     const QString output = m_runFolder->ghostscript(job.index) + QStringLiteral("/reduced.pdf");
     const int gs = RecipeIndex(Recipe::Step::Ghostscript);
     const QString candidate = candidatePath(job.index, gs);
-    const bool written = !job.timedOut && !crashed && exitCode == 0
-                         && QFileInfo(output).isFile()
+    const bool written = !job.timedOut && !crashed && exitCode == 0 && QFileInfo(output).isFile()
                          && std::rename(QFile::encodeName(output).constData(),
                                         QFile::encodeName(candidate).constData())
                                 == 0;
@@ -643,16 +652,18 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
     // the input paints with a colour Ghostscript takes for black, its output
     // draws that black for every reader.
     job.candidates->madeOutside(gs, written ? QFileInfo(candidate).size() : 0,
-                                !written                  ? log.failure(crashed)
-                                : job.input.blackPage >= 0 ? BlackInGhostscriptReason(job.input.blackPage)
-                                                           : log.problem());
+                                !written ? log.failure(crashed)
+                                : job.input.blackPage >= 0
+                                    ? BlackInGhostscriptReason(job.input.blackPage)
+                                    : log.problem());
     moveTo(job, Phase::Finishing);
     emit jobChecking(job.index);
     // Past the bound the helper is ended; the job keeps what it has.
     armBound(job, m_settings.squeezeTimeLimit,
              QCoreApplication::translate("ReductionEngine", "its last steps were stopped after %1")
                  .arg(durationText(m_settings.squeezeTimeLimit)),
-             QCoreApplication::translate("ReductionEngine", "its last steps were stopped: they made no progress for %1")
+             QCoreApplication::translate(
+                 "ReductionEngine", "its last steps were stopped: they made no progress for %1")
                  .arg(durationText(m_settings.stallTimeLimit)));
     askForCandidates(job);
 }
@@ -714,7 +725,8 @@ bool ReductionEngine::searchTarget(ActiveJob& job)
     const int keep = next ? -1 : ChooseTargetTry(job.job.preset, tries, target);
     const int last = int(tries.size()) - 1;
     if (best >= 0 && keep != last) {
-        job.tries.back().file = m_runFolder->job(job.index) + QStringLiteral("/try-%1.pdf").arg(last);
+        job.tries.back().file
+            = m_runFolder->job(job.index) + QStringLiteral("/try-%1.pdf").arg(last);
         QFile::rename(candidatePath(job.index, best), job.tries.back().file);
     }
     if (next) {
@@ -736,8 +748,7 @@ bool ReductionEngine::searchTarget(ActiveJob& job)
         const ActiveJob::Tried& kept = job.tries[size_t(keep)];
         const QString place = candidatePath(job.index, kept.recipe);
         QFile::remove(place);
-        job.candidates->putBack(kept.recipe,
-                                QFile::rename(kept.file, place) ? kept.tried.size : -1,
+        job.candidates->putBack(kept.recipe, QFile::rename(kept.file, place) ? kept.tried.size : -1,
                                 kept.restored);
     }
     return false;
@@ -747,8 +758,8 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
 {
     job.bound->stop();
     moveTo(job, Phase::Choosing);
-    const CandidateChoice choice = ChooseCandidate(job.candidates->reports(),
-                                                   job.result.sizeBefore, m_settings.minimumSaving);
+    const CandidateChoice choice = ChooseCandidate(job.candidates->reports(), job.result.sizeBefore,
+                                                   m_settings.minimumSaving);
     if (choice.best >= 0) {
         job.result.recipe = JobRecipes().at(choice.best).name;
         // Given back, when it is made from what was given back.
@@ -779,7 +790,8 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
             if (keptReason.isEmpty())
                 keptReason = active.candidates->cutShort()
                                  ? active.cutReason
-                                 : QCoreApplication::translate("ReductionEngine", "nothing smaller was possible");
+                                 : QCoreApplication::translate("ReductionEngine",
+                                                               "nothing smaller was possible");
             // Larger than the target size: what the person asked about,
             // unless the search was cut short.
             const qint64 target = m_settings.targetSize;
@@ -791,7 +803,8 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
             if (!missed.isEmpty())
                 keptReason = missed;
             if (!kept.ok)
-                finish(active, JobOutcome::Failed, QCoreApplication::translate("ReductionEngine", "no usable result"));
+                finish(active, JobOutcome::Failed,
+                       QCoreApplication::translate("ReductionEngine", "no usable result"));
             else if (input)
                 finish(active, JobOutcome::Kept, keptReason, kept.size);
             else

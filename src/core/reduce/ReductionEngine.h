@@ -182,7 +182,7 @@ private:
     // copies may be used through it.
     std::unique_ptr<PrivateFolder> m_private;
     std::unique_ptr<RunFolder> m_runFolder;
-    QStringList m_staged;    // Ghostscript's runtime in the run folder
-    QString m_helperBroken;  // why the helper program cannot be started
+    QStringList m_staged;   // Ghostscript's runtime in the run folder
+    QString m_helperBroken; // why the helper program cannot be started
     std::map<int, std::unique_ptr<ActiveJob>> m_active;
 };

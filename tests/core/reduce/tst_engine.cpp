@@ -520,8 +520,10 @@ void TestEngine::inputRewrite_isAskedToBeatTheSmallestWholeCandidate()
     QVERIFY2(engine.results().at(0).hasResult(), qPrintable(engine.results().at(0).reason));
     QStringList rewrites;
     for (const QByteArray& line : ReadFile(f.logs.path(QStringLiteral("requests"))).split('\n')) {
-        const std::optional<HelperProtocol::Request> request = HelperProtocol::RequestFromLine(line);
-        const auto* rewrite = request ? std::get_if<HelperProtocol::Rewrite>(&request->what) : nullptr;
+        const std::optional<HelperProtocol::Request> request
+            = HelperProtocol::RequestFromLine(line);
+        const auto* rewrite
+            = request ? std::get_if<HelperProtocol::Rewrite>(&request->what) : nullptr;
         if (!rewrite)
             continue;
         rewrites << rewrite->in;

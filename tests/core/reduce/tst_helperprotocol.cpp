@@ -72,13 +72,14 @@ void TestHelperProtocol::request_isReadBack_data()
     QTest::addColumn<Request>("request");
     QTest::newRow("check with text") << Request{3, Check{QStringLiteral("../input.pdf"), true}};
     QTest::newRow("check") << Request{0, Check{QStringLiteral("gs.pdf"), false}};
-    QTest::newRow("rewrite") << Request{7, Rewrite{QStringLiteral("a b.pdf"), QStringLiteral("ü.pdf")}};
+    QTest::newRow("rewrite") << Request{
+        7, Rewrite{QStringLiteral("a b.pdf"), QStringLiteral("ü.pdf")}};
     QTest::newRow("rewrite under a size")
         << Request{8, Rewrite{QStringLiteral("../input.pdf"), QStringLiteral("input.rewritten.pdf"),
                               qint64(5) << 32}};
-    QTest::newRow("restore")
-        << Request{12, Restore{QStringLiteral("../input.pdf"), QStringLiteral("gs.pdf"),
-                               QStringLiteral("gs.restored.pdf")}};
+    QTest::newRow("restore") << Request{12, Restore{QStringLiteral("../input.pdf"),
+                                                    QStringLiteral("gs.pdf"),
+                                                    QStringLiteral("gs.restored.pdf")}};
 }
 
 void TestHelperProtocol::request_isReadBack()
@@ -110,10 +111,13 @@ void TestHelperProtocol::answer_isReadBack_data()
     Answer restored = answerWith(6, Failure::None, QString());
     restored.restored = QStringList{QStringLiteral("bookmarks"), QStringLiteral("links")};
     QTest::newRow("what a restore gave back") << restored;
-    const std::pair<const char*, Failure> failures[] = {
-        {"needs a password", Failure::NeedsPassword}, {"unreadable", Failure::Unreadable},
-        {"helper ended", Failure::HelperEnded},       {"gave up", Failure::GaveUp},
-        {"too long", Failure::TooLong},               {"cannot win", Failure::CannotWin}};
+    const std::pair<const char*, Failure> failures[]
+        = {{"needs a password", Failure::NeedsPassword},
+           {"unreadable", Failure::Unreadable},
+           {"helper ended", Failure::HelperEnded},
+           {"gave up", Failure::GaveUp},
+           {"too long", Failure::TooLong},
+           {"cannot win", Failure::CannotWin}};
     for (const auto& [name, failure] : failures)
         QTest::newRow(name) << answerWith(8, failure, QStringLiteral("why"));
 }
@@ -154,8 +158,7 @@ void TestHelperProtocol::answers_areMatchedById_data()
     // waits.
     QTest::newRow("in order") << QList<int>{0, 1} << QList<int>{0, 1} << 0;
     QTest::newRow("the later first") << QList<int>{1, 0} << QList<int>{1, 0} << 0;
-    QTest::newRow("an id never asked")
-        << QList<int>{1, 5} << QList<int>{1, 0} << 1;
+    QTest::newRow("an id never asked") << QList<int>{1, 5} << QList<int>{1, 0} << 1;
     QTest::newRow("the same id twice") << QList<int>{0, 0} << QList<int>{0, 1} << 1;
 }
 

@@ -87,10 +87,10 @@ void TestJobCandidates::job_data()
     const QString restored = QStringLiteral("Ghostscript restored");
     const QString rewritten = QStringLiteral("Ghostscript rewritten");
     const QString inputRewritten = QStringLiteral("input rewritten");
-    const QStringList throughGhostscript{
-        QStringLiteral("make Ghostscript restored"),
-        QStringLiteral("check Ghostscript restored with text"),
-        QStringLiteral("make Ghostscript rewritten"), QStringLiteral("check Ghostscript rewritten")};
+    const QStringList throughGhostscript{QStringLiteral("make Ghostscript restored"),
+                                         QStringLiteral("check Ghostscript restored with text"),
+                                         QStringLiteral("make Ghostscript rewritten"),
+                                         QStringLiteral("check Ghostscript rewritten")};
     const QStringList inputRewrite{QStringLiteral("make input rewritten"),
                                    QStringLiteral("check input rewritten")};
 
@@ -110,24 +110,22 @@ void TestJobCandidates::job_data()
         << true << false << QStringLiteral("a damaged image") << Fakes{{inputRewritten, "900"}}
         << inputRewrite << inputRewritten;
     QTest::newRow("the restored output lacks a page: nothing is made of it")
-        << true << false << QString()
-        << Fakes{{restored, "320 pages"}, {inputRewritten, "900"}}
+        << true << false << QString() << Fakes{{restored, "320 pages"}, {inputRewritten, "900"}}
         << QStringList{QStringLiteral("make Ghostscript restored"),
                        QStringLiteral("check Ghostscript restored with text")}
                + inputRewrite
         << inputRewritten;
-    QTest::newRow("the restore fails") << true << false << QString()
-                                       << Fakes{{restored, "fails"}, {inputRewritten, "1200"}}
-                                       << QStringList{QStringLiteral("make Ghostscript restored")}
-                                              + inputRewrite
-                                       << QStringLiteral("input");
+    QTest::newRow("the restore fails")
+        << true << false << QString() << Fakes{{restored, "fails"}, {inputRewritten, "1200"}}
+        << QStringList{QStringLiteral("make Ghostscript restored")} + inputRewrite
+        << QStringLiteral("input");
     QTest::newRow("without lossless rewrites")
         << false << false << QString() << Fakes{{restored, "320"}}
         << QStringList{QStringLiteral("make Ghostscript restored"),
                        QStringLiteral("check Ghostscript restored with text")}
         << restored;
-    QTest::newRow("only the input") << true << true << QString() << Fakes() << QStringList()
-                                    << QStringLiteral("input");
+    QTest::newRow("only the input")
+        << true << true << QString() << Fakes() << QStringList() << QStringLiteral("input");
 }
 
 void TestJobCandidates::job()
@@ -245,8 +243,8 @@ void TestJobCandidates::unusableReason_data()
     Answer black = wholeCheck();
     black.text = QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
     black.blackPage = 1;
-    QTest::newRow("a page Ghostscript turns black") << restored << black
-                                                     << BlackInGhostscriptReason(1);
+    QTest::newRow("a page Ghostscript turns black")
+        << restored << black << BlackInGhostscriptReason(1);
 }
 
 void TestJobCandidates::unusableReason()
