@@ -9,6 +9,7 @@
 #include "reduce/GhostscriptRun.h"
 #include "reduce/HoldingCopy.h"
 #include "reduce/InputCopy.h"
+#include "reduce/JobBound.h"
 #include "reduce/JobCandidates.h"
 #include "reduce/PdfHelper.h"
 #include "reduce/ProgramFiles.h"
@@ -17,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -42,8 +42,6 @@ constexpr bool kSanitized = false;
 #endif
 // Room above the input's size for what a reader of it may write.
 constexpr qint64 kFileSizeMargin = qint64(64) << 20;
-// How often a job's bound looks at the progress of its step.
-constexpr std::chrono::milliseconds kBoundTick{250};
 // The kernel's processor-time limit of a confined process lies this far above
 // the engine's own bound, which therefore ends it first and says why.
 constexpr std::chrono::milliseconds kCpuLimitMargin{std::chrono::seconds(10)};
@@ -52,24 +50,6 @@ const QStringList kHelperPhases{QStringLiteral("read"),    QStringLiteral("inven
                                 QStringLiteral("text"),    QStringLiteral("restore"),
                                 QStringLiteral("merge"),   QStringLiteral("fonts"),
                                 QStringLiteral("deflate"), QStringLiteral("write")};
-
-QString durationText(std::chrono::milliseconds duration)
-{
-    const auto ms = duration.count();
-    if (ms >= 60000 && ms % 60000 == 0)
-        return QStringLiteral("%1 min").arg(ms / 60000);
-    if (ms >= 1000 && ms % 1000 == 0)
-        return QStringLiteral("%1 s").arg(ms / 1000);
-    return QStringLiteral("%1 ms").arg(ms);
-}
-
-// Why a job whose reading of the input stopped moving was cut short.
-QString stallReason(std::chrono::milliseconds limit)
-{
-    return QCoreApplication::translate("ReductionEngine",
-                                       "timed out: reading it made no progress for %1")
-        .arg(durationText(limit));
-}
 
 qint64 memoryShare(qint64 limit, int slots)
 {
@@ -116,15 +96,9 @@ struct ReductionEngine::ActiveJob
     QString keptAsIs; // why the input is kept without trying Ghostscript
     GhostscriptRun* ghostscript = nullptr;
     PdfHelper* helper = nullptr;
-    // Looks at the progress of the job's step while a bound is armed.
-    QTimer* bound = nullptr;
-    std::chrono::milliseconds cpuBound{0}; // processor time the step may take; 0: no bound
-    double boundFrom = 0;                  // the processor time when the bound was armed
-    double progress = -1;                  // what the step had done when last looked at
-    QElapsedTimer sinceProgress;           // since it last did more
-    QString cpuReason;                     // why the step is cut short, past its bound
-    QString stallReason;                   // why, without progress
-    QString cutReason;                     // why it was cut short
+    // Looks at the progress of the job's step while armed.
+    JobBound* bound = nullptr;
+    QString cutReason; // why it was cut short
     // Bytes of the private copy written so far.
     std::shared_ptr<std::atomic<qint64>> copied = std::make_shared<std::atomic<qint64>>(0);
     bool timedOut = false;
@@ -157,8 +131,12 @@ struct ReductionEngine::ActiveJob
 
     ~ActiveJob()
     {
-        if (bound)
+        // It may be telling of its bound passed right now.
+        if (bound) {
+            bound->disarm();
+            bound->disconnect();
             bound->deleteLater();
+        }
         // Both end with their whole process group; the children are reaped
         // after the job has gone. Either may be the one telling of its end.
         if (ghostscript) {
@@ -352,39 +330,9 @@ void ReductionEngine::schedule()
         endRun(false);
 }
 
-void ReductionEngine::armBound(ActiveJob& job, std::chrono::milliseconds cpu,
-                               const QString& cpuReason, const QString& stallReason)
+void ReductionEngine::boundPassed(ActiveJob& job, const QString& reason)
 {
-    if (!job.bound) {
-        job.bound = new QTimer(this);
-        job.bound->setInterval(kBoundTick);
-        connect(job.bound, &QTimer::timeout, this, [this, index = job.index] {
-            if (ActiveJob* bounded = active(index))
-                checkBound(*bounded);
-        });
-    }
-    job.cpuBound = cpu;
-    job.cpuReason = cpuReason;
-    job.stallReason = stallReason;
-    job.progress = job.boundFrom = job.progressNow();
-    job.sinceProgress.start();
-    job.bound->start();
-}
-
-void ReductionEngine::checkBound(ActiveJob& job)
-{
-    const double now = job.progressNow();
-    if (now > job.progress) {
-        job.progress = now;
-        job.sinceProgress.restart();
-    }
-    if (job.cpuBound.count() > 0 && now - job.boundFrom > double(job.cpuBound.count()))
-        job.cutReason = job.cpuReason;
-    else if (job.sinceProgress.hasExpired(m_settings.stallTimeLimit.count()))
-        job.cutReason = job.stallReason;
-    else
-        return;
-    job.bound->stop();
+    job.cutReason = reason;
     job.timedOut = true;
     job.task.cancel();
     if (job.phase == Phase::Ghostscript && job.ghostscript) {
@@ -410,6 +358,11 @@ void ReductionEngine::launch(int index)
     job.result = m_results[index];
     job.images = m_settings.images;
     m_active[index] = std::move(owned);
+    job.bound = new JobBound(m_settings.stallTimeLimit, [&job] { return job.progressNow(); }, this);
+    connect(job.bound, &JobBound::passed, this, [this, index](const QString& reason) {
+        if (ActiveJob* bounded = active(index))
+            boundPassed(*bounded, reason);
+    });
 
     try {
         job.holding = ClaimHoldingCopy([] { return QRandomGenerator::global()->generateDouble(); },
@@ -421,9 +374,7 @@ void ReductionEngine::launch(int index)
         finish(job, JobOutcome::Failed, error.description());
         return;
     }
-    // Reading the user's file takes no processor time worth bounding, but
-    // it may hang (a network folder gone away).
-    armBound(job, std::chrono::milliseconds(0), QString(), stallReason(m_settings.stallTimeLimit));
+    job.bound->armCopy();
     job.task.run<CopiedInput>(
         this,
         [input = job.job.input, copy = m_runFolder->jobInput(index), copied = job.copied](
@@ -455,10 +406,7 @@ void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure, qint64 s
     const int id = job.helper->request(
         HelperProtocol::Check{helperName(RecipeIndex(Recipe::Step::Input)), true});
     job.tickets[id] = {true, false, 0};
-    armBound(job, m_settings.readTimeLimit,
-             QCoreApplication::translate("ReductionEngine", "timed out after %1 while reading it")
-                 .arg(durationText(m_settings.readTimeLimit)),
-             stallReason(m_settings.stallTimeLimit));
+    job.bound->armRead(m_settings.readTimeLimit);
 }
 
 bool ReductionEngine::startHelper(ActiveJob& job)
@@ -531,7 +479,7 @@ void ReductionEngine::helperAnswered(ActiveJob& job, const HelperProtocol::Answe
 
 void ReductionEngine::afterInputCheck(ActiveJob& job, const HelperProtocol::Answer& answer)
 {
-    job.bound->stop();
+    job.bound->disarm();
     if (!answer.ok()) {
         QString reason = answer.reason;
         // Not the helper's own word: it never started, or the document made
@@ -605,12 +553,7 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
                 *failed, JobOutcome::Failed,
                 QCoreApplication::translate("ReductionEngine", "Ghostscript could not be started"));
     });
-    armBound(job, m_settings.jobTimeLimit,
-             QCoreApplication::translate("ReductionEngine", "timed out after %1")
-                 .arg(durationText(m_settings.jobTimeLimit)),
-             QCoreApplication::translate("ReductionEngine",
-                                         "timed out: Ghostscript made no progress for %1")
-                 .arg(durationText(m_settings.stallTimeLimit)));
+    job.bound->armGhostscript(m_settings.jobTimeLimit);
     job.ghostscript->start(GhostscriptArguments(job.job.preset, job.images), folder, confinement,
                            m_runFolder->groups());
     emit jobStarted(job.index, job.job.input);
@@ -618,7 +561,7 @@ void ReductionEngine::startGhostscript(ActiveJob& job)
 
 void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashed)
 {
-    job.bound->stop();
+    job.bound->disarm();
     job.result.cpu[QStringLiteral("ghostscript")] += job.ghostscript->cpuMilliseconds();
     const GhostscriptLog log = job.ghostscript->log();
     job.ghostscript->deleteLater();
@@ -659,12 +602,7 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
     moveTo(job, Phase::Finishing);
     emit jobChecking(job.index);
     // Past the bound the helper is ended; the job keeps what it has.
-    armBound(job, m_settings.squeezeTimeLimit,
-             QCoreApplication::translate("ReductionEngine", "its last steps were stopped after %1")
-                 .arg(durationText(m_settings.squeezeTimeLimit)),
-             QCoreApplication::translate(
-                 "ReductionEngine", "its last steps were stopped: they made no progress for %1")
-                 .arg(durationText(m_settings.stallTimeLimit)));
+    job.bound->armSqueeze(m_settings.squeezeTimeLimit);
     askForCandidates(job);
 }
 
@@ -737,7 +675,7 @@ bool ReductionEngine::searchTarget(ActiveJob& job)
         }
         job.candidates->anotherGhostscriptRun();
         job.images = *next;
-        job.bound->stop();
+        job.bound->disarm();
         moveTo(job, Phase::WaitingForSlot);
         schedule();
         return true;
@@ -756,7 +694,7 @@ bool ReductionEngine::searchTarget(ActiveJob& job)
 
 void ReductionEngine::chooseCandidate(ActiveJob& job)
 {
-    job.bound->stop();
+    job.bound->disarm();
     moveTo(job, Phase::Choosing);
     const CandidateChoice choice = ChooseCandidate(job.candidates->reports(), job.result.sizeBefore,
                                                    m_settings.minimumSaving);

@@ -156,12 +156,8 @@ private:
     void chooseCandidate(ActiveJob& job);
     void finish(ActiveJob& job, JobOutcome outcome, const QString& reason, qint64 sizeAfter = 0);
     void endRun(bool stopped);
-    // Watches the job's step from now on: past `cpu` of processor time (none
-    // when zero), or after the stall limit without progress, the step is cut
-    // short with `cpuReason` or `stallReason`.
-    void armBound(ActiveJob& job, std::chrono::milliseconds cpu, const QString& cpuReason,
-                  const QString& stallReason);
-    void checkBound(ActiveJob& job);
+    // The job's step passed its bound: it is cut short with `reason`.
+    void boundPassed(ActiveJob& job, const QString& reason);
     std::shared_ptr<const Confinement> confine(const QStringList& readable, const QString& writable,
                                                qint64 fileSize, std::chrono::milliseconds cpu,
                                                bool limitMemory);
