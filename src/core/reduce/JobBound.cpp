@@ -47,7 +47,9 @@ JobBound::JobBound(std::chrono::milliseconds stallLimit, std::function<double()>
 
 QString JobBound::noProgressReading(std::chrono::milliseconds stallLimit)
 {
-    return QCoreApplication::translate("ReductionEngine", "timed out: reading it made no progress for %1").arg(durationText(stallLimit));
+    return QCoreApplication::translate("ReductionEngine",
+                                       "timed out: reading it made no progress for %1")
+        .arg(durationText(stallLimit));
 }
 
 // The reasons keep the engine's translation context: they are the engine's
@@ -60,20 +62,29 @@ void JobBound::armCopy()
 
 void JobBound::armRead(std::chrono::milliseconds processorTime)
 {
-    arm(processorTime, QCoreApplication::translate("ReductionEngine", "timed out after %1 while reading it").arg(durationText(processorTime)),
+    arm(processorTime,
+        QCoreApplication::translate("ReductionEngine", "timed out after %1 while reading it")
+            .arg(durationText(processorTime)),
         noProgressReading(m_stallLimit));
 }
 
 void JobBound::armGhostscript(std::chrono::milliseconds processorTime)
 {
-    arm(processorTime, QCoreApplication::translate("ReductionEngine", "timed out after %1").arg(durationText(processorTime)),
-        QCoreApplication::translate("ReductionEngine", "timed out: Ghostscript made no progress for %1").arg(durationText(m_stallLimit)));
+    arm(processorTime,
+        QCoreApplication::translate("ReductionEngine", "timed out after %1")
+            .arg(durationText(processorTime)),
+        QCoreApplication::translate("ReductionEngine",
+                                    "timed out: Ghostscript made no progress for %1")
+            .arg(durationText(m_stallLimit)));
 }
 
 void JobBound::armSqueeze(std::chrono::milliseconds processorTime)
 {
-    arm(processorTime, QCoreApplication::translate("ReductionEngine", "its last steps were stopped after %1").arg(durationText(processorTime)),
-        QCoreApplication::translate("ReductionEngine", "its last steps were stopped: they made no progress for %1")
+    arm(processorTime,
+        QCoreApplication::translate("ReductionEngine", "its last steps were stopped after %1")
+            .arg(durationText(processorTime)),
+        QCoreApplication::translate("ReductionEngine",
+                                    "its last steps were stopped: they made no progress for %1")
             .arg(durationText(m_stallLimit)));
 }
 

@@ -63,9 +63,9 @@ private:
     std::function<double()> m_progress;
     QTimer* m_timer;
     std::chrono::milliseconds m_processorTime{0}; // 0: no processor-time bound
-    double m_from = 0;        // the progress when the bound was armed
-    double m_last = -1;       // the progress when last looked at
-    QElapsedTimer m_still;    // since it last did more
+    double m_from = 0;                            // the progress when the bound was armed
+    double m_last = -1;                           // the progress when last looked at
+    QElapsedTimer m_still;                        // since it last did more
     QString m_processorTimeReason;
     QString m_noProgressReason;
 };

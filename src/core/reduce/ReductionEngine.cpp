@@ -358,7 +358,8 @@ void ReductionEngine::launch(int index)
     job.result = m_results[index];
     job.images = m_settings.images;
     m_active[index] = std::move(owned);
-    job.bound = new JobBound(m_settings.stallTimeLimit, [&job] { return job.progressNow(); }, this);
+    job.bound = new JobBound(
+        m_settings.stallTimeLimit, [&job] { return job.progressNow(); }, this);
     connect(job.bound, &JobBound::passed, this, [this, index](const QString& reason) {
         if (ActiveJob* bounded = active(index))
             boundPassed(*bounded, reason);
