@@ -21,6 +21,16 @@ QString durationText(std::chrono::milliseconds duration)
     return QStringLiteral("%1 ms").arg(ms);
 }
 
+// Why a job whose reading of the input stopped moving was cut short. The
+// reasons keep the engine's translation context: they are its words for a job
+// cut short.
+QString noProgressReading(std::chrono::milliseconds stallLimit)
+{
+    return QCoreApplication::translate("ReductionEngine",
+                                       "timed out: reading it made no progress for %1")
+        .arg(durationText(stallLimit));
+}
+
 } // namespace
 
 BoundPassed JudgeBound(std::chrono::milliseconds processorTime, double used, qint64 stillFor,
@@ -44,16 +54,6 @@ JobBound::JobBound(std::chrono::milliseconds stallLimit, std::function<double()>
     m_timer->setInterval(kTick);
     connect(m_timer, &QTimer::timeout, this, &JobBound::check);
 }
-
-QString JobBound::noProgressReading(std::chrono::milliseconds stallLimit)
-{
-    return QCoreApplication::translate("ReductionEngine",
-                                       "timed out: reading it made no progress for %1")
-        .arg(durationText(stallLimit));
-}
-
-// The reasons keep the engine's translation context: they are the engine's
-// words for a job cut short.
 
 void JobBound::armCopy()
 {

@@ -48,9 +48,6 @@ public:
     void armSqueeze(std::chrono::milliseconds processorTime);
     void disarm();
 
-    // Why a job whose reading of the input stopped moving was cut short.
-    static QString noProgressReading(std::chrono::milliseconds stallLimit);
-
 signals:
     void passed(const QString& reason);
 
