@@ -4,7 +4,8 @@
 // deflates: those of the real manuals beside the project and of the small
 // generated documents with the samples, each as it is and as Ghostscript
 // makes it at /screen and at /ebook. Bytes are the whole files', as the
-// rewrite writes them; processor time is the deflating alone.
+// rewrite writes them; processor time is the deflating alone. Rows under a
+// PNG predictor are taken with their filters as the helper chooses them.
 #include "MergeDuplicates.h"
 #include "Recompress.h"
 #include "support/PdfMaker.h"
@@ -96,6 +97,27 @@ const std::vector<Strategy>& strategies()
          [](const Stream& s, auto& d) {
              return atLevel(s, d, s.inflated.size() > 8 * s.stored ? 11 : 12);
          }},
+        {"11 over 20 times, 10 over 100 times, else 12",
+         [](const Stream& s, auto& d) {
+             return atLevel(s, d,
+                            s.inflated.size() > 100 * s.stored  ? 10
+                            : s.inflated.size() > 20 * s.stored ? 11
+                                                                : 12);
+         }},
+        {"11 over 20 times, 6 over 100 times, else 12",
+         [](const Stream& s, auto& d) {
+             return atLevel(s, d,
+                            s.inflated.size() > 100 * s.stored  ? 6
+                            : s.inflated.size() > 20 * s.stored ? 11
+                                                                : 12);
+         }},
+        {"11 over 20 times, 6 over 50 times, else 12",
+         [](const Stream& s, auto& d) {
+             return atLevel(s, d,
+                            s.inflated.size() > 50 * s.stored   ? 6
+                            : s.inflated.size() > 20 * s.stored ? 11
+                                                                : 12);
+         }},
         {"11 where it inflates over 20 times, else 12",
          [](const Stream& s, auto& d) {
              return atLevel(s, d, s.inflated.size() > 20 * s.stored ? 11 : 12);
@@ -152,6 +174,25 @@ const std::vector<Strategy>& strategies()
     return all;
 }
 
+// Rows under a PNG predictor with their filters chosen anew where they then
+// deflate smaller at the quick level, as the helper chooses them.
+void filterRowsAnew(QPDFObjectHandle stream, std::vector<unsigned char>& inflated)
+{
+    const std::optional<PngRows> rows = PngRowsOf(stream.getDict().getKey("/DecodeParms"));
+    std::vector<unsigned char> refiltered;
+    if (!rows || !RefilterPngRows(*rows, inflated, refiltered))
+        return;
+    std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> quick(
+        libdeflate_alloc_compressor(1), &libdeflate_free_compressor);
+    auto size = [&](const std::vector<unsigned char>& data) {
+        std::vector<unsigned char> out(libdeflate_zlib_compress_bound(quick.get(), data.size()));
+        return libdeflate_zlib_compress(quick.get(), data.data(), data.size(), out.data(),
+                                        out.size());
+    };
+    if (size(refiltered) < size(inflated))
+        inflated.swap(refiltered);
+}
+
 // One file: its Flate streams as the rewrite finds them, after merging
 // copies, and what the helper's own rule makes of them.
 struct File
@@ -194,6 +235,7 @@ File readFile(const QString& path)
                                                  stream.inflated.data(), room, &length);
                 if (result == LIBDEFLATE_SUCCESS) {
                     stream.inflated.resize(length);
+                    filterRowsAnew(object, stream.inflated);
                     file.streams.push_back(std::move(stream));
                     flate.push_back(object);
                     break;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Recompress.h"
 
+#include "PngRows.h"
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -45,6 +47,24 @@ bool unfiltered(QPDFObjectHandle dict)
            && !dict.getKey("/Type").isNameAndEquals("/Metadata");
 }
 
+} // namespace
+
+std::optional<PngRows> PngRowsOf(QPDFObjectHandle parameters)
+{
+    if (parameters.isArray() && parameters.getArrayNItems() == 1)
+        parameters = parameters.getArrayItem(0);
+    if (!parameters.isDictionary())
+        return std::nullopt;
+    auto number = [&](const char* key, long long otherwise) {
+        QPDFObjectHandle value = parameters.getKey(key);
+        return value.isInteger() ? value.getIntValue() : value.isNull() ? otherwise : -1;
+    };
+    return PngRowsOf(number("/Predictor", 1), number("/Colors", 1),
+                     number("/BitsPerComponent", 8), number("/Columns", 1));
+}
+
+namespace {
+
 struct Deflate
 {
     std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater{
@@ -75,18 +95,38 @@ struct Deflate
         return false;
     }
 
-    // `data`, stored in `stored` bytes, deflated anew.
-    std::string deflate(const std::vector<unsigned char>& data, size_t stored, DeflatePass pass)
+    std::string deflate(libdeflate_compressor* deflater, const std::vector<unsigned char>& data)
     {
-        libdeflate_compressor* deflater = pass == DeflatePass::Quick ? quick.get()
-                                          : data.size() > stored * kRepetitiveFrom
-                                              ? repetitive.get()
-                                              : tightest.get();
         std::string out(libdeflate_zlib_compress_bound(deflater, data.size()), '\0');
         out.resize(
             libdeflate_zlib_compress(deflater, data.data(), data.size(), out.data(), out.size()));
         return out;
     }
+
+    // `data`, stored in `stored` bytes, deflated anew. Under a PNG predictor
+    // its rows may have their filters chosen anew first, where that deflates
+    // smaller at the quick level.
+    std::string deflate(const std::vector<unsigned char>& data, size_t stored,
+                        const std::optional<PngRows>& rows, DeflatePass pass)
+    {
+        const std::vector<unsigned char>* chosen = &data;
+        std::string quickly;
+        if (rows && RefilterPngRows(*rows, data, refiltered)) {
+            quickly = deflate(quick.get(), data);
+            std::string refilteredQuickly = deflate(quick.get(), refiltered);
+            if (refilteredQuickly.size() < quickly.size()) {
+                chosen = &refiltered;
+                quickly.swap(refilteredQuickly);
+            }
+        }
+        if (pass == DeflatePass::Quick)
+            return quickly.empty() ? deflate(quick.get(), *chosen) : quickly;
+        libdeflate_compressor* deflater
+            = chosen->size() > stored * kRepetitiveFrom ? repetitive.get() : tightest.get();
+        return deflate(deflater, *chosen);
+    }
+
+    std::vector<unsigned char> refiltered;
 };
 
 } // namespace
@@ -115,7 +155,9 @@ Recompressed RecompressFlate(const std::vector<QPDFObjectHandle>& objects, Defla
             inflated.assign(raw->getBuffer(), raw->getBuffer() + raw->getSize());
         else if (!deflate.inflate(raw->getBuffer(), raw->getSize(), inflated))
             continue;
-        const std::string smaller = deflate.deflate(inflated, raw->getSize(), pass);
+        const std::string smaller = deflate.deflate(
+            inflated, raw->getSize(),
+            plain ? std::nullopt : PngRowsOf(dict.getKey("/DecodeParms")), pass);
         if (smaller.empty() || smaller.size() >= raw->getSize()) {
             done.streamBytes += static_cast<long long>(raw->getSize());
             continue;

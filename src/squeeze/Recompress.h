@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "PngRows.h"
+
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <optional>
 #include <vector>
 
 // How tightly RecompressFlate deflates.
@@ -20,10 +23,15 @@ struct Recompressed
     long long streamBytes = 0; // the bytes of every stream it could deflate, as they now stand
 };
 
+// The rows of a stream whose /DecodeParms name a PNG predictor.
+std::optional<PngRows> PngRowsOf(QPDFObjectHandle parameters);
+
 // Deflates anew with libdeflate every stream whose only filter is Flate, and
 // every stream stored without a filter but XMP metadata, and keeps the new
 // data where it is smaller. Only the Flate layer changes: predictors and
-// every other entry stay as they are, so a reader decodes the same bytes.
+// every other entry stay as they are, so a reader decodes the same bytes;
+// under a PNG predictor each row's filter may be chosen anew, where the rows
+// then deflate smaller at the quick level: decoded, they are the same bytes.
 // The document must then be written without decoding streams (qpdf_dl_none)
 // and without recompressing Flate, or the writer undoes the work.
 //

@@ -14,9 +14,13 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cstdlib>
 #include <libdeflate.h>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,6 +45,42 @@ std::string predictedPicture()
         for (int x = 0; x < 64; ++x)
             for (int channel = 0; channel < 3; ++channel)
                 rows += char(y == 0 ? (x * (channel + 1)) & 0xff : channel);
+    }
+    return rows;
+}
+
+// `width` by 48 pixels of `bytesPerPixel` bytes, a pattern that repeats from
+// row to row but not along it, every row stored with the PNG filter `filter`
+// (5: each row another), so that rows filtered "Up" deflate far smaller.
+std::string picture(int width, int bytesPerPixel, int filter)
+{
+    std::vector<std::string> plain;
+    for (int y = 0; y < 48; ++y) {
+        std::string row;
+        for (int x = 0; x < width * bytesPerPixel; ++x)
+            row += char((x * x * 7 + x * y / 16) & 0xff);
+        plain.push_back(row);
+    }
+    const int pixel = bytesPerPixel;
+    std::string rows;
+    for (int y = 0; y < 48; ++y) {
+        const int f = filter == 5 ? y % 5 : filter;
+        rows += char(f);
+        const std::string& row = plain[size_t(y)];
+        const std::string above = y > 0 ? plain[size_t(y - 1)] : std::string(row.size(), '\0');
+        for (size_t x = 0; x < row.size(); ++x) {
+            const int left = x >= size_t(pixel) ? (unsigned char)row[x - size_t(pixel)] : 0;
+            const int up = (unsigned char)above[x];
+            const int upLeft = x >= size_t(pixel) ? (unsigned char)above[x - size_t(pixel)] : 0;
+            const int estimate = left + up - upLeft;
+            const int paeth = std::abs(estimate - left) <= std::abs(estimate - up)
+                                      && std::abs(estimate - left) <= std::abs(estimate - upLeft)
+                                  ? left
+                                  : std::abs(estimate - up) <= std::abs(estimate - upLeft) ? up
+                                                                                           : upLeft;
+            const int predictions[] = {0, left, up, (left + up) / 2, paeth};
+            rows += char((unsigned char)row[x] - predictions[f]);
+        }
     }
     return rows;
 }
@@ -77,6 +117,8 @@ private slots:
     void streams();
     void level_data();
     void level();
+    void rows_areFilteredAnewWhereThatPays_data();
+    void rows_areFilteredAnewWhereThatPays();
 
 private:
     // A page that draws the form XObject /X, whose dictionary and data are given.
@@ -119,6 +161,48 @@ void TestSqueezeRecompress::streams_data()
     QTest::newRow("image with PNG predictor")
         << QByteArray::fromStdString(image)
         << QByteArray::fromStdString(deflateFast(predictedPicture())) << true;
+    // Rows whose filters are chosen anew must decode to the same pixels
+    // whatever filter each row had, whatever the pixel's width.
+    for (const auto& [name, filter] :
+         {std::pair{"none", 0}, std::pair{"Sub", 1}, std::pair{"Up", 2},
+          std::pair{"Average", 3}, std::pair{"Paeth", 4}, std::pair{"each row another", 5}}) {
+        for (const auto& [colors, bits, bytesPerPixel] :
+             {std::tuple{3, 8, 3}, std::tuple{1, 16, 2}, std::tuple{4, 8, 4}}) {
+            const std::string parameters = "/DecodeParms << /Predictor 15 /Colors "
+                                           + std::to_string(colors) + " /BitsPerComponent "
+                                           + std::to_string(bits) + " /Columns 40 >>";
+            QTest::addRow("%s rows, %d colours of %d bits", name, colors, bits)
+                << QByteArray::fromStdString(
+                       "<< /Type /XObject /Subtype /Image /Width 40 /Height 48 /ColorSpace "
+                       + std::string(colors == 1   ? "/DeviceGray"
+                                     : colors == 3 ? "/DeviceRGB"
+                                                   : "/DeviceCMYK")
+                       + " /BitsPerComponent " + std::to_string(bits) + " /Filter /FlateDecode "
+                       + parameters + " >>")
+                << QByteArray::fromStdString(deflateFast(picture(40, bytesPerPixel, filter)))
+                << true;
+        }
+    }
+    // Not whole rows, or a filter PNG does not have: deflated anew as they are.
+    std::string cut = picture(40, 3, 1);
+    cut.resize(cut.size() - 5);
+    std::string unknown = picture(40, 3, 1);
+    unknown[0] = 7;
+    const std::string rgb = "<< /Type /XObject /Subtype /Image /Width 40 /Height 48 /ColorSpace "
+                            "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << "
+                            "/Predictor 15 /Colors 3 /Columns 40 >> >>";
+    // Bytes that would pass for PNG rows, under the TIFF predictor.
+    QTest::newRow("TIFF predictor")
+        << QByteArray::fromStdString(
+               "<< /Type /XObject /Subtype /Image /Width 40 /Height 48 /ColorSpace /DeviceRGB "
+               "/BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor 2 /Colors 3 "
+               "/Columns 40 >> >>")
+        << QByteArray::fromStdString(deflateFast(picture(40, 3, 1))) << true;
+    QTest::newRow("rows cut short") << QByteArray::fromStdString(rgb)
+                                    << QByteArray::fromStdString(deflateFast(cut)) << true;
+    QTest::newRow("a filter PNG does not have")
+        << QByteArray::fromStdString(rgb) << QByteArray::fromStdString(deflateFast(unknown))
+        << true;
     QTest::newRow("drawing") << QByteArray::fromStdString(form + "/Filter /FlateDecode >>")
                              << QByteArray::fromStdString(deflateFast(drawing())) << true;
     QTest::newRow("Flate alone in an array")
@@ -232,6 +316,59 @@ void TestSqueezeRecompress::level()
     RecompressFlate(pdf.getAllObjects());
 
     QCOMPARE(bytesOf(drawn(pdf), qpdf_dl_none).size(), deflatedSize(decoded.toStdString(), level));
+}
+
+// Random rows that repeat every fourth row, as they are: filters chosen row
+// by row from nearly equal sums would break the repeat, so the rows stay.
+std::string repeatingNoise()
+{
+    std::string rows;
+    unsigned seed = 7;
+    std::string block;
+    for (int i = 0; i < 4 * 120; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        block += char(seed >> 16);
+    }
+    for (int y = 0; y < 48; ++y)
+        rows += '\0' + block.substr(size_t(y % 4) * 120, 120);
+    return rows;
+}
+
+void TestSqueezeRecompress::rows_areFilteredAnewWhereThatPays_data()
+{
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<bool>("smallerThanAsTheyAre");
+    QTest::newRow("rows that repeat, filtered \"Sub\"")
+        << QByteArray::fromStdString(picture(40, 3, 1)) << true;
+    QTest::newRow("noise that repeats every fourth row")
+        << QByteArray::fromStdString(repeatingNoise()) << false;
+    // Readers differ on such rows: they are left as they are.
+    std::string unknown = picture(40, 3, 1);
+    unknown[unknown.size() / 2 / 121 * 121] = 7;
+    QTest::newRow("a filter PNG does not have") << QByteArray::fromStdString(unknown) << false;
+}
+
+void TestSqueezeRecompress::rows_areFilteredAnewWhereThatPays()
+{
+    QFETCH(QByteArray, rows);
+    QFETCH(bool, smallerThanAsTheyAre);
+    const QString in = m_dir.filePath(QStringLiteral("rows %1.pdf").arg(QTest::currentDataTag()));
+    makeDocument(in,
+                 "<< /Type /XObject /Subtype /Image /Width 40 /Height 48 /ColorSpace /DeviceRGB "
+                 "/BitsPerComponent 8 /Filter /FlateDecode /DecodeParms << /Predictor 15 "
+                 "/Colors 3 /Columns 40 >> >>",
+                 deflateFast(rows.toStdString()));
+    QPDF pdf;
+    pdf.processFile(QFile::encodeName(in).constData());
+
+    RecompressFlate(pdf.getAllObjects());
+
+    const size_t asTheyAre = deflatedSize(rows.toStdString(), 12);
+    const size_t now = bytesOf(drawn(pdf), qpdf_dl_none).size();
+    if (smallerThanAsTheyAre)
+        QVERIFY2(now < asTheyAre * 3 / 4, qPrintable(QStringLiteral("%1 against %2").arg(now).arg(asTheyAre)));
+    else
+        QCOMPARE(now, asTheyAre);
 }
 
 QTEST_GUILESS_MAIN(TestSqueezeRecompress)
