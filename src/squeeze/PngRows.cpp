@@ -84,12 +84,18 @@ bool RefilterPngRows(const PngRows& rows, const std::vector<unsigned char>& data
         // Each filter's bytes summed as signed distances from zero; the
         // smallest sum wins, the lower filter on a tie.
         unsigned long long sums[kFilters] = {};
-        for (size_t x = 0; x < rows.rowBytes; ++x)
-            for (int f = 0; f < kFilters; ++f) {
-                const auto value = static_cast<signed char>(
-                    row[x] - predicted(f, row.data(), above.data(), x, rows.pixelBytes));
-                sums[f] += static_cast<unsigned>(std::abs(int(value)));
-            }
+        for (size_t x = 0; x < rows.rowBytes; ++x) {
+            const int left = x >= rows.pixelBytes ? row[x - rows.pixelBytes] : 0;
+            const int up = above[x];
+            const int upLeft = x >= rows.pixelBytes ? above[x - rows.pixelBytes] : 0;
+            const int value = row[x];
+            const int residues[kFilters]
+                = {value, value - left, value - up, value - (left + up) / 2,
+                   value - paeth(left, up, upLeft)};
+            for (int f = 0; f < kFilters; ++f)
+                sums[f] += static_cast<unsigned>(
+                    std::abs(int(static_cast<signed char>(static_cast<unsigned char>(residues[f])))));
+        }
         int best = None;
         for (int f = 1; f < kFilters; ++f)
             if (sums[f] < sums[best])
