@@ -97,24 +97,24 @@ const std::vector<Strategy>& strategies()
          [](const Stream& s, auto& d) {
              return atLevel(s, d, s.inflated.size() > 8 * s.stored ? 11 : 12);
          }},
-        {"11 over 20 times, 10 over 100 times, else 12",
+        {"10 from 64 KiB, 11 over 20 times, else 12",
          [](const Stream& s, auto& d) {
              return atLevel(s, d,
-                            s.inflated.size() > 100 * s.stored  ? 10
+                            s.inflated.size() >= (64u << 10)    ? 10
                             : s.inflated.size() > 20 * s.stored ? 11
                                                                 : 12);
          }},
-        {"11 over 20 times, 6 over 100 times, else 12",
+        {"10 from 1 MiB, 11 over 20 times, else 12",
          [](const Stream& s, auto& d) {
              return atLevel(s, d,
-                            s.inflated.size() > 100 * s.stored  ? 6
+                            s.inflated.size() >= (1u << 20)     ? 10
                             : s.inflated.size() > 20 * s.stored ? 11
                                                                 : 12);
          }},
-        {"11 over 20 times, 6 over 50 times, else 12",
+        {"9 from 1 MiB, 11 over 20 times, else 12",
          [](const Stream& s, auto& d) {
              return atLevel(s, d,
-                            s.inflated.size() > 50 * s.stored   ? 6
+                            s.inflated.size() >= (1u << 20)     ? 9
                             : s.inflated.size() > 20 * s.stored ? 11
                                                                 : 12);
          }},

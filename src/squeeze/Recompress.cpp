@@ -28,6 +28,11 @@ constexpr size_t kMaxInflated = size_t(256) << 20;
 constexpr int kTightest = 12;
 constexpr int kRepetitive = 11;
 constexpr size_t kRepetitiveFrom = 20;
+// Large streams (page-sized images, mostly) take most of the time; two
+// levels below the tightest they take a third of it there and keep within
+// 0.6 % of its bytes on the manuals, within 0.04 % on Ghostscript's outputs.
+constexpr int kLarge = 10;
+constexpr size_t kLargeFrom = size_t(256) << 10;
 // The first pass's level: what the tightest takes off its result is bounded
 // (RewriteCanWin), and it costs a small share of the tight pass's time.
 constexpr int kQuick = 1;
@@ -72,6 +77,7 @@ struct Deflate
     using Deflater = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
     Deflater tightest{libdeflate_alloc_compressor(kTightest), &libdeflate_free_compressor};
     Deflater repetitive{libdeflate_alloc_compressor(kRepetitive), &libdeflate_free_compressor};
+    Deflater large{libdeflate_alloc_compressor(kLarge), &libdeflate_free_compressor};
     Deflater quick{libdeflate_alloc_compressor(kQuick), &libdeflate_free_compressor};
 
     // The stream's bytes under the Flate layer; false when they cannot be
@@ -121,8 +127,10 @@ struct Deflate
         }
         if (pass == DeflatePass::Quick)
             return quickly.empty() ? deflate(quick.get(), *chosen) : quickly;
-        libdeflate_compressor* deflater
-            = chosen->size() > stored * kRepetitiveFrom ? repetitive.get() : tightest.get();
+        libdeflate_compressor* deflater = chosen->size() >= kLargeFrom ? large.get()
+                                          : chosen->size() > stored * kRepetitiveFrom
+                                              ? repetitive.get()
+                                              : tightest.get();
         return deflate(deflater, *chosen);
     }
 
@@ -135,7 +143,8 @@ Recompressed RecompressFlate(const std::vector<QPDFObjectHandle>& objects, Defla
 {
     Deflate deflate;
     Recompressed done;
-    if (!deflate.inflater || !deflate.tightest || !deflate.repetitive || !deflate.quick)
+    if (!deflate.inflater || !deflate.tightest || !deflate.repetitive || !deflate.large
+        || !deflate.quick)
         return done;
     std::vector<unsigned char> inflated;
     for (QPDFObjectHandle object : objects) {

@@ -295,6 +295,16 @@ void TestSqueezeRecompress::level_data()
     QTest::newRow("repeats less") << QByteArray::fromStdString(form + "/Filter /FlateDecode >>")
                                   << QByteArray::fromStdString(deflateFast(scattered))
                                   << QByteArray::fromStdString(scattered) << 12;
+    // From 256 KiB inflated, two levels below the tightest, which takes a
+    // third of the time there.
+    std::string large;
+    while (large.size() < (300u << 10)) {
+        point = point * 1103515245u + 12345u;
+        large += std::to_string(point % 997) + ' ' + std::to_string(point / 997 % 991) + " l\n";
+    }
+    QTest::newRow("large") << QByteArray::fromStdString(form + "/Filter /FlateDecode >>")
+                           << QByteArray::fromStdString(deflateFast(large))
+                           << QByteArray::fromStdString(large) << 10;
     QTest::newRow("repeats much, stored without a filter")
         << QByteArray::fromStdString(form + ">>") << QByteArray::fromStdString(repeated)
         << QByteArray::fromStdString(repeated) << 12;
