@@ -323,13 +323,28 @@ void answer(const std::string& text)
     }
 }
 
+// The request's id, which its answer must carry.
+std::string idOf(const std::string& request)
+{
+    const std::string key = "\"id\":";
+    const size_t at = request.find(key);
+    if (at == std::string::npos)
+        return "0";
+    const size_t from = at + key.size();
+    size_t to = from;
+    while (to < request.size() && request[to] >= '0' && request[to] <= '9')
+        ++to;
+    return to > from ? request.substr(from, to - from) : "0";
+}
+
 // Every document is whole and has one page; nothing is made.
 [[noreturn]] void serve(size_t padding)
 {
     std::string request;
     while (readLine(request)) {
         const bool check = request.find("\"check\"") != std::string::npos;
-        std::string reply = check ? R"({"ok":true,"pages":1,"inventory":{})" : R"({"ok":false)";
+        std::string reply = "{\"id\":" + idOf(request)
+                            + (check ? R"(,"ok":true,"pages":1,"inventory":{})" : R"(,"ok":false)");
         if (padding > 0) {
             reply += ",\"pad\":\"" + std::string(padding, 'x') + "\"";
             padding = 0;
