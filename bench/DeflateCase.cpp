@@ -97,6 +97,10 @@ const std::vector<Strategy>& strategies()
          [](const Stream& s, auto& d) {
              return atLevel(s, d, s.inflated.size() > 8 * s.stored ? 11 : 12);
          }},
+        {"11, 10 from 256 KiB",
+         [](const Stream& s, auto& d) {
+             return atLevel(s, d, s.inflated.size() >= (256u << 10) ? 10 : 11);
+         }},
         {"10 from 64 KiB, 11 over 20 times, else 12",
          [](const Stream& s, auto& d) {
              return atLevel(s, d,

@@ -19,18 +19,13 @@ namespace {
 // memory is bounded, and such streams are rare enough not to matter.
 constexpr size_t kMaxInflated = size_t(256) << 20;
 
-// libdeflate's tightest level spends the longest on data that repeats much,
-// and gains least there over the level below it: measured on real manuals
-// and on Ghostscript's outputs of them (the benchmark's "deflate" case),
-// the level below on streams that inflate to over 20 times their stored
-// size takes 28 to 40 % less time on the manuals, and at most 0.26 % more
-// bytes.
-constexpr int kTightest = 12;
-constexpr int kRepetitive = 11;
-constexpr size_t kRepetitiveFrom = 20;
-// Large streams (page-sized images, mostly) take most of the time; two
-// levels below the tightest they take a third of it there and keep within
-// 0.6 % of its bytes on the manuals, within 0.04 % on Ghostscript's outputs.
+// Deflating anew is most of the helper's time. Measured on the real manuals,
+// on Ghostscript's outputs of them and on generated documents (the
+// benchmark's "deflate" case), libdeflate's level 11 takes about a quarter
+// less time than its tightest, 12, for at most 0.17 % more bytes; large
+// streams (page-sized images, mostly) take most of the time, and level 10
+// takes a third of level 12's time there for at most 0.6 % more of theirs.
+constexpr int kSmall = 11;
 constexpr int kLarge = 10;
 constexpr size_t kLargeFrom = size_t(256) << 10;
 // The first pass's level: what the tightest takes off its result is bounded
@@ -75,8 +70,7 @@ struct Deflate
     std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater{
         libdeflate_alloc_decompressor(), &libdeflate_free_decompressor};
     using Deflater = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
-    Deflater tightest{libdeflate_alloc_compressor(kTightest), &libdeflate_free_compressor};
-    Deflater repetitive{libdeflate_alloc_compressor(kRepetitive), &libdeflate_free_compressor};
+    Deflater small{libdeflate_alloc_compressor(kSmall), &libdeflate_free_compressor};
     Deflater large{libdeflate_alloc_compressor(kLarge), &libdeflate_free_compressor};
     Deflater quick{libdeflate_alloc_compressor(kQuick), &libdeflate_free_compressor};
 
@@ -109,11 +103,11 @@ struct Deflate
         return out;
     }
 
-    // `data`, stored in `stored` bytes, deflated anew. Under a PNG predictor
+    // `data` deflated anew. Under a PNG predictor
     // its rows may have their filters chosen anew first, where that deflates
     // smaller at the quick level.
-    std::string deflate(const std::vector<unsigned char>& data, size_t stored,
-                        const std::optional<PngRows>& rows, DeflatePass pass)
+    std::string deflate(const std::vector<unsigned char>& data, const std::optional<PngRows>& rows,
+                        DeflatePass pass)
     {
         const std::vector<unsigned char>* chosen = &data;
         std::string quickly;
@@ -127,11 +121,7 @@ struct Deflate
         }
         if (pass == DeflatePass::Quick)
             return quickly.empty() ? deflate(quick.get(), *chosen) : quickly;
-        libdeflate_compressor* deflater = chosen->size() >= kLargeFrom ? large.get()
-                                          : chosen->size() > stored * kRepetitiveFrom
-                                              ? repetitive.get()
-                                              : tightest.get();
-        return deflate(deflater, *chosen);
+        return deflate(chosen->size() >= kLargeFrom ? large.get() : small.get(), *chosen);
     }
 
     std::vector<unsigned char> refiltered;
@@ -143,8 +133,7 @@ Recompressed RecompressFlate(const std::vector<QPDFObjectHandle>& objects, Defla
 {
     Deflate deflate;
     Recompressed done;
-    if (!deflate.inflater || !deflate.tightest || !deflate.repetitive || !deflate.large
-        || !deflate.quick)
+    if (!deflate.inflater || !deflate.small || !deflate.large || !deflate.quick)
         return done;
     std::vector<unsigned char> inflated;
     for (QPDFObjectHandle object : objects) {
@@ -165,8 +154,7 @@ Recompressed RecompressFlate(const std::vector<QPDFObjectHandle>& objects, Defla
         else if (!deflate.inflate(raw->getBuffer(), raw->getSize(), inflated))
             continue;
         const std::string smaller = deflate.deflate(
-            inflated, raw->getSize(),
-            plain ? std::nullopt : PngRowsOf(dict.getKey("/DecodeParms")), pass);
+            inflated, plain ? std::nullopt : PngRowsOf(dict.getKey("/DecodeParms")), pass);
         if (smaller.empty() || smaller.size() >= raw->getSize()) {
             done.streamBytes += static_cast<long long>(raw->getSize());
             continue;

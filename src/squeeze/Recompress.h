@@ -10,9 +10,8 @@
 
 // How tightly RecompressFlate deflates.
 enum class DeflatePass {
-    // libdeflate's tightest level but for large streams (from 256 KiB
-    // inflated) and streams that repeat much (inflating to over 20 times
-    // their stored size), which take a level or two below it.
+    // libdeflate's level 11, or 10 for large streams (from 256 KiB
+    // inflated): near its tightest, for much less time.
     Tight,
     // A quick level, whose result bounds what the tight pass can still reach.
     Quick,

@@ -272,42 +272,33 @@ size_t deflatedSize(const std::string& data, int level)
 
 void TestSqueezeRecompress::level_data()
 {
-    std::string repeated;
-    for (int i = 0; i < 40; ++i)
-        repeated += drawing();
     const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] ";
+    // Lines to points that do not repeat, below and from 256 KiB inflated.
+    std::string small;
+    std::string large;
+    unsigned point = 1;
+    while (large.size() < (300u << 10)) {
+        point = point * 1103515245u + 12345u;
+        const std::string line
+            = std::to_string(point % 997) + ' ' + std::to_string(point / 997 % 991) + " l\n";
+        if (small.size() < (40u << 10))
+            small += line;
+        large += line;
+    }
     QTest::addColumn<QByteArray>("dict");
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QByteArray>("decoded");
     QTest::addColumn<int>("level");
-    // Inflating to over 20 times its stored size: the level below the
-    // tightest, which takes much less time there for a few bytes.
-    QTest::newRow("repeats much") << QByteArray::fromStdString(form + "/Filter /FlateDecode >>")
-                                  << QByteArray::fromStdString(deflateFast(repeated))
-                                  << QByteArray::fromStdString(repeated) << 11;
-    // Lines to points that do not repeat.
-    std::string scattered;
-    unsigned point = 1;
-    for (int i = 0; i < 2000; ++i) {
-        point = point * 1103515245u + 12345u;
-        scattered += std::to_string(point % 997) + ' ' + std::to_string(point / 997 % 991) + " l\n";
-    }
-    QTest::newRow("repeats less") << QByteArray::fromStdString(form + "/Filter /FlateDecode >>")
-                                  << QByteArray::fromStdString(deflateFast(scattered))
-                                  << QByteArray::fromStdString(scattered) << 12;
-    // From 256 KiB inflated, two levels below the tightest, which takes a
-    // third of the time there.
-    std::string large;
-    while (large.size() < (300u << 10)) {
-        point = point * 1103515245u + 12345u;
-        large += std::to_string(point % 997) + ' ' + std::to_string(point / 997 % 991) + " l\n";
-    }
+    QTest::newRow("small") << QByteArray::fromStdString(form + "/Filter /FlateDecode >>")
+                           << QByteArray::fromStdString(deflateFast(small))
+                           << QByteArray::fromStdString(small) << 11;
+    QTest::newRow("small, stored without a filter")
+        << QByteArray::fromStdString(form + ">>") << QByteArray::fromStdString(small)
+        << QByteArray::fromStdString(small) << 11;
+    // The time goes to large streams: a level lower there.
     QTest::newRow("large") << QByteArray::fromStdString(form + "/Filter /FlateDecode >>")
                            << QByteArray::fromStdString(deflateFast(large))
                            << QByteArray::fromStdString(large) << 10;
-    QTest::newRow("repeats much, stored without a filter")
-        << QByteArray::fromStdString(form + ">>") << QByteArray::fromStdString(repeated)
-        << QByteArray::fromStdString(repeated) << 12;
 }
 
 void TestSqueezeRecompress::level()
@@ -316,8 +307,10 @@ void TestSqueezeRecompress::level()
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, decoded);
     QFETCH(int, level);
-    // The row tells the levels apart.
-    QVERIFY(deflatedSize(decoded.toStdString(), 11) != deflatedSize(decoded.toStdString(), 12));
+    // The row tells its level from those around it.
+    const size_t size = deflatedSize(decoded.toStdString(), level);
+    QVERIFY(size != deflatedSize(decoded.toStdString(), level - 1));
+    QVERIFY(size != deflatedSize(decoded.toStdString(), level + 1));
     const QString in = m_dir.filePath(QStringLiteral("level %1.pdf").arg(QTest::currentDataTag()));
     makeDocument(in, dict.toStdString(), data.toStdString());
     QPDF pdf;
@@ -325,7 +318,7 @@ void TestSqueezeRecompress::level()
 
     RecompressFlate(pdf.getAllObjects());
 
-    QCOMPARE(bytesOf(drawn(pdf), qpdf_dl_none).size(), deflatedSize(decoded.toStdString(), level));
+    QCOMPARE(bytesOf(drawn(pdf), qpdf_dl_none).size(), size);
 }
 
 // Random rows that repeat every fourth row, as they are: filters chosen row
@@ -373,7 +366,7 @@ void TestSqueezeRecompress::rows_areFilteredAnewWhereThatPays()
 
     RecompressFlate(pdf.getAllObjects());
 
-    const size_t asTheyAre = deflatedSize(rows.toStdString(), 12);
+    const size_t asTheyAre = deflatedSize(rows.toStdString(), 11);
     const size_t now = bytesOf(drawn(pdf), qpdf_dl_none).size();
     if (smallerThanAsTheyAre)
         QVERIFY2(now < asTheyAre * 3 / 4, qPrintable(QStringLiteral("%1 against %2").arg(now).arg(asTheyAre)));

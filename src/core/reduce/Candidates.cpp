@@ -78,9 +78,10 @@ qint64 SizeToBeat(const QList<CandidateReport>& judged, qint64 inputSize)
 
 bool RewriteCanWin(qint64 firstPass, qint64 streamBytes, qint64 target)
 {
-    // libdeflate's tightest level took at most 11.75 % off one file's
-    // streams as its quickest level left them, over the real manuals (the
-    // benchmark's "deflate" case); with a margin.
+    // libdeflate's tightest level took at most 14.31 % off one file's
+    // streams as its quickest level left them, over the real manuals and
+    // generated documents (the benchmark's "deflate" case); the helper's
+    // tight pass, a level or two below it, takes less. With a margin.
     constexpr qint64 kTightGainPercent = 15;
     return firstPass - streamBytes * kTightGainPercent / 100 < target;
 }
