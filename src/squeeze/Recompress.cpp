@@ -18,6 +18,9 @@ namespace {
 // A stream that inflates to more than this is left as it is: the helper's
 // memory is bounded, and such streams are rare enough not to matter.
 constexpr size_t kMaxInflated = size_t(256) << 20;
+// Filtering rows anew holds a second copy of them and two quick deflates:
+// above this they are deflated as they are, within the helper's memory.
+constexpr size_t kMaxRefiltered = size_t(64) << 20;
 
 // Deflating anew is most of the helper's time. Measured on the real manuals,
 // on Ghostscript's outputs of them and on generated documents (the
@@ -111,7 +114,7 @@ struct Deflate
     {
         const std::vector<unsigned char>* chosen = &data;
         std::string quickly;
-        if (rows && RefilterPngRows(*rows, data, refiltered)) {
+        if (rows && data.size() <= kMaxRefiltered && RefilterPngRows(*rows, data, refiltered)) {
             quickly = deflate(quick.get(), data);
             std::string refilteredQuickly = deflate(quick.get(), refiltered);
             if (refilteredQuickly.size() < quickly.size()) {

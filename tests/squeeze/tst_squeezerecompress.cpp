@@ -52,10 +52,10 @@ std::string predictedPicture()
 // `width` by 48 pixels of `bytesPerPixel` bytes, a pattern that repeats from
 // row to row but not along it, every row stored with the PNG filter `filter`
 // (5: each row another), so that rows filtered "Up" deflate far smaller.
-std::string picture(int width, int bytesPerPixel, int filter)
+std::string picture(int width, int bytesPerPixel, int filter, int height = 48)
 {
     std::vector<std::string> plain;
-    for (int y = 0; y < 48; ++y) {
+    for (int y = 0; y < height; ++y) {
         std::string row;
         for (int x = 0; x < width * bytesPerPixel; ++x)
             row += char((x * x * 7 + x * y / 16) & 0xff);
@@ -63,7 +63,7 @@ std::string picture(int width, int bytesPerPixel, int filter)
     }
     const int pixel = bytesPerPixel;
     std::string rows;
-    for (int y = 0; y < 48; ++y) {
+    for (int y = 0; y < height; ++y) {
         const int f = filter == 5 ? y % 5 : filter;
         rows += char(f);
         const std::string& row = plain[size_t(y)];
@@ -343,6 +343,9 @@ void TestSqueezeRecompress::rows_areFilteredAnewWhereThatPays_data()
     QTest::addColumn<bool>("smallerThanAsTheyAre");
     QTest::newRow("rows that repeat, filtered \"Sub\"")
         << QByteArray::fromStdString(picture(40, 3, 1)) << true;
+    // Filtered anew, over 64 MiB would take more memory than the helper has.
+    QTest::newRow("over 64 MiB") << QByteArray::fromStdString(
+        picture(40, 3, 1, int((64u << 20) / 121) + 1)) << false;
     QTest::newRow("noise that repeats every fourth row")
         << QByteArray::fromStdString(repeatingNoise()) << false;
     // Readers differ on such rows: they are left as they are.
@@ -366,7 +369,7 @@ void TestSqueezeRecompress::rows_areFilteredAnewWhereThatPays()
 
     RecompressFlate(pdf.getAllObjects());
 
-    const size_t asTheyAre = deflatedSize(rows.toStdString(), 11);
+    const size_t asTheyAre = deflatedSize(rows.toStdString(), rows.size() >= (256 << 10) ? 10 : 11);
     const size_t now = bytesOf(drawn(pdf), qpdf_dl_none).size();
     if (smallerThanAsTheyAre)
         QVERIFY2(now < asTheyAre * 3 / 4, qPrintable(QStringLiteral("%1 against %2").arg(now).arg(asTheyAre)));
