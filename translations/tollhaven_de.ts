@@ -602,6 +602,14 @@ fügt die PDF-Dateien darin und in all seinen Unterordnern hinzu.
         <source>Ghostscript&apos;s output would show page %1 black: a transparency group there paints with the colour it inherits, which Ghostscript takes for black</source>
         <translation>Die Ausgabe von Ghostscript würde Seite %1 schwarz zeigen: Eine Transparenzgruppe dort malt mit der geerbten Farbe, die Ghostscript für Schwarz hält</translation>
     </message>
+    <message>
+        <source>could not be checked: </source>
+        <translation>konnte nicht geprüft werden: </translation>
+    </message>
+    <message>
+        <source>could not be read: its structure made the reader fail</source>
+        <translation>konnte nicht gelesen werden: seine Struktur ließ das Lesen scheitern</translation>
+    </message>
 </context>
 <context>
     <name>DryRun</name>
@@ -953,6 +961,17 @@ fügt die PDF-Dateien darin und in all seinen Unterordnern hinzu.
     </message>
 </context>
 <context>
+    <name>JobCandidates</name>
+    <message>
+        <source>no usable result</source>
+        <translation>kein brauchbares Ergebnis</translation>
+    </message>
+    <message>
+        <source>nothing smaller was possible</source>
+        <translation>kleiner ging es nicht</translation>
+    </message>
+</context>
+<context>
     <name>JobList</name>
     <message>
         <source>reduced</source>
@@ -1207,10 +1226,6 @@ sudo apt install ghostscript</translation>
         <translation>sein Arbeitsordner konnte nicht angelegt werden</translation>
     </message>
     <message>
-        <source>could not be checked: </source>
-        <translation>konnte nicht geprüft werden: </translation>
-    </message>
-    <message>
         <source>timed out after %1 while reading it</source>
         <translation>Zeit nach %1 beim Lesen überschritten</translation>
     </message>
@@ -1237,10 +1252,6 @@ sudo apt install ghostscript</translation>
     <message>
         <source>the lossless rewrite would have lost the </source>
         <translation>die verlustfreie Neufassung hätte dies verloren: </translation>
-    </message>
-    <message>
-        <source>could not be read: its structure made the reader fail</source>
-        <translation>konnte nicht gelesen werden: seine Struktur ließ das Lesen scheitern</translation>
     </message>
     <message>
         <source>could not be staged</source>
@@ -1277,14 +1288,6 @@ sudo apt install ghostscript</translation>
     <message>
         <source>its last steps were stopped: they made no progress for %1</source>
         <translation>seine letzten Schritte wurden angehalten: sie kamen %1 lang nicht voran</translation>
-    </message>
-    <message>
-        <source>nothing smaller was possible</source>
-        <translation>kleiner ging es nicht</translation>
-    </message>
-    <message>
-        <source>no usable result</source>
-        <translation>kein brauchbares Ergebnis</translation>
     </message>
 </context>
 <context>
