@@ -29,14 +29,16 @@ constexpr qint64 kFileSizeMargin = qint64(64) << 20;
 // the engine's own bound, which therefore ends it first and says why.
 constexpr std::chrono::milliseconds kCpuLimitMargin{std::chrono::seconds(10)};
 
-qint64 memoryShare(qint64 limit, int slots)
+// (Not named `slots`: Qt's keyword would make the parameter vanish.)
+qint64 memoryShare(qint64 limit, int jobsAtOnce)
 {
     if (limit > 0)
         return limit;
     const qint64 physical = qint64(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
-    // A Ghostscript and a helper for each slot, and room for everything else.
+    // A Ghostscript and a helper for each job at once, and room for
+    // everything else.
     constexpr qint64 kGiB = qint64(1) << 30;
-    return std::clamp<qint64>(physical / (2 * slots + 1), kGiB, 8 * kGiB);
+    return std::clamp<qint64>(physical / (2 * jobsAtOnce + 1), kGiB, 8 * kGiB);
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -23,9 +25,9 @@ struct Fixture
     std::unique_ptr<RunFolder> run = std::make_unique<RunFolder>(temp.path());
 };
 
-JobProcesses::Limits limits(qint64 memory)
+JobProcesses::Limits limits(qint64 memory, int jobsAtOnce = 2)
 {
-    return {QStringLiteral("/opt/tollhaven"), 2, memory, 90s, 125s};
+    return {QStringLiteral("/opt/tollhaven"), jobsAtOnce, memory, 90s, 125s};
 }
 
 // A request as the helper reads it.
@@ -96,22 +98,25 @@ void TestJobProcesses::rules()
 void TestJobProcesses::memory_data()
 {
     QTest::addColumn<qint64>("limit");
-    QTest::addColumn<qint64>("least");
-    QTest::addColumn<qint64>("most");
-    QTest::newRow("set") << 3 * kMiB << 3 * kMiB << 3 * kMiB;
-    // A share of the machine's memory, within sensible bounds.
-    QTest::newRow("a share") << qint64(0) << 1024 * kMiB << 8192 * kMiB;
+    QTest::addColumn<int>("jobsAtOnce");
+    QTest::addColumn<qint64>("space");
+    QTest::newRow("set") << 3 * kMiB << 4 << 3 * kMiB;
+    // A Ghostscript and a helper for each job at once share the machine's
+    // memory with everything else, from 1 to 8 GiB each.
+    const qint64 physical = qint64(::sysconf(_SC_PHYS_PAGES)) * ::sysconf(_SC_PAGESIZE);
+    for (const int jobs : {1, 2, 8})
+        QTest::addRow("a share, %d at once", jobs)
+            << qint64(0) << jobs << std::clamp(physical / (2 * jobs + 1), 1024 * kMiB, 8192 * kMiB);
 }
 
 void TestJobProcesses::memory()
 {
     QFETCH(qint64, limit);
-    QFETCH(qint64, least);
-    QFETCH(qint64, most);
+    QFETCH(int, jobsAtOnce);
+    QFETCH(qint64, space);
     Fixture f;
-    const JobProcesses processes(*f.run, {}, limits(limit));
-    const qint64 space = processes.ghostscriptRules(0, kMiB).addressSpace;
-    QVERIFY2(space >= least && space <= most, qPrintable(QString::number(space)));
+    const JobProcesses processes(*f.run, {}, limits(limit, jobsAtOnce));
+    QCOMPARE(processes.ghostscriptRules(0, kMiB).addressSpace, space);
 }
 
 void TestJobProcesses::ghostscriptOutput_becomesItsCandidate_data()
