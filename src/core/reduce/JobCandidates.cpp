@@ -39,22 +39,21 @@ QString UnusableReason(const Recipe& recipe, const InputFacts& input,
                        const HelperProtocol::Answer& check)
 {
     const QString whose
-        = recipe.lossless ? QCoreApplication::translate("ReductionEngine", "the lossless rewrite")
-                          : QCoreApplication::translate("ReductionEngine", "Ghostscript's output");
+        = recipe.lossless ? QCoreApplication::translate("JobCandidates", "the lossless rewrite")
+                          : QCoreApplication::translate("JobCandidates", "Ghostscript's output");
     if (!check.ok())
-        return whose + QCoreApplication::translate("ReductionEngine", " is not a whole PDF");
+        return whose + QCoreApplication::translate("JobCandidates", " is not a whole PDF");
     if (check.pages != input.pageCount)
         return whose
-               + QCoreApplication::translate("ReductionEngine", " has %1 of %2 pages")
+               + QCoreApplication::translate("JobCandidates", " has %1 of %2 pages")
                      .arg(check.pages)
                      .arg(input.pageCount);
     QStringList missing = MissingFeatures(input.inventory, InventoryFromJson(check.inventory));
     if (check.encryption != input.encryption)
-        missing.append(
-            QCoreApplication::translate("ReductionEngine", "encryption and permissions"));
+        missing.append(QCoreApplication::translate("JobCandidates", "encryption and permissions"));
     if (!missing.isEmpty())
         return recipe.lossless ? QCoreApplication::translate(
-                                     "ReductionEngine", "the lossless rewrite would have lost the ")
+                                     "JobCandidates", "the lossless rewrite would have lost the ")
                                      + missing.join(QStringLiteral(", "))
                                : LostFeaturesReason(missing);
     if (check.text && *check.text != input.text)
