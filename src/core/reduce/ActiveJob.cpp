@@ -3,9 +3,13 @@
 
 #include "reduce/GhostscriptRun.h"
 #include "reduce/JobBound.h"
+#include "reduce/JobProcesses.h"
 #include "reduce/PdfHelper.h"
 
+#include <QFileInfo>
 #include <QStringList>
+
+#include <utility>
 
 namespace {
 
@@ -16,6 +20,13 @@ const QStringList kHelperPhases{QStringLiteral("read"),    QStringLiteral("inven
                                 QStringLiteral("deflate"), QStringLiteral("write")};
 
 } // namespace
+
+ActiveJob::ActiveJob(int index, ReductionJob job, JobResult result)
+    : index(index)
+    , job(std::move(job))
+    , result(std::move(result))
+{
+}
 
 ActiveJob::~ActiveJob()
 {
@@ -48,11 +59,47 @@ double ActiveJob::progressNow() const
     return helper ? helper->cpuMilliseconds() : 0.0;
 }
 
-void ActiveJob::countHelperTime(const HelperProtocol::Answer& answer)
+void ActiveJob::askInputCheck()
 {
+    const int input = RecipeIndex(Recipe::Step::Input);
+    tickets[helper->request(HelperProtocol::Check{JobProcesses::helperName(input), true})]
+        = {true, false, input};
+}
+
+void ActiveJob::askForCandidates()
+{
+    const QList<JobCandidates::Next> next = candidates->next();
+    for (const JobCandidates::Next& asked : next) {
+        if (const std::optional<HelperProtocol::What> what = JobProcesses::request(asked))
+            tickets[helper->request(*what)] = {false, asked.make, asked.recipe};
+    }
+}
+
+std::optional<ActiveJob::Ticket> ActiveJob::answered(const HelperProtocol::Answer& answer)
+{
+    const auto owner = tickets.find(answer.id);
+    if (owner == tickets.end())
+        return std::nullopt;
+    const Ticket ticket = owner->second;
+    tickets.erase(owner);
     for (const QString& phase : kHelperPhases) {
         const double ms = answer.cpu.value(phase);
         if (ms > 0)
             result.cpu[phase] += ms;
+    }
+    return ticket;
+}
+
+void ActiveJob::tellCandidates(const Ticket& ticket, const HelperProtocol::Answer& answer,
+                               const QString& file)
+{
+    if (timedOut && answer.helperGone()) {
+        // Ended at the bound: it says nothing of the candidate, which is
+        // simply not there.
+        candidates->gaveUp(ticket.recipe);
+    } else if (ticket.make) {
+        candidates->made(ticket.recipe, answer, QFileInfo(file).isFile());
+    } else {
+        candidates->checked(ticket.recipe, answer, QFileInfo(file).size(), input);
     }
 }

@@ -43,7 +43,7 @@ struct ActiveJob
         int recipe = 0;
     };
 
-    ActiveJob() = default;
+    ActiveJob(int index, ReductionJob job, JobResult result);
     ~ActiveJob();
     Q_DISABLE_COPY_MOVE(ActiveJob)
 
@@ -51,13 +51,24 @@ struct ActiveJob
     // the processor time of the process at work, which a busy machine slows
     // but does not add to.
     double progressNow() const;
-    // Adds the helper's own account of where its processor time went.
-    void countHelperTime(const HelperProtocol::Answer& answer);
 
-    int index = 0;
+    // Asks the helper to check the input, or for what the candidates need
+    // next; each request's ticket says what it was for.
+    void askInputCheck();
+    void askForCandidates();
+    // The ticket of the open request `answer` answers, taken off the open
+    // ones, with the helper's own account of where its processor time went
+    // added to the result; none when no open request has the answer's id.
+    std::optional<Ticket> answered(const HelperProtocol::Answer& answer);
+    // Tells the candidates what `answer` to `ticket` says of the candidate
+    // of the ticket's recipe, whose file is `file`.
+    void tellCandidates(const Ticket& ticket, const HelperProtocol::Answer& answer,
+                        const QString& file);
+
+    const int index;
     int slot = -1;
     JobPhase phase = JobPhase::Copying;
-    ReductionJob job;
+    const ReductionJob job;
     JobResult result;
     QString holding;
     // Its copy and its last move, off the engine's thread; going, it cancels

@@ -200,11 +200,8 @@ void ReductionEngine::boundPassed(ActiveJob& job, const QString& reason)
 
 void ReductionEngine::launch(int index)
 {
-    auto owned = std::make_unique<ActiveJob>();
+    auto owned = std::make_unique<ActiveJob>(index, m_jobs[index], m_results[index]);
     ActiveJob& job = *owned;
-    job.index = index;
-    job.job = m_jobs[index];
-    job.result = m_results[index];
     job.search.emplace(job.job.preset, m_settings.images, m_settings.targetSize,
                        m_runFolder->job(index),
                        [this, index](int recipe) { return m_processes->candidate(index, recipe); });
@@ -250,9 +247,7 @@ void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure, qint64 s
     if (!startHelper(job))
         return;
     moveTo(job, Phase::Checking);
-    const int id = job.helper->request(
-        HelperProtocol::Check{JobProcesses::helperName(RecipeIndex(Recipe::Step::Input)), true});
-    job.tickets[id] = {true, false, 0};
+    job.askInputCheck();
     job.bound->armRead(m_settings.readTimeLimit);
 }
 
@@ -278,32 +273,18 @@ bool ReductionEngine::startHelper(ActiveJob& job)
 
 void ReductionEngine::helperAnswered(ActiveJob& job, const HelperProtocol::Answer& answer)
 {
-    const auto owner = job.tickets.find(answer.id);
-    if (owner == job.tickets.end())
+    const std::optional<ActiveJob::Ticket> what = job.answered(answer);
+    if (!what)
         return;
-    const ActiveJob::Ticket what = owner->second;
-    job.tickets.erase(owner);
-    job.countHelperTime(answer);
     if (answer.failure == HelperProtocol::Failure::TooLong) {
         finish(job, JobOutcome::Failed, answer.reason);
         return;
     }
-    if (what.inputCheck) {
+    if (what->inputCheck) {
         afterInputCheck(job, answer);
         return;
     }
-    if (job.timedOut && answer.helperGone()) {
-        // Ended at the bound: it says nothing of the candidate, which is
-        // simply not there.
-        job.candidates->gaveUp(what.recipe);
-    } else if (what.make) {
-        job.candidates->made(what.recipe, answer,
-                             QFileInfo(m_processes->candidate(job.index, what.recipe)).isFile());
-    } else {
-        job.candidates->checked(what.recipe, answer,
-                                QFileInfo(m_processes->candidate(job.index, what.recipe)).size(),
-                                job.input);
-    }
+    job.tellCandidates(*what, answer, m_processes->candidate(job.index, what->recipe));
     if (job.phase == Phase::Finishing)
         askForCandidates(job);
 }
@@ -415,11 +396,7 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
 
 void ReductionEngine::askForCandidates(ActiveJob& job)
 {
-    const QList<JobCandidates::Next> next = job.candidates->next();
-    for (const JobCandidates::Next& asked : next) {
-        if (const std::optional<HelperProtocol::What> what = JobProcesses::request(asked))
-            job.tickets[job.helper->request(*what)] = {false, asked.make, asked.recipe};
-    }
+    job.askForCandidates();
     if (!job.candidates->settled())
         return;
     // With a target size, a run judged may call for a further one.
