@@ -32,7 +32,7 @@ enum class JobPhase {
 // slot, its result so far, its processes, its bound and its candidates.
 // Going, it ends its processes and cancels its work, and never waits for
 // either.
-struct ActiveJob
+struct ActiveJob final
 {
     // What a helper request was for: the input's check, or the making or
     // the check of a recipe's candidate.
