@@ -602,6 +602,14 @@ fügt die PDF-Dateien darin und in all seinen Unterordnern hinzu.
         <source>Ghostscript&apos;s output would show page %1 black: a transparency group there paints with the colour it inherits, which Ghostscript takes for black</source>
         <translation>Die Ausgabe von Ghostscript würde Seite %1 schwarz zeigen: Eine Transparenzgruppe dort malt mit der geerbten Farbe, die Ghostscript für Schwarz hält</translation>
     </message>
+    <message>
+        <source>could not be checked: </source>
+        <translation>konnte nicht geprüft werden: </translation>
+    </message>
+    <message>
+        <source>could not be read: its structure made the reader fail</source>
+        <translation>konnte nicht gelesen werden: seine Struktur ließ das Lesen scheitern</translation>
+    </message>
 </context>
 <context>
     <name>DryRun</name>
@@ -931,6 +939,21 @@ fügt die PDF-Dateien darin und in all seinen Unterordnern hinzu.
     </message>
 </context>
 <context>
+    <name>GhostscriptRun</name>
+    <message>
+        <source>Ghostscript failed (it crashed)</source>
+        <translation>Ghostscript ist gescheitert (abgestürzt)</translation>
+    </message>
+    <message>
+        <source>Ghostscript failed: </source>
+        <translation>Ghostscript ist gescheitert: </translation>
+    </message>
+    <message>
+        <source>Ghostscript failed</source>
+        <translation>Ghostscript ist gescheitert</translation>
+    </message>
+</context>
+<context>
     <name>HoldingCopy</name>
     <message>
         <source>The holding copy %1 could not be made: %2</source>
@@ -950,6 +973,99 @@ fügt die PDF-Dateien darin und in all seinen Unterordnern hinzu.
     <message>
         <source>the JPEG quality must be from 1 to 100</source>
         <translation>die JPEG-Qualität muss zwischen 1 und 100 liegen</translation>
+    </message>
+</context>
+<context>
+    <name>InputCopy</name>
+    <message>
+        <source>could not be opened: %1</source>
+        <translation>konnte nicht geöffnet werden: %1</translation>
+    </message>
+    <message>
+        <source>could not be read: %1</source>
+        <translation>konnte nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>is a folder</source>
+        <translation>ist ein Ordner</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine normale Datei</translation>
+    </message>
+    <message>
+        <source>not a PDF file</source>
+        <translation>keine PDF-Datei</translation>
+    </message>
+    <message>
+        <source>could not be copied: %1</source>
+        <translation>konnte nicht kopiert werden: %1</translation>
+    </message>
+    <message>
+        <source>reading it was stopped</source>
+        <translation>das Lesen wurde angehalten</translation>
+    </message>
+</context>
+<context>
+    <name>JobBound</name>
+    <message>
+        <source>timed out: reading it made no progress for %1</source>
+        <translation>Zeit überschritten: das Lesen kam %1 lang nicht voran</translation>
+    </message>
+    <message>
+        <source>timed out after %1 while reading it</source>
+        <translation>Zeit nach %1 beim Lesen überschritten</translation>
+    </message>
+    <message>
+        <source>timed out after %1</source>
+        <translation>Zeit nach %1 überschritten</translation>
+    </message>
+    <message>
+        <source>timed out: Ghostscript made no progress for %1</source>
+        <translation>Zeit überschritten: Ghostscript kam %1 lang nicht voran</translation>
+    </message>
+    <message>
+        <source>its last steps were stopped after %1</source>
+        <translation>seine letzten Schritte wurden nach %1 angehalten</translation>
+    </message>
+    <message>
+        <source>its last steps were stopped: they made no progress for %1</source>
+        <translation>seine letzten Schritte wurden angehalten: sie kamen %1 lang nicht voran</translation>
+    </message>
+</context>
+<context>
+    <name>JobCandidates</name>
+    <message>
+        <source>no usable result</source>
+        <translation>kein brauchbares Ergebnis</translation>
+    </message>
+    <message>
+        <source>nothing smaller was possible</source>
+        <translation>kleiner ging es nicht</translation>
+    </message>
+    <message>
+        <source>the lossless rewrite</source>
+        <translation>die verlustfreie Neufassung</translation>
+    </message>
+    <message>
+        <source>Ghostscript&apos;s output</source>
+        <translation>die Ausgabe von Ghostscript</translation>
+    </message>
+    <message>
+        <source> is not a whole PDF</source>
+        <translation> ist kein vollständiges PDF</translation>
+    </message>
+    <message>
+        <source> has %1 of %2 pages</source>
+        <translation> hat %1 von %2 Seiten</translation>
+    </message>
+    <message>
+        <source>encryption and permissions</source>
+        <translation>Verschlüsselung und Berechtigungen</translation>
+    </message>
+    <message>
+        <source>the lossless rewrite would have lost the </source>
+        <translation>die verlustfreie Neufassung hätte dies verloren: </translation>
     </message>
 </context>
 <context>
@@ -1163,38 +1279,6 @@ sudo apt install ghostscript</translation>
 <context>
     <name>ReductionEngine</name>
     <message>
-        <source>timed out: reading it made no progress for %1</source>
-        <translation>Zeit überschritten: das Lesen kam %1 lang nicht voran</translation>
-    </message>
-    <message>
-        <source>could not be opened: %1</source>
-        <translation>konnte nicht geöffnet werden: %1</translation>
-    </message>
-    <message>
-        <source>could not be read: %1</source>
-        <translation>konnte nicht gelesen werden: %1</translation>
-    </message>
-    <message>
-        <source>is a folder</source>
-        <translation>ist ein Ordner</translation>
-    </message>
-    <message>
-        <source>not a regular file</source>
-        <translation>keine normale Datei</translation>
-    </message>
-    <message>
-        <source>not a PDF file</source>
-        <translation>keine PDF-Datei</translation>
-    </message>
-    <message>
-        <source>could not be copied: %1</source>
-        <translation>konnte nicht kopiert werden: %1</translation>
-    </message>
-    <message>
-        <source>reading it was stopped</source>
-        <translation>das Lesen wurde angehalten</translation>
-    </message>
-    <message>
         <source>A run is already under way.</source>
         <translation>Ein Lauf ist schon im Gang.</translation>
     </message>
@@ -1207,84 +1291,8 @@ sudo apt install ghostscript</translation>
         <translation>sein Arbeitsordner konnte nicht angelegt werden</translation>
     </message>
     <message>
-        <source>could not be checked: </source>
-        <translation>konnte nicht geprüft werden: </translation>
-    </message>
-    <message>
-        <source>timed out after %1 while reading it</source>
-        <translation>Zeit nach %1 beim Lesen überschritten</translation>
-    </message>
-    <message>
-        <source>the lossless rewrite</source>
-        <translation>die verlustfreie Neufassung</translation>
-    </message>
-    <message>
-        <source>Ghostscript&apos;s output</source>
-        <translation>die Ausgabe von Ghostscript</translation>
-    </message>
-    <message>
-        <source> is not a whole PDF</source>
-        <translation> ist kein vollständiges PDF</translation>
-    </message>
-    <message>
-        <source> has %1 of %2 pages</source>
-        <translation> hat %1 von %2 Seiten</translation>
-    </message>
-    <message>
-        <source>encryption and permissions</source>
-        <translation>Verschlüsselung und Berechtigungen</translation>
-    </message>
-    <message>
-        <source>the lossless rewrite would have lost the </source>
-        <translation>die verlustfreie Neufassung hätte dies verloren: </translation>
-    </message>
-    <message>
-        <source>could not be read: its structure made the reader fail</source>
-        <translation>konnte nicht gelesen werden: seine Struktur ließ das Lesen scheitern</translation>
-    </message>
-    <message>
-        <source>could not be staged</source>
-        <translation>konnte nicht bereitgestellt werden</translation>
-    </message>
-    <message>
         <source>Ghostscript could not be started</source>
         <translation>Ghostscript konnte nicht gestartet werden</translation>
-    </message>
-    <message>
-        <source>timed out after %1</source>
-        <translation>Zeit nach %1 überschritten</translation>
-    </message>
-    <message>
-        <source>timed out: Ghostscript made no progress for %1</source>
-        <translation>Zeit überschritten: Ghostscript kam %1 lang nicht voran</translation>
-    </message>
-    <message>
-        <source>Ghostscript failed (it crashed)</source>
-        <translation>Ghostscript ist gescheitert (abgestürzt)</translation>
-    </message>
-    <message>
-        <source>Ghostscript failed</source>
-        <translation>Ghostscript ist gescheitert</translation>
-    </message>
-    <message>
-        <source>Ghostscript failed: </source>
-        <translation>Ghostscript ist gescheitert: </translation>
-    </message>
-    <message>
-        <source>its last steps were stopped after %1</source>
-        <translation>seine letzten Schritte wurden nach %1 angehalten</translation>
-    </message>
-    <message>
-        <source>its last steps were stopped: they made no progress for %1</source>
-        <translation>seine letzten Schritte wurden angehalten: sie kamen %1 lang nicht voran</translation>
-    </message>
-    <message>
-        <source>nothing smaller was possible</source>
-        <translation>kleiner ging es nicht</translation>
-    </message>
-    <message>
-        <source>no usable result</source>
-        <translation>kein brauchbares Ergebnis</translation>
     </message>
 </context>
 <context>
@@ -1597,6 +1605,10 @@ sudo apt install ghostscript</translation>
     <message>
         <source>%1 could not be copied to %2: %3</source>
         <translation>%1 konnte nicht nach %2 kopiert werden: %3</translation>
+    </message>
+    <message>
+        <source>could not be staged</source>
+        <translation>konnte nicht bereitgestellt werden</translation>
     </message>
 </context>
 </TS>

@@ -25,3 +25,18 @@ QString BlackInGhostscriptReason(int page)
                "for black")
         .arg(page + 1);
 }
+
+QString NotCheckedReason(const QString& helperBroken)
+{
+    return QCoreApplication::translate("DocumentReasons", "could not be checked: ") + helperBroken;
+}
+
+QString InputCheckFailure(const HelperProtocol::Answer& check, const QString& helperBroken)
+{
+    if (check.failure == HelperProtocol::Failure::NeedsPassword
+        || check.failure == HelperProtocol::Failure::Unreadable)
+        return check.reason;
+    return helperBroken.isEmpty() ? QCoreApplication::translate(
+               "DocumentReasons", "could not be read: its structure made the reader fail")
+                                  : NotCheckedReason(helperBroken);
+}

@@ -56,16 +56,16 @@ QString GhostscriptLog::problem() const
 QString GhostscriptLog::failure(bool crashed) const
 {
     if (crashed)
-        return QCoreApplication::translate("ReductionEngine", "Ghostscript failed (it crashed)");
+        return QCoreApplication::translate("GhostscriptRun", "Ghostscript failed (it crashed)");
     // The line of its messages that says what went wrong, if any.
     const QList<QByteArray> lines = m_messages.split('\n');
     for (const QByteArray& line : lines) {
         const QString text = QString::fromUtf8(line).simplified();
         if (text.contains(QLatin1String("Error")) || text.contains(QLatin1String("Unable")))
-            return QCoreApplication::translate("ReductionEngine", "Ghostscript failed: ")
+            return QCoreApplication::translate("GhostscriptRun", "Ghostscript failed: ")
                    + text.left(100);
     }
-    return QCoreApplication::translate("ReductionEngine", "Ghostscript failed");
+    return QCoreApplication::translate("GhostscriptRun", "Ghostscript failed");
 }
 
 GhostscriptRun::GhostscriptRun(QObject* parent)

@@ -5,10 +5,13 @@
 #include "platform/ProgramError.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -48,4 +51,16 @@ QString ClaimHoldingCopy(const std::function<double()>& random, const QString& f
     throw ProgramError(QCoreApplication::translate(
                            "HoldingCopy", "No free name for a holding copy was found in %1.")
                            .arg(folder));
+}
+
+KeptCandidate KeepCandidate(const QString& from, const QString& holding, const QString& jobFolder)
+{
+    KeptCandidate kept;
+    kept.ok = !from.isEmpty()
+              && std::rename(QFile::encodeName(from).constData(),
+                             QFile::encodeName(holding).constData())
+                     == 0;
+    kept.size = QFileInfo(holding).size();
+    QDir(jobFolder).removeRecursively();
+    return kept;
 }

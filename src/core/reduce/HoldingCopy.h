@@ -18,3 +18,14 @@ QString HoldingName(const QString& digits, const QString& inputPath);
 // `random` gives values in [0, 1).
 QString ClaimHoldingCopy(const std::function<double()>& random, const QString& folder,
                          const QString& inputPath);
+
+struct KeptCandidate
+{
+    bool ok = false; // the candidate is the holding copy now
+    qint64 size = 0; // the holding copy's size
+};
+
+// Moves a job's chosen candidate `from` (none when empty) onto its claimed
+// holding copy, then removes the job's folder with everything else it holds.
+// Blocks: run it off the window's thread.
+KeptCandidate KeepCandidate(const QString& from, const QString& holding, const QString& jobFolder);

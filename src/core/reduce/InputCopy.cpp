@@ -45,55 +45,55 @@ CopiedInput copyFrom(const QString& input, const QString& copy, const CancelToke
     const int in = ::open(QFile::encodeName(input).constData(),
                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (in < 0)
-        return {QCoreApplication::translate("ReductionEngine", "could not be opened: %1")
+        return {QCoreApplication::translate("InputCopy", "could not be opened: %1")
                     .arg(qt_error_string(errno))};
     const auto closeIn = qScopeGuard([in] { ::close(in); });
     struct stat info;
     if (::fstat(in, &info) != 0)
-        return {QCoreApplication::translate("ReductionEngine", "could not be read: %1")
+        return {QCoreApplication::translate("InputCopy", "could not be read: %1")
                     .arg(qt_error_string(errno))};
     if (S_ISDIR(info.st_mode))
-        return {QCoreApplication::translate("ReductionEngine", "is a folder")};
+        return {QCoreApplication::translate("InputCopy", "is a folder")};
     if (!S_ISREG(info.st_mode))
-        return {QCoreApplication::translate("ReductionEngine", "not a regular file")};
+        return {QCoreApplication::translate("InputCopy", "not a regular file")};
     const qint64 size = info.st_size;
 
     std::vector<char> buffer(1 << 20);
     ssize_t got = ::pread(in, buffer.data(), size_t(kHeaderWindow), 0);
     if (got < 0)
-        return {QCoreApplication::translate("ReductionEngine", "could not be read: %1")
+        return {QCoreApplication::translate("InputCopy", "could not be read: %1")
                     .arg(qt_error_string(errno)),
                 size};
     const QByteArray start = QByteArray::fromRawData(buffer.data(), qsizetype(got));
     const qsizetype header = start.indexOf("%PDF-");
     if (header < 0)
-        return {QCoreApplication::translate("ReductionEngine", "not a PDF file"), size};
+        return {QCoreApplication::translate("InputCopy", "not a PDF file"), size};
     if (::lseek(in, off_t(header), SEEK_SET) < 0)
-        return {QCoreApplication::translate("ReductionEngine", "could not be read: %1")
+        return {QCoreApplication::translate("InputCopy", "could not be read: %1")
                     .arg(qt_error_string(errno)),
                 size};
 
     const int out = ::open(QFile::encodeName(copy).constData(),
                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0)
-        return {QCoreApplication::translate("ReductionEngine", "could not be copied: %1")
+        return {QCoreApplication::translate("InputCopy", "could not be copied: %1")
                     .arg(qt_error_string(errno)),
                 size};
     const auto closeOut = qScopeGuard([out] { ::close(out); });
     for (;;) {
         if (cancel.isCancelled())
-            return {QCoreApplication::translate("ReductionEngine", "reading it was stopped"), size};
+            return {QCoreApplication::translate("InputCopy", "reading it was stopped"), size};
         got = ::read(in, buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return {QCoreApplication::translate("ReductionEngine", "could not be read: %1")
+            return {QCoreApplication::translate("InputCopy", "could not be read: %1")
                         .arg(qt_error_string(errno)),
                     size};
         if (got == 0)
             break;
         if (!writeAll(out, buffer.data(), got))
-            return {QCoreApplication::translate("ReductionEngine", "could not be copied: %1")
+            return {QCoreApplication::translate("InputCopy", "could not be copied: %1")
                         .arg(qt_error_string(errno)),
                     size};
         copied.fetch_add(got, std::memory_order_relaxed);

@@ -26,8 +26,7 @@ QString durationText(std::chrono::milliseconds duration)
 // cut short.
 QString noProgressReading(std::chrono::milliseconds stallLimit)
 {
-    return QCoreApplication::translate("ReductionEngine",
-                                       "timed out: reading it made no progress for %1")
+    return QCoreApplication::translate("JobBound", "timed out: reading it made no progress for %1")
         .arg(durationText(stallLimit));
 }
 
@@ -63,7 +62,7 @@ void JobBound::armCopy()
 void JobBound::armRead(std::chrono::milliseconds processorTime)
 {
     arm(processorTime,
-        QCoreApplication::translate("ReductionEngine", "timed out after %1 while reading it")
+        QCoreApplication::translate("JobBound", "timed out after %1 while reading it")
             .arg(durationText(processorTime)),
         noProgressReading(m_stallLimit));
 }
@@ -71,19 +70,18 @@ void JobBound::armRead(std::chrono::milliseconds processorTime)
 void JobBound::armGhostscript(std::chrono::milliseconds processorTime)
 {
     arm(processorTime,
-        QCoreApplication::translate("ReductionEngine", "timed out after %1")
+        QCoreApplication::translate("JobBound", "timed out after %1")
             .arg(durationText(processorTime)),
-        QCoreApplication::translate("ReductionEngine",
-                                    "timed out: Ghostscript made no progress for %1")
+        QCoreApplication::translate("JobBound", "timed out: Ghostscript made no progress for %1")
             .arg(durationText(m_stallLimit)));
 }
 
 void JobBound::armSqueeze(std::chrono::milliseconds processorTime)
 {
     arm(processorTime,
-        QCoreApplication::translate("ReductionEngine", "its last steps were stopped after %1")
+        QCoreApplication::translate("JobBound", "its last steps were stopped after %1")
             .arg(durationText(processorTime)),
-        QCoreApplication::translate("ReductionEngine",
+        QCoreApplication::translate("JobBound",
                                     "its last steps were stopped: they made no progress for %1")
             .arg(durationText(m_stallLimit)));
 }

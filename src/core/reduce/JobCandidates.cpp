@@ -2,6 +2,7 @@
 #include "reduce/JobCandidates.h"
 
 #include "reduce/DocumentReasons.h"
+#include "reduce/TargetSearch.h"
 
 #include <QCoreApplication>
 
@@ -23,26 +24,36 @@ int RecipeIndex(Recipe::Step step)
                - recipes.begin());
 }
 
+InputFacts InputFactsFrom(const HelperProtocol::Answer& check)
+{
+    InputFacts input;
+    input.pageCount = check.pages;
+    input.inventory = InventoryFromJson(check.inventory);
+    input.encryption = check.encryption;
+    input.text = check.text.value_or(QStringList());
+    input.blackPage = check.blackPage;
+    return input;
+}
+
 QString UnusableReason(const Recipe& recipe, const InputFacts& input,
                        const HelperProtocol::Answer& check)
 {
     const QString whose
-        = recipe.lossless ? QCoreApplication::translate("ReductionEngine", "the lossless rewrite")
-                          : QCoreApplication::translate("ReductionEngine", "Ghostscript's output");
+        = recipe.lossless ? QCoreApplication::translate("JobCandidates", "the lossless rewrite")
+                          : QCoreApplication::translate("JobCandidates", "Ghostscript's output");
     if (!check.ok())
-        return whose + QCoreApplication::translate("ReductionEngine", " is not a whole PDF");
+        return whose + QCoreApplication::translate("JobCandidates", " is not a whole PDF");
     if (check.pages != input.pageCount)
         return whose
-               + QCoreApplication::translate("ReductionEngine", " has %1 of %2 pages")
+               + QCoreApplication::translate("JobCandidates", " has %1 of %2 pages")
                      .arg(check.pages)
                      .arg(input.pageCount);
     QStringList missing = MissingFeatures(input.inventory, InventoryFromJson(check.inventory));
     if (check.encryption != input.encryption)
-        missing.append(
-            QCoreApplication::translate("ReductionEngine", "encryption and permissions"));
+        missing.append(QCoreApplication::translate("JobCandidates", "encryption and permissions"));
     if (!missing.isEmpty())
         return recipe.lossless ? QCoreApplication::translate(
-                                     "ReductionEngine", "the lossless rewrite would have lost the ")
+                                     "JobCandidates", "the lossless rewrite would have lost the ")
                                      + missing.join(QStringLiteral(", "))
                                : LostFeaturesReason(missing);
     if (check.text && *check.text != input.text)
@@ -245,4 +256,27 @@ QStringList JobCandidates::restoredIn(int recipe) const
 {
     const int restore = restoreFor(recipe);
     return restore >= 0 ? m_restored[size_t(restore)] : QStringList();
+}
+
+JobEnd EndOfChoice(const CandidateChoice& choice, bool kept, qint64 keptSize,
+                   const QString& keptAsIs, bool cutShort, const QString& cutReason, qint64 target)
+{
+    if (!kept)
+        return {JobOutcome::Failed,
+                QCoreApplication::translate("JobCandidates", "no usable result")};
+    // Larger than the target size: what the person asked about, unless the
+    // search was cut short.
+    const QString missed = target > 0 && keptAsIs.isEmpty() && !cutShort && keptSize > target
+                               ? TargetMissedReason(target, keptSize)
+                               : QString();
+    if (choice.best != 0)
+        return {JobOutcome::Reduced, missed.isEmpty() ? choice.reason : missed};
+    // "Nothing smaller was possible" would not be the truth when the bound
+    // cut the steps short.
+    QString reason = keptAsIs.isEmpty() ? choice.reason : keptAsIs;
+    if (reason.isEmpty())
+        reason = cutShort
+                     ? cutReason
+                     : QCoreApplication::translate("JobCandidates", "nothing smaller was possible");
+    return {JobOutcome::Kept, missed.isEmpty() ? reason : missed};
 }

@@ -4,6 +4,7 @@
 #include "reduce/Candidates.h"
 #include "reduce/HelperProtocol.h"
 #include "reduce/Inventory.h"
+#include "reduce/Job.h"
 
 #include <QList>
 #include <QString>
@@ -20,6 +21,9 @@ struct InputFacts
     QStringList text;       // a digest of each page's words
     int blackPage = -1;     // the first page Ghostscript would turn black
 };
+
+// What the helper's check of the input found.
+InputFacts InputFactsFrom(const HelperProtocol::Answer& check);
 
 // Why the candidate of `recipe` cannot be kept, from the helper's `check` of
 // it; empty when it is whole: a PDF with the input's pages, everything the
@@ -127,3 +131,18 @@ private:
 // its size when none is.
 int RecipeIndex(const QString& name);
 int RecipeIndex(Recipe::Step step);
+
+// How a job ends once its choice is made: `kept` says whether the chosen
+// candidate became the holding copy, of `keptSize` bytes. `keptAsIs` is why
+// the input was kept without trying Ghostscript, if it was; `cutShort` whether
+// a bound cut its candidates short, and `cutReason` why; `target` the size the
+// result should fit under, 0 for none. Where the input is kept, the reason
+// says why nothing smaller was kept; a result larger than the target says so,
+// unless the search was cut short.
+struct JobEnd
+{
+    JobOutcome outcome = JobOutcome::Failed;
+    QString reason;
+};
+JobEnd EndOfChoice(const CandidateChoice& choice, bool kept, qint64 keptSize,
+                   const QString& keptAsIs, bool cutShort, const QString& cutReason, qint64 target);

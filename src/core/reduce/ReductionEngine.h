@@ -14,7 +14,9 @@
 #include <map>
 #include <memory>
 
-class Confinement;
+struct ActiveJob;
+enum class JobPhase;
+class JobProcesses;
 class PrivateFolder;
 class RunFolder;
 
@@ -126,12 +128,20 @@ signals:
     void notice(const QString& text);
 
 private:
-    struct ActiveJob;
-
-    enum class Phase;
+    using Phase = JobPhase;
 
     // The job `index` names while it is under way; null once it has ended.
     ActiveJob* active(int index) const;
+    // A slot for a signal of job `index`'s processes or bound: `act` on the
+    // job while it is under way; nothing once it has ended.
+    template <typename... Args>
+    auto forJob(int index, void (ReductionEngine::*act)(ActiveJob&, Args...))
+    {
+        return [this, index, act](Args... args) {
+            if (ActiveJob* job = active(index))
+                (this->*act)(*job, args...);
+        };
+    }
     // Jobs being copied and checked, or waiting for a slot.
     int jobsAhead() const;
     bool slotBusy(int slot) const;
@@ -144,28 +154,18 @@ private:
     bool startHelper(ActiveJob& job);
     void afterInputCheck(ActiveJob& job, const HelperProtocol::Answer& answer);
     void startGhostscript(ActiveJob& job);
+    void ghostscriptPage(ActiveJob& job, int page);
+    void ghostscriptNotStarted(ActiveJob& job);
     void afterGhostscript(ActiveJob& job, int exitCode, bool crashed);
     // Asks the helper for what the job's candidates need next; once nothing
     // is open, searches on or chooses.
     void askForCandidates(ActiveJob& job);
     void helperAnswered(ActiveJob& job, const HelperProtocol::Answer& answer);
-    // With a target size: notes the Ghostscript run just judged, and starts
-    // a further one when the search asks for it (true), or leaves the
-    // candidates as the job is to choose from (false).
-    bool searchTarget(ActiveJob& job);
     void chooseCandidate(ActiveJob& job);
     void finish(ActiveJob& job, JobOutcome outcome, const QString& reason, qint64 sizeAfter = 0);
     void endRun(bool stopped);
     // The job's step passed its bound: it is cut short with `reason`.
     void boundPassed(ActiveJob& job, const QString& reason);
-    std::shared_ptr<const Confinement> confine(const QStringList& readable, const QString& writable,
-                                               qint64 fileSize, std::chrono::milliseconds cpu,
-                                               bool limitMemory);
-    QString helperProgram() const;
-    // Where the candidate of `recipe` lies, and its name as the job's
-    // helper, working in the job's work folder, sees it.
-    QString candidatePath(int index, int recipe) const;
-    static QString helperName(int recipe);
 
     Settings m_settings;
     bool m_running = false;
@@ -178,7 +178,8 @@ private:
     // copies may be used through it.
     std::unique_ptr<PrivateFolder> m_private;
     std::unique_ptr<RunFolder> m_runFolder;
-    QStringList m_staged;   // Ghostscript's runtime in the run folder
+    // How the run's jobs start their processes, in the run folder.
+    std::unique_ptr<JobProcesses> m_processes;
     QString m_helperBroken; // why the helper program cannot be started
     std::map<int, std::unique_ptr<ActiveJob>> m_active;
 };

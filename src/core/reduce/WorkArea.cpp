@@ -289,14 +289,14 @@ void RunFolder::stageGhostscript(int index, const QStringList& staged, const QSt
 {
     const QString folder = ghostscript(index);
     if (!QDir().mkdir(folder))
-        throw ProgramError(QCoreApplication::translate("ReductionEngine", "could not be staged"));
+        throw ProgramError(QCoreApplication::translate("WorkArea", "could not be staged"));
     for (const QString& name : staged)
         QFile::link(QStringLiteral("../") + name, folder + QLatin1Char('/') + name);
     // Ghostscript reads the private copy where it lies, and may write only
     // in its own folder.
     if (!QFile::link(QStringLiteral("../job-%1/input.pdf").arg(index),
                      folder + QStringLiteral("/current.pdf")))
-        throw ProgramError(QCoreApplication::translate("ReductionEngine", "could not be staged"));
+        throw ProgramError(QCoreApplication::translate("WorkArea", "could not be staged"));
     const QString scriptFile = folder + QLatin1Char('.') + BatchScriptName();
     WriteTextFile(scriptFile, script);
     QFile::setPermissions(scriptFile, QFileDevice::ReadOwner);

@@ -4,6 +4,7 @@
 // compared with what the job should do.
 #include "reduce/DocumentReasons.h"
 #include "reduce/JobCandidates.h"
+#include "reduce/TargetSearch.h"
 
 #include <QMap>
 #include <QtTest>
@@ -74,6 +75,10 @@ private slots:
     void atTheBound_nothingMoreIsAsked();
     void unusableReason_data();
     void unusableReason();
+    void endOfChoice_data();
+    void endOfChoice();
+    void inputCheckFailure_data();
+    void inputCheckFailure();
 };
 
 void TestJobCandidates::job_data()
@@ -256,6 +261,94 @@ void TestJobCandidates::unusableReason()
     input.pageCount = kPages;
     input.text = QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
     QCOMPARE(UnusableReason(JobRecipes().at(RecipeIndex(recipe)), input, check), reason);
+}
+
+void TestJobCandidates::endOfChoice_data()
+{
+    QTest::addColumn<int>("best");
+    QTest::addColumn<QString>("choiceReason");
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QString>("keptAsIs");
+    QTest::addColumn<bool>("cutShort");
+    QTest::addColumn<qint64>("target");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("reason");
+    const int reduced = int(JobOutcome::Reduced);
+    const int kept = int(JobOutcome::Kept);
+    const QString pages = QStringLiteral("Ghostscript's output has 2 of 3 pages");
+    const QString bound = QStringLiteral("the last steps took too long");
+    const QString missed = TargetMissedReason(500, 600);
+    QTest::newRow("reduced") << 3 << QString() << true << QString() << false << qint64(0) << reduced
+                             << QString();
+    QTest::newRow("reduced, saying why a smaller one is not kept")
+        << 1 << pages << true << QString() << false << qint64(0) << reduced << pages;
+    QTest::newRow("the input: nothing smaller")
+        << 0 << QString() << true << QString() << false << qint64(0) << kept
+        << QStringLiteral("nothing smaller was possible");
+    QTest::newRow("the input, saying why")
+        << 0 << pages << true << QString() << false << qint64(0) << kept << pages;
+    QTest::newRow("the input as it is: signed")
+        << 0 << QString() << true << SignedReason() << false << qint64(0) << kept << SignedReason();
+    QTest::newRow("the input: cut short at the bound")
+        << 0 << QString() << true << QString() << true << qint64(0) << kept << bound;
+    QTest::newRow("reduced, larger than the target")
+        << 3 << pages << true << QString() << false << qint64(500) << reduced << missed;
+    QTest::newRow("the input, larger than the target")
+        << 0 << QString() << true << QString() << false << qint64(500) << kept << missed;
+    QTest::newRow("fits the target")
+        << 3 << QString() << true << QString() << false << qint64(600) << reduced << QString();
+    QTest::newRow("cut short: no word of the target")
+        << 3 << QString() << true << QString() << true << qint64(500) << reduced << QString();
+    QTest::newRow("signed: no word of the target")
+        << 0 << QString() << true << SignedReason() << false << qint64(500) << kept
+        << SignedReason();
+    QTest::newRow("the holding copy not made")
+        << 3 << QString() << false << QString() << false << qint64(0) << int(JobOutcome::Failed)
+        << QStringLiteral("no usable result");
+}
+
+void TestJobCandidates::endOfChoice()
+{
+    QFETCH(int, best);
+    QFETCH(QString, choiceReason);
+    QFETCH(bool, kept);
+    QFETCH(QString, keptAsIs);
+    QFETCH(bool, cutShort);
+    QFETCH(qint64, target);
+    QFETCH(int, outcome);
+    QFETCH(QString, reason);
+    const JobEnd end = EndOfChoice({best, choiceReason}, kept, kept ? 600 : 0, keptAsIs, cutShort,
+                                   QStringLiteral("the last steps took too long"), target);
+    QCOMPARE(int(end.outcome), outcome);
+    QCOMPARE(end.reason, reason);
+}
+
+void TestJobCandidates::inputCheckFailure_data()
+{
+    QTest::addColumn<Answer>("check");
+    QTest::addColumn<QString>("helperBroken");
+    QTest::addColumn<QString>("reason");
+    const QString broken = QStringLiteral("tollhaven-squeeze could not be started (gone)");
+    QTest::newRow("needs a password")
+        << HelperProtocol::Failed(0, Failure::NeedsPassword, "needs a password") << QString()
+        << QStringLiteral("needs a password");
+    QTest::newRow("cannot be read") << HelperProtocol::Failed(0, Failure::Unreadable, "not a PDF")
+                                    << broken << QStringLiteral("not a PDF");
+    // Not the helper's own word: the document made it crash.
+    QTest::newRow("the helper ended")
+        << HelperProtocol::Failed(0, Failure::HelperEnded, "the helper ended") << QString()
+        << QStringLiteral("could not be read: its structure made the reader fail");
+    QTest::newRow("the helper never started")
+        << HelperProtocol::Failed(0, Failure::HelperEnded, broken) << broken
+        << QStringLiteral("could not be checked: ") + broken;
+}
+
+void TestJobCandidates::inputCheckFailure()
+{
+    QFETCH(Answer, check);
+    QFETCH(QString, helperBroken);
+    QFETCH(QString, reason);
+    QCOMPARE(InputCheckFailure(check, helperBroken), reason);
 }
 
 QTEST_GUILESS_MAIN(TestJobCandidates)

@@ -5,6 +5,7 @@
 #include "reduce/ImageSettings.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QQueue>
@@ -27,6 +28,8 @@ private slots:
     void holdingName();
     void claim_skipsTakenNames();
     void claim_neverGivesOneNameTwice();
+    void keepCandidate_data();
+    void keepCandidate();
 };
 
 void TestReducePieces::batchScript()
@@ -189,6 +192,35 @@ void TestReducePieces::claim_neverGivesOneNameTwice()
     QVERIFY(first != second);
     QVERIFY(QFileInfo::exists(first));
     QVERIFY(QFileInfo::exists(second));
+}
+
+void TestReducePieces::keepCandidate_data()
+{
+    QTest::addColumn<QString>("from"); // in the job's folder; empty for none chosen
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("the chosen candidate") << "work/gs.restored.pdf" << true << qint64(8);
+    QTest::newRow("none chosen") << QString() << false << qint64(0);
+    QTest::newRow("the chosen candidate is gone") << "work/gone.pdf" << false << qint64(0);
+}
+
+void TestReducePieces::keepCandidate()
+{
+    QFETCH(QString, from);
+    QFETCH(bool, ok);
+    QFETCH(qint64, size);
+    QTemporaryDir dir;
+    const QString job = dir.filePath(QStringLiteral("job-0"));
+    QVERIFY(QDir().mkpath(job + QStringLiteral("/work")));
+    WriteFile(job + QStringLiteral("/work/gs.restored.pdf"), "%PDF-1.7");
+    const QString holding = WriteFile(dir.filePath(QStringLiteral("ocarrick12345678.pdf")), "");
+    const KeptCandidate kept
+        = KeepCandidate(from.isEmpty() ? QString() : job + QLatin1Char('/') + from, holding, job);
+    QCOMPARE(kept.ok, ok);
+    QCOMPARE(kept.size, size);
+    QCOMPARE(QFileInfo(holding).size(), size);
+    // The job's folder goes with whatever else it held.
+    QVERIFY(!QFileInfo::exists(job));
 }
 
 QTEST_GUILESS_MAIN(TestReducePieces)
