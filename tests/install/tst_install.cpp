@@ -313,6 +313,9 @@ void TestInstall::installedProgram_startsAndEndsOnASignal()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("TEMP"), home.path());
+    // A session of its own: another copy of the program running for another
+    // test would otherwise be this one's first instance.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     QProcess program;
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedChannels);
