@@ -218,7 +218,7 @@ void read(const QJsonValue& json, QList<T>& items)
 {
     items.clear();
     for (const QJsonValue& value : json.toArray()) {
-        T item;
+        T item{};
         read(value, item);
         items.append(item);
     }
