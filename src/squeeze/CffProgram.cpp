@@ -603,8 +603,7 @@ std::optional<std::string> subsetToAllGlyphs(std::string_view cff, size_t glyphC
     Input input(hb.subsetInputCreateOrFail(), hb.subsetInputDestroy);
     if (!input)
         return std::nullopt;
-    hb.subsetInputSetFlags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS
-                                            | HB_SUBSET_FLAGS_NOTDEF_OUTLINE
+    hb.subsetInputSetFlags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE
                                             | HB_SUBSET_FLAGS_GLYPH_NAMES);
     hb.setAddRange(hb.subsetInputGlyphSet(input.get()), 0, hb_codepoint_t(glyphCount - 1));
     Face subset(hb.subsetOrFail(face.get(), input.get()), hb.faceDestroy);

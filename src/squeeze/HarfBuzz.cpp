@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HarfBuzz.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
+#include <dlfcn.h>
 #include <stdexcept>
 #include <string>
 
@@ -28,8 +27,8 @@ HarfBuzz load()
     void* library = ::dlopen(kLibrary, RTLD_LAZY | RTLD_LOCAL);
     if (!library) {
         const char* why = ::dlerror();
-        throw std::runtime_error(std::string(kLibrary) + " could not be loaded: "
-                                 + (why ? why : "no reason given"));
+        throw std::runtime_error(std::string(kLibrary)
+                                 + " could not be loaded: " + (why ? why : "no reason given"));
     }
     HarfBuzz hb{};
     resolve(library, "hb_blob_create", hb.blobCreate);

@@ -80,8 +80,8 @@ void TestChildProcess::confinedGhostscript_takesHugePages()
                 ChildProcess::Errors::WithOutput);
     QTRY_VERIFY2_WITH_TIMEOUT(said.contains("taken"), said.constData(), 30000);
 
-    const QByteArray memory = ReadFile(
-        QStringLiteral("/proc/%1/smaps_rollup").arg(child.process()->processId()));
+    const QByteArray memory
+        = ReadFile(QStringLiteral("/proc/%1/smaps_rollup").arg(child.process()->processId()));
     const QRegularExpressionMatch huge
         = QRegularExpression(QStringLiteral("AnonHugePages:\\s+(\\d+) kB"))
               .match(QString::fromLatin1(memory));
