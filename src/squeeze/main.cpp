@@ -399,9 +399,9 @@ int main(int argc, char** argv)
     // A job's documents pass through large buffers again and again: a
     // stream's data as it is written, inflated, deflated anew. Kept by the
     // allocator once freed, not handed back to the system and asked for
-    // afresh, their pages are not faulted in again each time (a sixth of a
-    // job's processor time where a large image is written three times). The
-    // process ends with its job, and the largest blocks are still mapped
+    // afresh, their pages are not faulted in again each time (close to half
+    // of a job's processor time where a large image is written three times).
+    // The process ends with its job, and the largest blocks are still mapped
     // apart (32 MiB is the most glibc takes).
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 64 << 20);
