@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CffProgram.h"
 
+#include "HarfBuzz.h"
 #include "Sfnt.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <hb-subset.h>
 #include <limits>
 #include <map>
 #include <memory>
@@ -575,17 +575,10 @@ bool better(const Setting& before, std::string_view program, std::string_view ca
     return after && same(before, *after);
 }
 
-template <typename T, void (*Destroy)(T*)>
-struct Deleter
-{
-    void operator()(T* p) const { Destroy(p); }
-};
-using Blob = std::unique_ptr<hb_blob_t, Deleter<hb_blob_t, hb_blob_destroy>>;
-using Face = std::unique_ptr<hb_face_t, Deleter<hb_face_t, hb_face_destroy>>;
-using Input
-    = std::unique_ptr<hb_subset_input_t, Deleter<hb_subset_input_t, hb_subset_input_destroy>>;
-
-using Font = std::unique_ptr<hb_font_t, Deleter<hb_font_t, hb_font_destroy>>;
+using Blob = std::unique_ptr<hb_blob_t, decltype(HarfBuzz::blobDestroy)>;
+using Face = std::unique_ptr<hb_face_t, decltype(HarfBuzz::faceDestroy)>;
+using Input = std::unique_ptr<hb_subset_input_t, decltype(HarfBuzz::subsetInputDestroy)>;
+using Font = std::unique_ptr<hb_font_t, decltype(HarfBuzz::fontDestroy)>;
 
 // HarfBuzz reads fonts, not bare programs: a font of the program and the
 // glyph count alone.
@@ -601,23 +594,24 @@ std::string wrapped(std::string_view cff, size_t glyphCount)
 // leaves out is only what no glyph uses.
 std::optional<std::string> subsetToAllGlyphs(std::string_view cff, size_t glyphCount)
 {
+    const HarfBuzz& hb = LoadedHarfBuzz();
     const std::string font = wrapped(cff, glyphCount);
-    Blob blob(hb_blob_create(font.data(), unsigned(font.size()), HB_MEMORY_MODE_READONLY, nullptr,
-                             nullptr));
-    Face face(hb_face_create(blob.get(), 0));
-    Input input(hb_subset_input_create_or_fail());
+    Blob blob(hb.blobCreate(font.data(), unsigned(font.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                            nullptr),
+              hb.blobDestroy);
+    Face face(hb.faceCreate(blob.get(), 0), hb.faceDestroy);
+    Input input(hb.subsetInputCreateOrFail(), hb.subsetInputDestroy);
     if (!input)
         return std::nullopt;
-    hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS
-                                               | HB_SUBSET_FLAGS_NOTDEF_OUTLINE
-                                               | HB_SUBSET_FLAGS_GLYPH_NAMES);
-    hb_set_add_range(hb_subset_input_glyph_set(input.get()), 0, hb_codepoint_t(glyphCount - 1));
-    Face subset(hb_subset_or_fail(face.get(), input.get()));
+    hb.subsetInputSetFlags(input.get(), HB_SUBSET_FLAGS_RETAIN_GIDS | HB_SUBSET_FLAGS_NOTDEF_OUTLINE
+                                            | HB_SUBSET_FLAGS_GLYPH_NAMES);
+    hb.setAddRange(hb.subsetInputGlyphSet(input.get()), 0, hb_codepoint_t(glyphCount - 1));
+    Face subset(hb.subsetOrFail(face.get(), input.get()), hb.faceDestroy);
     if (!subset)
         return std::nullopt;
-    Blob table(hb_face_reference_table(subset.get(), SfntTag("CFF ")));
+    Blob table(hb.faceReferenceTable(subset.get(), SfntTag("CFF ")), hb.blobDestroy);
     unsigned length = 0;
-    const char* data = hb_blob_get_data(table.get(), &length);
+    const char* data = hb.blobGetData(table.get(), &length);
     if (!data || length == 0)
         return std::nullopt;
     return std::string(data, length);
@@ -653,17 +647,19 @@ std::optional<CffSubset> ReadCffSubset(std::string_view cff)
         return std::nullopt;
     // The names of the standard strings, as HarfBuzz knows them.
     const size_t count = subset->outlines.size();
+    const HarfBuzz& hb = LoadedHarfBuzz();
     const std::string font = wrapped(cff, count);
-    Blob blob(hb_blob_create(font.data(), unsigned(font.size()), HB_MEMORY_MODE_READONLY, nullptr,
-                             nullptr));
-    Face face(hb_face_create(blob.get(), 0));
-    Font reader(hb_font_create(face.get()));
+    Blob blob(hb.blobCreate(font.data(), unsigned(font.size()), HB_MEMORY_MODE_READONLY, nullptr,
+                            nullptr),
+              hb.blobDestroy);
+    Face face(hb.faceCreate(blob.get(), 0), hb.faceDestroy);
+    Font reader(hb.fontCreate(face.get()), hb.fontDestroy);
     std::set<std::string> seen;
     for (size_t glyph = 0; glyph < count; ++glyph) {
         std::string& name = subset->names[glyph];
         if (subset->standardName[glyph] >= 0) {
             char text[64] = {};
-            if (!hb_font_get_glyph_name(reader.get(), hb_codepoint_t(glyph), text, sizeof text)
+            if (!hb.fontGetGlyphName(reader.get(), hb_codepoint_t(glyph), text, sizeof text)
                 || text[sizeof text - 2] != 0)
                 return std::nullopt;
             name = text;

@@ -49,6 +49,7 @@
 #include <exception>
 #include <iostream>
 #include <list>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -395,6 +396,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tollhaven-squeeze [--no-merge]\n");
         return 2;
     }
+    // A job's documents pass through large buffers again and again: a
+    // stream's data as it is written, inflated, deflated anew. Kept by the
+    // allocator once freed, not handed back to the system and asked for
+    // afresh, their pages are not faulted in again each time (close to half
+    // of a job's processor time where a large image is written three times).
+    // The process ends with its job, and the largest blocks are still mapped
+    // apart (32 MiB is the most glibc takes).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     // What the writer deflates itself (object streams, cross-reference
     // streams) it deflates as tightly as zlib can: they are small.
     Pl_Flate::setCompressionLevel(9);

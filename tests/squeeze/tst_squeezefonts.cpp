@@ -3,12 +3,15 @@
 // page looks as it did, in poppler and in Ghostscript; a program is left as it
 // was where slimming it could change what a reader does with it.
 #include "CffProgram.h"
+#include "platform/ChildProcess.h"
+#include "platform/Confinement.h"
 #include "reduce/HelperProtocol.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <qpdf/Buffer.hh>
@@ -19,6 +22,7 @@
 #include <exception>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -377,17 +381,31 @@ QList<QImage> ghostscript(const QString& path, const QString& folder)
 }
 
 // The helper as the program runs it: a rewrite request on its input.
+// The helper's rewrite of `in` into `out`, beside it, run confined as the
+// program runs it: HarfBuzz, which the helper loads only when a font program
+// needs it, must be within its reach.
 bool runHelper(const QString& in, const QString& out)
 {
-    QProcess helper;
-    helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(kSqueeze, {});
-    helper.write(HelperProtocol::ToLine({0, HelperProtocol::Rewrite{in, out}}));
-    helper.closeWriteChannel();
-    if (!helper.waitForFinished(300000) || helper.exitStatus() != QProcess::NormalExit)
+    const QString folder = QFileInfo(out).path();
+    std::shared_ptr<const Confinement> confinement;
+    if (ConfinementWanted()) {
+        ConfinementRules rules;
+        rules.readable = SystemReadableFolders() << QStringLiteral(TOLLHAVEN_BUILD_PROGRAM_FOLDER);
+        rules.writable = folder;
+        confinement = std::make_shared<const Confinement>(rules);
+    }
+    ChildProcess helper;
+    QByteArray answered;
+    QObject::connect(&helper, &ChildProcess::readyRead,
+                     [&] { answered += helper.process()->readAllStandardOutput(); });
+    QSignalSpy ended(&helper, &ChildProcess::finished);
+    helper.start(kSqueeze, {}, folder, confinement, QString());
+    helper.process()->write(HelperProtocol::ToLine(
+        {0, HelperProtocol::Rewrite{QFileInfo(in).fileName(), QFileInfo(out).fileName()}}));
+    helper.process()->closeWriteChannel();
+    if (!ended.wait(300000) || ended.first().at(1).toBool())
         return false;
-    const std::optional<HelperProtocol::Answer> answer
-        = HelperProtocol::AnswerFromLine(helper.readAllStandardOutput());
+    const std::optional<HelperProtocol::Answer> answer = HelperProtocol::AnswerFromLine(answered);
     return answer && answer->ok();
 }
 

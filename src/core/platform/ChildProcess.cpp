@@ -81,7 +81,13 @@ QStringList ChildProcess::CleanEnvironment()
                             // into dates and the file's ID, so the same input
                             // gives the same bytes; the dates the document
                             // carries are its own again once it is given back.
-                            QStringLiteral("SOURCE_DATE_EPOCH=0")};
+                            QStringLiteral("SOURCE_DATE_EPOCH=0"),
+                            // The C library's allocator asks for transparent
+                            // huge pages where the system gives them on
+                            // request: a fifth of Ghostscript's processor time
+                            // on a small document went to faulting in its
+                            // memory 4 KiB at a time. Results do not change.
+                            QStringLiteral("GLIBC_TUNABLES=glibc.malloc.hugetlb=1")};
     // The sanitizers' own settings, for the program's helpers in a test build.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (qEnvironmentVariableIsSet(name))

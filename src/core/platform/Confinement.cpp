@@ -384,6 +384,10 @@ QStringList SystemReadableFolders()
             QStringLiteral("/etc/papersize"),
             QStringLiteral("/etc/paperspecs"),
             QStringLiteral("/var/cache/fontconfig"),
+            // Whether and how large transparent huge pages are given: the C
+            // library's allocator reads them before it asks for such pages.
+            QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"),
+            QStringLiteral("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size"),
             QStringLiteral("/dev/null"),
             QStringLiteral("/dev/zero"),
             QStringLiteral("/dev/urandom")};
