@@ -33,7 +33,8 @@ enum class JobPhase {
 };
 
 // What the engine knows of one job while it is under way: its phase and
-// slot, its result so far, its processes, its bound and its candidates.
+// slot, its result so far, its processes, its bound and its candidates; it
+// starts its own copy and makes its own choice off the engine's thread.
 // Going, it ends its processes and cancels its work, and never waits for
 // either.
 struct ActiveJob final
