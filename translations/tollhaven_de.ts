@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ActiveJob</name>
+    <message>
+        <source>its work folder could not be made</source>
+        <translation>sein Arbeitsordner konnte nicht angelegt werden</translation>
+    </message>
+</context>
+<context>
     <name>AddFiles</name>
     <message>
         <source>%1 skipped: already in the list</source>
@@ -1279,18 +1286,6 @@ sudo apt install ghostscript</translation>
 <context>
     <name>ReductionEngine</name>
     <message>
-        <source>A run is already under way.</source>
-        <translation>Ein Lauf ist schon im Gang.</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a compression method.</source>
-        <translation>„%1“ ist keine Kompressionsmethode.</translation>
-    </message>
-    <message>
-        <source>its work folder could not be made</source>
-        <translation>sein Arbeitsordner konnte nicht angelegt werden</translation>
-    </message>
-    <message>
         <source>Ghostscript could not be started</source>
         <translation>Ghostscript konnte nicht gestartet werden</translation>
     </message>
@@ -1335,6 +1330,17 @@ sudo apt install ghostscript</translation>
     <message>
         <source>about %1 left</source>
         <translation>noch etwa %1</translation>
+    </message>
+</context>
+<context>
+    <name>RunStart</name>
+    <message>
+        <source>A run is already under way.</source>
+        <translation>Ein Lauf ist schon im Gang.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a compression method.</source>
+        <translation>„%1“ ist keine Kompressionsmethode.</translation>
     </message>
 </context>
 <context>

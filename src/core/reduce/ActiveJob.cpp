@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reduce/ActiveJob.h"
 
+#include "platform/ProgramError.h"
 #include "reduce/GhostscriptRun.h"
+#include "reduce/HoldingCopy.h"
+#include "reduce/InputCopy.h"
 #include "reduce/JobBound.h"
 #include "reduce/JobProcesses.h"
 #include "reduce/PdfHelper.h"
+#include "reduce/WorkArea.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <utility>
@@ -57,6 +65,67 @@ double ActiveJob::progressNow() const
     if (phase == JobPhase::Ghostscript)
         return ghostscript ? ghostscript->cpuMilliseconds() : 0.0;
     return helper ? helper->cpuMilliseconds() : 0.0;
+}
+
+void ActiveJob::startCopy(const RunFolder& folder, QObject* context,
+                          std::function<void(const QString& failure)> done)
+{
+    holding = ClaimHoldingCopy([] { return QRandomGenerator::global()->generateDouble(); },
+                               folder.holding(), job.input);
+    if (!QDir().mkpath(folder.jobWork(index)))
+        throw ProgramError(
+            QCoreApplication::translate("ActiveJob", "its work folder could not be made"));
+    bound->armCopy();
+    task.run<CopiedInput>(
+        context,
+        [from = job.input, to = folder.jobInput(index), bytes = copied](const CancelToken& cancel) {
+            return CopyInput(from, to, cancel, *bytes);
+        },
+        [this, done = std::move(done)](const CopiedInput& copy) {
+            result.cpu[QStringLiteral("copy")] = copy.cpu;
+            result.sizeBefore = copy.size;
+            done(copy.failure);
+        });
+}
+
+void ActiveJob::choose(double minimumSaving, qint64 target, const JobProcesses& processes,
+                       const RunFolder& folder, QObject* context,
+                       std::function<void(const JobEnd& end, qint64 size)> done)
+{
+    const CandidateChoice choice
+        = ChooseCandidate(candidates->reports(), result.sizeBefore, minimumSaving);
+    if (choice.best >= 0) {
+        result.recipe = JobRecipes().at(choice.best).name;
+        // Given back, when it is made from what was given back.
+        result.restored = candidates->restoredIn(choice.best);
+    }
+    const QString from = choice.best >= 0 ? processes.candidate(index, choice.best) : QString();
+    task.run<KeptCandidate>(
+        context,
+        [from, to = holding, jobFolder = folder.job(index)](const CancelToken&) {
+            return KeepCandidate(from, to, jobFolder);
+        },
+        [this, choice, target, done = std::move(done)](const KeptCandidate& kept) {
+            done(EndOfChoice(choice, kept.ok, kept.size, keptAsIs, candidates->cutShort(),
+                             cutReason, target),
+                 kept.size);
+        });
+}
+
+JobResult ActiveJob::end(JobOutcome outcome, const QString& reason, qint64 sizeAfter) const
+{
+    JobResult ended = result;
+    if (helper)
+        ended.cpu[QStringLiteral("helper")] = helper->cpuMilliseconds();
+    ended.outcome = outcome;
+    ended.reason = reason;
+    if (ended.hasResult()) {
+        ended.holding = holding;
+        ended.sizeAfter = sizeAfter;
+    } else if (!holding.isEmpty()) {
+        QFile::remove(holding);
+    }
+    return ended;
 }
 
 void ActiveJob::askInputCheck()

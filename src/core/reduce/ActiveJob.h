@@ -10,13 +10,17 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 
 class GhostscriptRun;
 class JobBound;
+class JobProcesses;
 class PdfHelper;
+class QObject;
+class RunFolder;
 
 // Where a job under way stands. The engine moves it from one to the next.
 enum class JobPhase {
@@ -29,7 +33,8 @@ enum class JobPhase {
 };
 
 // What the engine knows of one job while it is under way: its phase and
-// slot, its result so far, its processes, its bound and its candidates.
+// slot, its result so far, its processes, its bound and its candidates; it
+// starts its own copy and makes its own choice off the engine's thread.
 // Going, it ends its processes and cancels its work, and never waits for
 // either.
 struct ActiveJob final
@@ -51,6 +56,26 @@ struct ActiveJob final
     // the processor time of the process at work, which a busy machine slows
     // but does not add to.
     double progressNow() const;
+
+    // Claims the job's holding copy and makes its work folder in `folder`,
+    // then reads its input into its private copy off the engine's thread
+    // under its bound; `done` follows on `context`'s thread with the
+    // copy's failure, empty when there is none, and the input's size kept in
+    // the result. Throws ProgramError when the holding copy or the work
+    // folder cannot be made.
+    void startCopy(const RunFolder& folder, QObject* context,
+                   std::function<void(const QString& failure)> done);
+    // Chooses the smallest whole candidate that saves `minimumSaving`
+    // percent, and makes it the holding copy off the engine's thread; `done`
+    // follows on `context`'s thread with how the job ends, given `target`,
+    // and the holding copy's size.
+    void choose(double minimumSaving, qint64 target, const JobProcesses& processes,
+                const RunFolder& folder, QObject* context,
+                std::function<void(const JobEnd& end, qint64 size)> done);
+    // Its result as it ends with `outcome`, `reason` and a holding copy of
+    // `sizeAfter` bytes, with all the processor time its helper took. A
+    // result that keeps nothing takes no holding copy, which goes.
+    JobResult end(JobOutcome outcome, const QString& reason, qint64 sizeAfter = 0) const;
 
     // Asks the helper to check the input, or for what the candidates need
     // next; each request's ticket says what it was for.

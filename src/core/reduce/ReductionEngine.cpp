@@ -1,29 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "reduce/ReductionEngine.h"
 
-#include "platform/BackgroundTask.h"
 #include "platform/Confinement.h"
 #include "platform/ProgramError.h"
 #include "reduce/ActiveJob.h"
-#include "reduce/BatchScript.h"
 #include "reduce/DocumentReasons.h"
+#include "reduce/GhostscriptEnd.h"
 #include "reduce/GhostscriptRun.h"
-#include "reduce/HoldingCopy.h"
-#include "reduce/InputCopy.h"
 #include "reduce/JobBound.h"
 #include "reduce/JobCandidates.h"
 #include "reduce/JobProcesses.h"
 #include "reduce/JobTargetSearch.h"
 #include "reduce/PdfHelper.h"
-#include "reduce/ProgramFiles.h"
-#include "reduce/TargetSearch.h"
+#include "reduce/RunStart.h"
 #include "reduce/WorkArea.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTimer>
 
 #include <algorithm>
@@ -74,63 +69,28 @@ bool ReductionEngine::slotBusy(int slot) const
 
 ReductionEngine::Start ReductionEngine::start(const QList<ReductionJob>& jobs)
 {
-    Start start;
-    if (m_running) {
-        start.refusal
-            = QCoreApplication::translate("ReductionEngine", "A run is already under way.");
+    Start start{RunRefusal(jobs, m_running, m_settings), {}};
+    if (!start.started())
         return start;
-    }
-    for (const ReductionJob& job : jobs) {
-        if (!IsPresetWord(job.preset)) {
-            start.refusal = QCoreApplication::translate("ReductionEngine",
-                                                        "\"%1\" is not a compression method.")
-                                .arg(job.preset);
-            return start;
-        }
-    }
-    if (!m_settings.checkOnly && !GhostscriptFound(m_settings.programFolder)) {
-        start.refusal = NoGhostscriptMessage();
-        return start;
-    }
     // The last run's holding copies go with its folder.
     m_processes.reset();
     m_runFolder.reset();
     m_helperBroken.clear();
-    try {
-        m_private = std::make_unique<PrivateFolder>();
-        RemoveStaleRunFolders(m_private->path());
-        m_runFolder = std::make_unique<RunFolder>(m_private->path());
-    } catch (const ProgramError& refused) {
-        start.refusal = refused.description();
+    RunStart run = StartRun(jobs, m_settings);
+    if (run.privateFolder)
+        m_private = std::move(run.privateFolder);
+    start = {run.refusal, run.stagingFailures};
+    if (!start.started())
         return start;
-    }
-    const QString run = m_runFolder->path();
-    // Ghostscript is staged once per run, and each job's Ghostscript sees it
-    // under its own name through a link.
-    if (!m_settings.checkOnly)
-        start.stagingFailures = CopyPSFiles(m_settings.programFolder, run);
-    const QStringList staged = QDir(run).entryList(QDir::Files | QDir::Hidden);
 
     ++m_runId;
     m_running = true;
     m_jobs = jobs;
-    m_results.clear();
-    m_results.reserve(jobs.size());
-    for (int i = 0; i < jobs.size(); ++i) {
-        JobResult empty;
-        empty.index = i;
-        empty.input = jobs[i].input;
-        m_results.append(empty);
-    }
+    m_results = std::move(run.results);
     m_next = 0;
-    m_slots = std::max(1, std::min<int>(m_settings.jobs, int(jobs.size())));
-    // With a target size the helper finishes each of a job's Ghostscript runs.
-    m_processes = std::make_unique<JobProcesses>(
-        *m_runFolder, staged,
-        JobProcesses::Limits{
-            m_settings.programFolder, m_slots, m_settings.memoryLimit, m_settings.jobTimeLimit,
-            m_settings.readTimeLimit
-                + m_settings.squeezeTimeLimit * (m_settings.targetSize > 0 ? kTargetRuns : 1)});
+    m_slots = run.jobsAtOnce;
+    m_runFolder = std::move(run.runFolder);
+    m_processes = std::move(run.processes);
     const QString unconfined = UnconfinedNotice();
     QTimer::singleShot(0, this, [this, id = m_runId, unconfined] {
         if (id != m_runId || !m_running)
@@ -211,34 +171,20 @@ void ReductionEngine::launch(int index)
     connect(job.bound, &JobBound::passed, this, forJob(index, &ReductionEngine::boundPassed));
 
     try {
-        job.holding = ClaimHoldingCopy([] { return QRandomGenerator::global()->generateDouble(); },
-                                       m_runFolder->holding(), job.job.input);
-        if (!QDir().mkpath(m_runFolder->jobWork(index)))
-            throw ProgramError(QCoreApplication::translate("ReductionEngine",
-                                                           "its work folder could not be made"));
+        job.startCopy(*m_runFolder, this,
+                      [this, &job](const QString& failure) { afterCopy(job, failure); });
     } catch (const ProgramError& error) {
         finish(job, JobOutcome::Failed, error.description());
-        return;
     }
-    job.bound->armCopy();
-    job.task.run<CopiedInput>(
-        this,
-        [input = job.job.input, copy = m_runFolder->jobInput(index), copied = job.copied](
-            const CancelToken& cancel) { return CopyInput(input, copy, cancel, *copied); },
-        [this, &job](CopiedInput copied) {
-            job.result.cpu[QStringLiteral("copy")] = copied.cpu;
-            afterCopy(job, copied.failure, copied.size);
-        });
 }
 
-void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure, qint64 size)
+void ReductionEngine::afterCopy(ActiveJob& job, const QString& failure)
 {
-    job.result.sizeBefore = size;
     if (!failure.isEmpty()) {
         finish(job, JobOutcome::Failed, failure);
         return;
     }
-    job.candidates.emplace(size, m_settings.losslessSqueeze);
+    job.candidates.emplace(job.result.sizeBefore, m_settings.losslessSqueeze);
     job.candidates->inputCopied(QFileInfo(m_runFolder->jobInput(job.index)).size());
     if (!m_helperBroken.isEmpty()) {
         finish(job, JobOutcome::Failed, NotCheckedReason(m_helperBroken));
@@ -364,9 +310,14 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
     // Every process of it has ended: its folder goes with whatever it left.
     m_runFolder->removeGhostscript(job.index);
 
-    if ((job.timedOut || !written) && job.search->furtherRun()) {
-        // A further run for the target size that failed: the job keeps the
-        // best of the runs before it.
+    const GhostscriptEnd end
+        = WhenGhostscriptEnds(written, crashed, job.timedOut, job.cutReason,
+                              job.search->furtherRun(), job.input.blackPage, log);
+    if (end.next == GhostscriptEnd::Next::Fail) {
+        finish(job, JobOutcome::Failed, end.reason);
+        return;
+    }
+    if (end.next == GhostscriptEnd::Next::KeepEarlierRuns) {
         job.candidates->noGhostscriptRun();
         if (job.timedOut)
             job.candidates->stopAsking();
@@ -374,19 +325,8 @@ void ReductionEngine::afterGhostscript(ActiveJob& job, int exitCode, bool crashe
         askForCandidates(job);
         return;
     }
-    if (job.timedOut) {
-        finish(job, JobOutcome::Failed, job.cutReason);
-        return;
-    }
-    // It crashed or ended with an error: as with an output that is not
-    // whole, the input or its lossless rewrite is kept, and says why. Where
-    // the input paints with a colour Ghostscript takes for black, its output
-    // draws that black for every reader.
     job.candidates->madeOutside(
-        gs, written ? QFileInfo(m_processes->candidate(job.index, gs)).size() : 0,
-        !written                   ? log.failure(crashed)
-        : job.input.blackPage >= 0 ? BlackInGhostscriptReason(job.input.blackPage)
-                                   : log.problem());
+        gs, written ? QFileInfo(m_processes->candidate(job.index, gs)).size() : 0, end.reason);
     moveTo(job, Phase::Finishing);
     emit jobChecking(job.index);
     // Past the bound the helper is ended; the job keeps what it has.
@@ -414,42 +354,16 @@ void ReductionEngine::chooseCandidate(ActiveJob& job)
 {
     job.bound->disarm();
     moveTo(job, Phase::Choosing);
-    const CandidateChoice choice = ChooseCandidate(job.candidates->reports(), job.result.sizeBefore,
-                                                   m_settings.minimumSaving);
-    if (choice.best >= 0) {
-        job.result.recipe = JobRecipes().at(choice.best).name;
-        // Given back, when it is made from what was given back.
-        job.result.restored = job.candidates->restoredIn(choice.best);
-    }
-    const QString from
-        = choice.best >= 0 ? m_processes->candidate(job.index, choice.best) : QString();
-    job.task.run<KeptCandidate>(
-        this,
-        [from, holding = job.holding, folder = m_runFolder->job(job.index)](const CancelToken&) {
-            return KeepCandidate(from, holding, folder);
-        },
-        [this, &active = job, choice](KeptCandidate kept) {
-            const JobEnd end = EndOfChoice(choice, kept.ok, kept.size, active.keptAsIs,
-                                           active.candidates->cutShort(), active.cutReason,
-                                           m_settings.targetSize);
-            finish(active, end.outcome, end.reason, kept.size);
-        });
+    job.choose(m_settings.minimumSaving, m_settings.targetSize, *m_processes, *m_runFolder, this,
+               [this, &job](const JobEnd& end, qint64 size) {
+                   finish(job, end.outcome, end.reason, size);
+               });
 }
 
 void ReductionEngine::finish(ActiveJob& job, JobOutcome outcome, const QString& reason,
                              qint64 sizeAfter)
 {
-    JobResult result = job.result;
-    if (job.helper)
-        result.cpu[QStringLiteral("helper")] = job.helper->cpuMilliseconds();
-    result.outcome = outcome;
-    result.reason = reason;
-    if (result.hasResult()) {
-        result.holding = job.holding;
-        result.sizeAfter = sizeAfter;
-    } else if (!job.holding.isEmpty()) {
-        QFile::remove(job.holding);
-    }
+    const JobResult result = job.end(outcome, reason, sizeAfter);
     const int index = job.index;
     const bool ranGhostscript = job.phase == Phase::Ghostscript;
     m_results[index] = result;

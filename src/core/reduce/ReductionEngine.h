@@ -149,7 +149,7 @@ private:
     void schedule();
     void launch(int index);
     void moveTo(ActiveJob& job, Phase phase);
-    void afterCopy(ActiveJob& job, const QString& failure, qint64 size);
+    void afterCopy(ActiveJob& job, const QString& failure);
     // False when the job could not have one and has ended (and is gone).
     bool startHelper(ActiveJob& job);
     void afterInputCheck(ActiveJob& job, const HelperProtocol::Answer& answer);

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A job under way and its helper's answers, without a helper: each answer is
 // matched to the request it answers and told to the job's candidates, whose
-// files lie in a temporary folder.
+// files lie in a temporary folder; and the result the job ends with, whose
+// holding copy stays only where the result keeps it.
 #include "reduce/ActiveJob.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@ using HelperProtocol::Failure;
 
 Q_DECLARE_METATYPE(HelperProtocol::Failure)
 Q_DECLARE_METATYPE(JobCandidates::State)
+Q_DECLARE_METATYPE(JobOutcome)
 
 namespace {
 
@@ -29,6 +31,8 @@ private slots:
     void answered();
     void tellCandidates_data();
     void tellCandidates();
+    void end_data();
+    void end();
 };
 
 void TestActiveJob::answered_data()
@@ -120,6 +124,42 @@ void TestActiveJob::tellCandidates()
     QCOMPARE(job.candidates->cutShort(), cutShort);
     if (state == JobCandidates::State::Judged)
         QCOMPARE(job.candidates->reports().at(restored).size, 300);
+}
+
+void TestActiveJob::end_data()
+{
+    QTest::addColumn<JobOutcome>("outcome");
+    QTest::addColumn<bool>("keeps");
+    QTest::newRow("reduced") << JobOutcome::Reduced << true;
+    QTest::newRow("kept") << JobOutcome::Kept << true;
+    QTest::newRow("failed") << JobOutcome::Failed << false;
+    QTest::newRow("skipped") << JobOutcome::Skipped << false;
+}
+
+void TestActiveJob::end()
+{
+    QFETCH(JobOutcome, outcome);
+    QFETCH(bool, keeps);
+    QTemporaryDir folder;
+    JobResult before;
+    before.index = 2;
+    before.sizeBefore = kInput;
+    before.cpu[QStringLiteral("copy")] = 3.0;
+    ActiveJob job(2, {}, before);
+    job.holding = folder.filePath(QStringLiteral("holding.pdf"));
+    QFile holding(job.holding);
+    QVERIFY(holding.open(QIODevice::WriteOnly));
+    holding.close();
+
+    const JobResult result = job.end(outcome, QStringLiteral("why"), 600);
+    QCOMPARE(result.index, 2);
+    QCOMPARE(result.outcome, outcome);
+    QCOMPARE(result.reason, QStringLiteral("why"));
+    QCOMPARE(result.sizeBefore, kInput);
+    QCOMPARE(result.cpu.value(QStringLiteral("copy")), 3.0);
+    QCOMPARE(result.holding, keeps ? job.holding : QString());
+    QCOMPARE(result.sizeAfter, keeps ? 600 : 0);
+    QCOMPARE(QFile::exists(job.holding), keeps);
 }
 
 QTEST_GUILESS_MAIN(TestActiveJob)
