@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PngRows.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 
 namespace {
@@ -23,7 +25,8 @@ unsigned char paeth(int left, int up, int upLeft)
     return static_cast<unsigned char>(toUp <= toUpLeft ? up : upLeft);
 }
 
-// What `filter` predicts for byte `x` of `row`, given the row above.
+// What `filter` predicts for byte `x` of `row`, given the row above: how a
+// reader decodes it.
 unsigned char predicted(int filter, const unsigned char* row, const unsigned char* above, size_t x,
                         size_t pixelBytes)
 {
@@ -74,6 +77,8 @@ bool RefilterPngRows(const PngRows& rows, const std::vector<unsigned char>& data
     std::vector<unsigned char> result(data.size());
     std::vector<unsigned char> above(rows.rowBytes, 0);
     std::vector<unsigned char> row(rows.rowBytes);
+    // The row as each filter leaves it, so that the best is only copied.
+    std::vector<unsigned char> residues(kFilters * rows.rowBytes);
     for (size_t at = 0; at < data.size(); at += stride) {
         const unsigned char filter = data[at];
         const unsigned char* filtered = &data[at + 1];
@@ -89,12 +94,14 @@ bool RefilterPngRows(const PngRows& rows, const std::vector<unsigned char>& data
             const int up = above[x];
             const int upLeft = x >= rows.pixelBytes ? above[x - rows.pixelBytes] : 0;
             const int value = row[x];
-            const int residues[kFilters]
+            const int byFilter[kFilters]
                 = {value, value - left, value - up, value - (left + up) / 2,
                    value - paeth(left, up, upLeft)};
-            for (int f = 0; f < kFilters; ++f)
-                sums[f] += static_cast<unsigned>(
-                    std::abs(int(static_cast<signed char>(static_cast<unsigned char>(residues[f])))));
+            for (int f = 0; f < kFilters; ++f) {
+                const auto residue = static_cast<unsigned char>(byFilter[f]);
+                residues[size_t(f) * rows.rowBytes + x] = residue;
+                sums[f] += static_cast<unsigned>(std::abs(int(static_cast<signed char>(residue))));
+            }
         }
         int best = None;
         for (int f = 1; f < kFilters; ++f)
@@ -102,9 +109,9 @@ bool RefilterPngRows(const PngRows& rows, const std::vector<unsigned char>& data
                 best = f;
 
         result[at] = static_cast<unsigned char>(best);
-        for (size_t x = 0; x < rows.rowBytes; ++x)
-            result[at + 1 + x] = static_cast<unsigned char>(
-                row[x] - predicted(best, row.data(), above.data(), x, rows.pixelBytes));
+        const auto from = residues.begin() + std::ptrdiff_t(size_t(best) * rows.rowBytes);
+        std::copy(from, from + std::ptrdiff_t(rows.rowBytes),
+                  result.begin() + std::ptrdiff_t(at + 1));
         above.swap(row);
     }
     out.swap(result);

@@ -62,8 +62,8 @@ std::optional<PngRows> PngRowsOf(QPDFObjectHandle parameters)
         QPDFObjectHandle value = parameters.getKey(key);
         return value.isInteger() ? value.getIntValue() : value.isNull() ? otherwise : -1;
     };
-    return PngRowsOf(number("/Predictor", 1), number("/Colors", 1),
-                     number("/BitsPerComponent", 8), number("/Columns", 1));
+    return PngRowsOf(number("/Predictor", 1), number("/Colors", 1), number("/BitsPerComponent", 8),
+                     number("/Columns", 1));
 }
 
 namespace {
@@ -106,24 +106,24 @@ struct Deflate
         return out;
     }
 
-    // `data` deflated anew. Under a PNG predictor
-    // its rows may have their filters chosen anew first, where that deflates
-    // smaller at the quick level.
+    // `data` deflated anew. Under a PNG predictor its rows may have their
+    // filters chosen anew first, where that deflates smaller at the quick
+    // level; the quick pass keeps that deflate as it is.
     std::string deflate(const std::vector<unsigned char>& data, const std::optional<PngRows>& rows,
                         DeflatePass pass)
     {
         const std::vector<unsigned char>* chosen = &data;
-        std::string quickly;
         if (rows && data.size() <= kMaxRefiltered && RefilterPngRows(*rows, data, refiltered)) {
-            quickly = deflate(quick.get(), data);
-            std::string refilteredQuickly = deflate(quick.get(), refiltered);
-            if (refilteredQuickly.size() < quickly.size()) {
+            std::string asTheyAre = deflate(quick.get(), data);
+            std::string filteredAnew = deflate(quick.get(), refiltered);
+            const bool anew = filteredAnew.size() < asTheyAre.size();
+            if (pass == DeflatePass::Quick)
+                return anew ? filteredAnew : asTheyAre;
+            if (anew)
                 chosen = &refiltered;
-                quickly.swap(refilteredQuickly);
-            }
+        } else if (pass == DeflatePass::Quick) {
+            return deflate(quick.get(), data);
         }
-        if (pass == DeflatePass::Quick)
-            return quickly.empty() ? deflate(quick.get(), *chosen) : quickly;
         return deflate(chosen->size() >= kLargeFrom ? large.get() : small.get(), *chosen);
     }
 
